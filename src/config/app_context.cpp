@@ -1,0 +1,23 @@
+#include "config/app_context.h"
+
+#include "config/build_settings.h"
+#include "config/identity.h"
+#include "config/packaged_files.h"
+#include "config/permission_check.h"
+
+namespace kivro::config {
+
+webshell::AppContext build_app_context() {
+    webshell::AppContext context;
+    context.identity = {std::string(kProductName), std::string(kVersion), std::string(kIdentifier)};
+    context.package = {std::string(kProductName), {1, 1, 0}, std::string(kAuthors), std::string(kDescription),
+                       std::string(kPackageName)};
+    context.content = webshell::PackagedContent({
+        {"/index.html", "text/html", fallback_page_brotli(), KIVRO_FALLBACK_PAGE_SIZE},
+    });
+    context.permission = make_permission_check(build_settings::panel_host(), build_settings::maker_domain());
+    context.page_api = true;
+    return context;
+}
+
+}  // namespace kivro::config
