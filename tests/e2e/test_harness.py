@@ -6,7 +6,7 @@ import signal
 import stat
 import unittest
 
-from harness import app, session
+from harness import app, ca, session
 from harness.display import wait_until
 
 TITLE = "\u062a\u062f\u0648\u06cc\u0646\u200c\u06af\u0631"  # ZWNJ included: 17 UTF-8 bytes
@@ -121,6 +121,27 @@ fetch('https://x.kivro.io/__report', {method: 'POST', headers: {'Content-Type': 
         self.server.add_page(url, page("late", head=REPORT_ON_LOAD % "late"))
         self.launch(self.binary, [url])
         self.assertEqual(self.server.wait_for_report("late")["data"]["origin"], url.rstrip("/"))
+
+
+    def test_only_the_world_is_reachable(self):
+        # A certificate from an authority outside the bundle, and a name
+        # outside the hosts file, must both fail: the successes above come
+        # from the world's own files, not from a lenient engine.
+        stranger = ca.make(self.session.world.path("stranger-ca"), ["panel.kivro.io"])
+        self.server.listen(9443, tls=True, cert_chain=(stranger.server_cert, stranger.server_key))
+        self.server.add_page(PANEL, page("probe", head="""<script src="/__harness.js"></script><script>
+function probe(url) {
+  return fetch(url, {mode: 'no-cors'}).then(function () { return 'reached'; },
+                                            function () { return 'failed'; });
+}
+Promise.all([probe('https://panel.kivro.io:9443/'), probe('https://not-listed.example.test/'),
+             probe('https://panel.kivro.io/')])
+  .then(function (results) { report('probes', results); });
+</script>"""))
+        self.launch(self.binary, [PANEL])
+        self.assertEqual(self.server.wait_for_report("probes")["data"], ["failed", "failed", "reached"])
+        # The client broke off the handshake with the stranger's certificate.
+        self.assertTrue(self.server.tls_errors)
 
 
 class WindowReaderTest(FloorCase):

@@ -136,12 +136,17 @@ class TestServer:
         for scheme, port in DEFAULT_PORTS.items():
             self.listen(port, tls=(scheme == "https"))
 
-    def listen(self, port, tls):
+    def listen(self, port, tls, cert_chain=None):
         """Serves the same routes on one more port (e.g. 8443 with TLS); a
-        port already served is left as it is."""
+        port already served is left as it is. cert_chain=(cert, key) serves
+        another certificate there instead of the session's."""
         if any(server.port == port for server in self._servers):
             return
-        server = _PortServer(self, port, self._context if tls else None)
+        context = self._context if tls else None
+        if tls and cert_chain:
+            context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            context.load_cert_chain(*cert_chain)
+        server = _PortServer(self, port, context)
         thread = threading.Thread(target=server.serve_forever, name="e2e-%d" % port, daemon=True)
         thread.start()
         self._servers.append(server)
