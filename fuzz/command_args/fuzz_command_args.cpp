@@ -8,7 +8,8 @@
 
 namespace {
 
-void expect_form(const webshell::Result<auto>& result) {
+template <class T>
+void expect_form(const webshell::Result<T>& result) {
     if (!result.ok() && !result.error().starts_with("invalid args `")) std::abort();
 }
 
