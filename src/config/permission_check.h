@@ -8,6 +8,9 @@
 
 namespace kivro::config {
 
-webshell::PermissionCheck make_permission_check(std::string_view panel_host, std::string_view maker_domain);
+// Fails only when the build-time host or domain is not a host name.
+webshell::Result<webshell::PermissionCheck> make_permission_check(std::string_view local_origin,
+                                                                  std::string_view panel_host,
+                                                                  std::string_view maker_domain);
 
 }  // namespace kivro::config

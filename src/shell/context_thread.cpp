@@ -13,7 +13,7 @@ namespace {
 constexpr std::size_t kStackSize = 8u << 20;
 
 struct Job {
-    std::optional<webshell::AppContext> context;
+    std::optional<webshell::Result<webshell::AppContext>> context;
 };
 
 void* build(void* job) {
@@ -34,7 +34,8 @@ webshell::AppContext build_context_on_large_stack() {
     }
     if (!started) fatal("unable to create thread with 8MiB stack");
     pthread_join(thread, nullptr);
-    return std::move(*job.context);
+    if (!*job.context) fatal(job.context->error());
+    return std::move(*job.context).value();
 }
 
 }  // namespace kivro::shell

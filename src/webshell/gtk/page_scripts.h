@@ -21,6 +21,6 @@ inline constexpr const char* kRelayHandler = "webshell";
 
 // The scheme, and so the local origin "app://localhost", of packaged content.
 inline constexpr const char* kLocalScheme = "app";
-inline constexpr const char* kLocalOrigin = "app://localhost";
+inline constexpr const char* kLocalOrigin = "app://localhost";  // webshell::local_origin()
 
 }  // namespace webshell::gtk
