@@ -31,7 +31,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
 sys.path.insert(0, HERE)
 
-from harness import app, session, world  # noqa: E402
+from harness import session, world  # noqa: E402
 
 PANEL = "https://panel.kivro.io/app/videoedit?standalone=1"
 

@@ -76,7 +76,8 @@ class App:
         self.stdout_path = os.path.join(self.dir, "stdout")
         self.stderr_path = os.path.join(self.dir, "stderr")
         self.process = None
-        self.started = None
+        # Monotonic and wall-clock time just before exec.
+        self.started = self.started_wall = None
 
     def start(self):
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:

@@ -23,6 +23,17 @@ def wait_until(probe, timeout=10.0, interval=0.05):
         time.sleep(interval)
 
 
+def wait_for(probe, expected, timeout=10.0, interval=0.05):
+    """Calls probe() until it returns expected; returns the last value seen,
+    so a test can compare it with expected and show what it got instead."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = probe()
+        if value == expected or time.monotonic() >= deadline:
+            return value
+        time.sleep(interval)
+
+
 class Display:
     def __init__(self, workdir, window_manager_rc=None):
         """window_manager_rc: openbox configuration text in place of the

@@ -84,7 +84,6 @@ class World:
         if not inside():
             raise RuntimeError("the end-to-end world must be entered through run.py")
         self.dir = tempfile.mkdtemp(prefix="kivro-e2e-")
-        os.chmod(self.dir, 0o755)
         self.hosts = list(dict.fromkeys(list(DEFAULT_HOSTS) + list(hosts)))
         self._bring_up_loopback()
 
