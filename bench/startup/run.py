@@ -166,6 +166,9 @@ def main():
                                  % (name, index + 1, total, run["size"], run["mapped"], run["load"],
                                     run["pss"]))
         print(table(results, [name for name, _, _ in programs]))
+    except KeyboardInterrupt:
+        sys.stderr.write("benchmark stopped\n")
+        return 130
     finally:
         watch.stop()
         current.close()

@@ -40,6 +40,7 @@ class Session:
 
 def start(hosts=(), window_manager_rc=None):
     global _current
+    world.exit_on_terminate()
     _current = Session(hosts, window_manager_rc)
     return _current
 
