@@ -468,6 +468,13 @@ TEST_F(Launch, StartFailureReportsTheSystemTextAndKeepsRunning) {
     chunk_ok("QUJD");
     EXPECT_EQ(install_error(), "No such file or directory");
 
+    // A script is not started from its open descriptor: that descriptor is
+    // closed on exec, so its interpreter could not read it, and the system
+    // refuses. Real installers of the kinds run directly are binaries.
+    begin_ok("Kivro.AppImage");
+    chunk_ok(encode_base64("#!/bin/sh\nexit 0\n"));
+    EXPECT_EQ(install_error(), "No such file or directory");
+
     std::this_thread::sleep_for(1200ms);  // longer than the exit delay
     EXPECT_TRUE(app->exits().empty());
 }
