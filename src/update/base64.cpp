@@ -1,11 +1,14 @@
 #include "update/base64.h"
 
-#include <cstddef>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__) || defined(_M_X64)
+// KIVRO_BASE64_WORDS_ONLY turns the 128-bit path off, so that tests and
+// fuzzing on this machine also cover the word-wise path that other
+// processors use.
+#if (defined(__SSE2__) || defined(_M_X64)) && !defined(KIVRO_BASE64_WORDS_ONLY)
 #include <emmintrin.h>
 #define KIVRO_BASE64_SSE2 1
 #endif
