@@ -1,6 +1,6 @@
-// The web-platform-tests IDNA cases (toascii.json, IdnaTestV2.json), run the
-// way those tests do: as the host of "https://<input>/x". A null output means
-// the URL must not parse.
+// The web-platform-tests IDNA cases (toascii.json, IdnaTestV2.json and the
+// cases removed from it), run the way those tests do: as the host of
+// "https://<input>/x". A null output means the URL must not parse.
 //
 // The data follows the IDNA mapping table of Unicode 17, while the ICU we build
 // against may be older (Debian 12 has ICU 72, Unicode 15.0). A case that fails
@@ -104,5 +104,7 @@ void check_hosts(const char* file_name) {
 TEST(WptIdna, ToAsciiCases) { check_hosts("toascii.json"); }
 
 TEST(WptIdna, IdnaTestV2Cases) { check_hosts("IdnaTestV2.json"); }
+
+TEST(WptIdna, CasesRemovedFromIdnaTestV2) { check_hosts("IdnaTestV2-removed.json"); }
 
 }  // namespace
