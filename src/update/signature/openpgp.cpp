@@ -1,5 +1,8 @@
 #include "update/signature/openpgp.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <string>
 
@@ -16,7 +19,16 @@ webshell::Result<rnp::Ffi> new_ffi() {
     rnp_ffi_t raw = nullptr;
     if (rnp_ffi_create(&raw, RNP_KEYSTORE_GPG, RNP_KEYSTORE_GPG) != RNP_SUCCESS)
         return error("openpgp library unavailable");
-    return rnp::Ffi(raw);
+    rnp::Ffi ffi(raw);
+    // The library writes its diagnostics to standard error; our refusals carry
+    // the reason already. On success the context owns the descriptor.
+    int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null_fd < 0) return error("cannot open /dev/null");
+    if (rnp_ffi_set_log_fd(ffi.get(), null_fd) != RNP_SUCCESS) {
+        close(null_fd);
+        return error("openpgp library unavailable");
+    }
+    return ffi;
 }
 
 webshell::Result<rnp::Input> memory_input(std::string_view bytes) {
