@@ -39,6 +39,9 @@ const Case kCases[] = {
     {"moved-signature.deb", "signature does not match the file"},
     {"extra-member.deb", "unexpected package member"},
     {"duplicate-origin.deb", "duplicate package member"},
+    {"weak-digest.deb", "weak signature digest"},
+    {"text-signature.deb", "not a binary document signature"},
+    {"two-signatures.deb", "more than one signature"},
 
     {"signed-a.AppImage", nullptr},
     {"signed-b.AppImage", nullptr},
