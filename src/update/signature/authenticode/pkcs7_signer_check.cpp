@@ -207,6 +207,13 @@ webshell::Result<VerifiedContent> check_signed_data(std::span<const std::uint8_t
     if (!md) return webshell::error("unsupported digest");
     if (indirect->digest.size() != static_cast<std::size_t>(EVP_MD_get_size(md))) return malformed();
 
+    // Every digest the SignedData announces must be strong and known.
+    for (int i = 0; i < sk_X509_ALGOR_num(signed_data->md_algs); ++i) {
+        const ASN1_OBJECT* algorithm = nullptr;
+        X509_ALGOR_get0(&algorithm, nullptr, nullptr, sk_X509_ALGOR_value(signed_data->md_algs, i));
+        if (!strong_digest(object_text(algorithm))) return webshell::error("unsupported digest");
+    }
+
     // Exactly one signer, with signed attributes naming the content type.
     STACK_OF(PKCS7_SIGNER_INFO)* signers = PKCS7_get_signer_info(p7.get());
     if (sk_PKCS7_SIGNER_INFO_num(signers) != 1) return malformed();
@@ -224,8 +231,13 @@ webshell::Result<VerifiedContent> check_signed_data(std::span<const std::uint8_t
     // The signature covers the content's value, without its tag and length.
     // The chain is left to check_chain below: OpenSSL's own chain check here
     // would apply e-mail signing rules and trust the system's roots.
-    BioPtr signed_bytes(BIO_new_mem_buf(element->content.data(), static_cast<int>(element->content.size())));
+    // A buffering filter on top keeps PKCS7_verify from making its own copy of
+    // a memory input, which OpenSSL 3.0 leaks when the digest set is unusable.
+    BioPtr memory(BIO_new_mem_buf(element->content.data(), static_cast<int>(element->content.size())));
+    if (!memory) return webshell::error("out of memory");
+    BioPtr signed_bytes(BIO_new(BIO_f_buffer()));
     if (!signed_bytes) return webshell::error("out of memory");
+    BIO_push(signed_bytes.get(), memory.release());
     if (PKCS7_verify(p7.get(), nullptr, nullptr, signed_bytes.get(), nullptr, PKCS7_NOVERIFY | PKCS7_BINARY) != 1) {
         return webshell::error("bad signature");
     }
