@@ -82,6 +82,8 @@ webshell::Result<CompoundDirectory> CompoundDirectory::read(const FileReader& fi
     }
     const std::uint32_t sector_size = 1u << shift;
     if (size < 2ull * sector_size) return malformed();
+    // Bytes past the last whole sector belong to no stream: nothing covers them.
+    if (size % sector_size != 0) return webshell::error("data after signature");
     const SectorReader sectors(file, size, sector_size);
     const std::uint32_t ids_per_sector = sector_size / 4;
 
@@ -109,6 +111,9 @@ webshell::Result<CompoundDirectory> CompoundDirectory::read(const FileReader& fi
         if (!sectors.read(s, sector.data())) return malformed();
         for (std::uint32_t i = 0; i < ids_per_sector; ++i) fat.push_back(load_u32(&sector[4 * i]));
     }
+
+    // Every sector of the file must have an entry in the allocation table.
+    if (fat.size() < sectors.sector_count()) return webshell::error("data after signature");
 
     // The directory's chain of sectors.
     std::vector<std::uint8_t> directory;
@@ -146,7 +151,9 @@ webshell::Result<CompoundDirectory> CompoundDirectory::read(const FileReader& fi
         std::memcpy(entry.times.data(), e + 100, 16);
         entry.size = major == 3 ? load_u32(e + 120) : load_u64(e + 120);
     }
-    if (raw[0].type != kTypeRoot) return malformed();
+    // The root has no siblings; a reader that followed such links anyway
+    // would see a different tree.
+    if (raw[0].type != kTypeRoot || raw[0].left != kNoStream || raw[0].right != kNoStream) return malformed();
 
     // Each storage's children form a tree through the left and right links;
     // every entry must be reached once, from one parent.
