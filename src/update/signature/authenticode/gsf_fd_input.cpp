@@ -1,6 +1,8 @@
 #include "update/signature/authenticode/gsf_fd_input.h"
 
 #include <cerrno>
+#include <new>
+#include <vector>
 
 #include <gsf/gsf-input-impl.h>
 #include <sys/stat.h>
@@ -11,8 +13,9 @@ namespace {
 struct KivroFdInput {
     GsfInput parent;
     int fd;
-    guint8* buffer;  // for reads that ask the input to supply the memory
-    gsize buffer_size;
+    // For reads that ask the input to supply the memory; constructed in
+    // place by init and destroyed by finalize, like any C++ member.
+    std::vector<guint8> buffer;
 };
 
 struct KivroFdInputClass {
@@ -42,13 +45,14 @@ const guint8* fd_input_read(GsfInput* input, size_t num_bytes, guint8* optional_
     if (num_bytes == 0) return optional_buffer ? optional_buffer : &nothing;
     guint8* out = optional_buffer;
     if (!out) {
-        if (self->buffer_size < num_bytes) {
-            g_free(self->buffer);
-            self->buffer = static_cast<guint8*>(g_try_malloc(num_bytes));
-            self->buffer_size = self->buffer ? num_bytes : 0;
-            if (!self->buffer) return nullptr;
+        if (self->buffer.size() < num_bytes) {
+            try {
+                self->buffer.resize(num_bytes);
+            } catch (const std::bad_alloc&) {
+                return nullptr;
+            }
         }
-        out = self->buffer;
+        out = self->buffer.data();
     }
     size_t done = 0;
     const gsf_off_t at = gsf_input_tell(input);
@@ -65,14 +69,13 @@ const guint8* fd_input_read(GsfInput* input, size_t num_bytes, guint8* optional_
 gboolean fd_input_seek(GsfInput*, gsf_off_t, GSeekType) { return FALSE; }
 
 void fd_input_finalize(GObject* object) {
-    g_free(as_fd_input(object)->buffer);
+    as_fd_input(object)->buffer.~vector();
     G_OBJECT_CLASS(kivro_fd_input_parent_class)->finalize(object);
 }
 
 void kivro_fd_input_init(KivroFdInput* self) {
     self->fd = -1;
-    self->buffer = nullptr;
-    self->buffer_size = 0;
+    new (&self->buffer) std::vector<guint8>();
 }
 
 void kivro_fd_input_class_init(KivroFdInputClass* klass) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include <openssl/crypto.h>
+#include <openssl/err.h>
 #include <openssl/objects.h>
 #include <openssl/pem.h>
 
@@ -19,6 +20,15 @@ constexpr const char* kRfc3161Timestamp = "1.3.6.1.4.1.311.3.3.1";
 constexpr const char* kLifetimeSigning = "1.3.6.1.4.1.311.10.3.13";
 
 webshell::Error malformed() { return webshell::error("malformed signature"); }
+
+// The reasons are ours; OpenSSL's queued errors must not leak out to the
+// next user of the thread's queue.
+struct ErrorQueueReset {
+    ErrorQueueReset() = default;
+    ErrorQueueReset(const ErrorQueueReset&) = delete;
+    ErrorQueueReset& operator=(const ErrorQueueReset&) = delete;
+    ~ErrorQueueReset() { ERR_clear_error(); }
+};
 
 std::string object_text(const ASN1_OBJECT* object) {
     char buffer[128];
@@ -182,6 +192,7 @@ const EVP_MD* strong_digest(const std::string& oid) {
 
 webshell::Result<VerifiedContent> check_signed_data(std::span<const std::uint8_t> der,
                                                     const PublisherSetting& publisher) {
+    const ErrorQueueReset reset_errors;
     if (der.empty() || der.size() > static_cast<std::size_t>(INT32_MAX)) return malformed();
     const unsigned char* p = der.data();
     Pkcs7Ptr p7(d2i_PKCS7(nullptr, &p, static_cast<long>(der.size())));
