@@ -22,8 +22,11 @@ constexpr std::string_view kRefusal = "installer signature failed verification: 
 
 struct Case {
     const char* file;
-    const char* reason;  // nullptr: accepted
+    const char* reason;       // nullptr: accepted
+    const char* dir = "files";  // below the fixtures directory
 };
+
+std::string path_of(const Case& c) { return test::fixtures_dir() + "/" + c.dir + "/" + c.file; }
 
 const Case kCases[] = {
     {"signed-a.deb", nullptr},
@@ -57,6 +60,31 @@ const Case kCases[] = {
     {"moved-signature.AppImage", "signature does not match the file"},
     {"attacker-sig-key.AppImage", "signed by an unknown key"},
     {"junk-after-signature.AppImage", "data after the signature"},
+
+#ifdef KIVRO_HAVE_AUTHENTICODE
+    // Windows installers, signed with the test PKI by the Authenticode fixtures.
+    {"signed64.exe", nullptr, "windows"},
+    {"signed32.exe", nullptr, "windows"},
+    {"timestamped.exe", nullptr, "windows"},
+    {"expired-timestamped.exe", nullptr, "windows"},
+    {"unsigned.exe", "no signature", "windows"},
+    {"tampered-code.exe", "image digest mismatch", "windows"},
+    {"rewritten-digest.exe", "bad signature", "windows"},
+    {"other-publisher.exe", "wrong publisher", "windows"},
+    {"lookalike-publisher.exe", "untrusted signer", "windows"},
+    {"expired.exe", "signer certificate expired", "windows"},
+    {"appended.exe", "data after signature", "windows"},
+    {"moved-signature.exe", "image digest mismatch", "windows"},
+    {"signed.msi", nullptr, "windows"},
+    {"signed-dse.msi", nullptr, "windows"},
+    {"unsigned.msi", "no signature", "windows"},
+    {"tampered-payload-signed.msi", "image digest mismatch", "windows"},
+    {"renamed-stream-dse.msi", "metadata digest mismatch", "windows"},
+    {"other-publisher.msi", "wrong publisher", "windows"},
+    {"lookalike-publisher.msi", "untrusted signer", "windows"},
+    {"expired.msi", "signer certificate expired", "windows"},
+    {"appended.msi", "data after signature", "windows"},
+#endif
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.file; }
@@ -95,7 +123,7 @@ class SignatureMatrix : public testing::TestWithParam<Case> {};
 
 TEST_P(SignatureMatrix, VerifyInstaller) {
     const Case& c = GetParam();
-    Fd fd(fixture_file(c.file));
+    Fd fd(path_of(c));
     ASSERT_GE(fd.get(), 0);
     // The check reads with pread only: the caller's offset stays where it was.
     ASSERT_EQ(lseek(fd.get(), 3, SEEK_SET), 3);
@@ -111,7 +139,7 @@ TEST_P(SignatureMatrix, VerifyInstaller) {
 
 TEST_P(SignatureMatrix, InstallerCheckTool) {
     const Case& c = GetParam();
-    auto run = test::run_program({KIVRO_INSTALLER_CHECK, fixture_file(c.file), "--publisher", test::publisher_dir()});
+    auto run = test::run_program({KIVRO_INSTALLER_CHECK, path_of(c), "--publisher", test::publisher_dir()});
     std::string kind(installer_kind_name(kind_of(c.file)));
     if (c.reason == nullptr) {
         EXPECT_EQ(run.exit_code, 0);

@@ -19,7 +19,8 @@ using Files = std::map<std::string, std::string>;
 std::string key(const std::string& name) { return test::read_file(test::keys_dir() + "/" + name + ".asc"); }
 std::string fpr(const std::string& name) { return test::key_value("FPR_" + name); }
 
-// A fresh directory holding exactly `files`.
+// A fresh directory holding exactly `files`; each test uses its own name, as
+// CTest may run them in parallel.
 std::string make_dir(const std::string& name, const Files& files) {
     const std::string dir = test::fixtures_dir() + "/publisher-cases/" + name;
     fs::remove_all(dir);
@@ -144,8 +145,8 @@ TEST(PublisherDir, MissingDirectoryIsRefused) {
 }
 
 TEST(PublisherEmbed, WritesTheDirectoryAsSource) {
-    const std::string out = test::fixtures_dir() + "/publisher-cases/good.cpp";
-    auto run = test::run_program({KIVRO_PUBLISHER_EMBED, make_dir("good", good_files()), out});
+    const std::string out = test::fixtures_dir() + "/publisher-cases/embedded.cpp";
+    auto run = test::run_program({KIVRO_PUBLISHER_EMBED, make_dir("embedded", good_files()), out});
     ASSERT_EQ(run.exit_code, 0) << run.err;
     const std::string source = test::read_file(out);
     EXPECT_NE(source.find("embedded_publisher_files()"), std::string::npos);
