@@ -60,6 +60,7 @@ const Case kCases[] = {
     {"moved-signature.AppImage", "signature does not match the file"},
     {"attacker-sig-key.AppImage", "signed by an unknown key"},
     {"junk-after-signature.AppImage", "data after the signature"},
+    {"second-armor-block.AppImage", "malformed signature"},
 
 #ifdef KIVRO_HAVE_AUTHENTICODE
     // Windows installers, signed with the test PKI by the Authenticode fixtures.
