@@ -1,5 +1,6 @@
 #include "fuzz/authenticode/fuzz_input.h"
 
+#include <glib.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -18,6 +19,12 @@ int memory_file(const std::uint8_t* data, std::size_t size) {
         done += static_cast<std::size_t>(n);
     }
     return fd;
+}
+
+void quiet_library_logs() {
+    // libgsf reports every oddity of a broken file on stderr, which only
+    // slows the fuzzer down.
+    g_log_set_default_handler([](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
 }
 
 const PublisherSetting& fuzz_publisher() {

@@ -123,6 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"tampered-payload-signed-dse.msi", "image digest mismatch"},
         FileCase{"renamed-stream-dse.msi", "metadata digest mismatch"},
         FileCase{"appended.msi", "data after signature"},
+        FileCase{"root-sibling.msi", "malformed file"},
+        FileCase{"oversized-stream.msi", "malformed file"},
         FileCase{"other-publisher.msi", "wrong publisher"},
         FileCase{"lookalike-publisher.msi", "untrusted signer"},
         FileCase{"expired.msi", "signer certificate expired"},

@@ -150,6 +150,9 @@ webshell::Result<CompoundDirectory> CompoundDirectory::read(const FileReader& fi
         std::memcpy(entry.state_bits.data(), e + 96, 4);
         std::memcpy(entry.times.data(), e + 100, 16);
         entry.size = major == 3 ? load_u32(e + 120) : load_u64(e + 120);
+        if (!entry.storage || r.type == kTypeRoot) {
+            if (entry.size > size) return malformed();  // no stream is longer than the file
+        }
     }
     // The root has no siblings; a reader that followed such links anyway
     // would see a different tree.
