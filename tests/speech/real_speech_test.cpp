@@ -24,7 +24,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <regex>
 #include <spawn.h>
 #include <sstream>
 #include <string>
@@ -100,6 +99,13 @@ class Child {
 std::string read_file(const fs::path& path) {
     std::ifstream in(path);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A figure of sox's "stat" report, 0 when missing (no sound left after the trim).
+double stat_value(const std::string& report, const std::string& label) {
+    auto at = report.find(label);
+    if (at == std::string::npos) return 0;
+    return std::strtod(report.c_str() + at + label.size(), nullptr);
 }
 
 struct Sound {
@@ -210,11 +216,8 @@ class RealSpeech : public ::testing::Test {
             sox.wait();
             const std::string text = read_file(report);
             Sound sound;
-            std::smatch m;
-            if (std::regex_search(text, m, std::regex(R"(Length \(seconds\):\s*([0-9.]+))")))
-                sound.seconds = std::stod(m[1]);
-            if (std::regex_search(text, m, std::regex(R"(RMS\s+amplitude:\s*([0-9.]+))")))
-                sound.rms = std::stod(m[1]);
+            sound.seconds = stat_value(text, "Length (seconds):");
+            sound.rms = stat_value(text, "RMS     amplitude:");
             return sound;
         }
 
