@@ -38,8 +38,15 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 inline std::string read_file(const fs::path& path) {
-    std::ifstream in(path);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Plain reads: files under /proc vanish while being read, and a stream
+    // would throw for that.
+    std::string text;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return text;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+    ::close(fd);
+    return text;
 }
 
 // A program started by a test, ended (the given signal, then KILL after 3 s)
