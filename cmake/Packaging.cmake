@@ -1,0 +1,78 @@
+# Installation layout and the Debian package.
+#   cmake --install build                   binary, desktop entry, icons, docs
+#   (cd build && cpack -G DEB)              kivro-videoedit_1.1.0_amd64.deb
+# Debian package names allow no underscore, so the package is
+# "kivro-videoedit" while the executable keeps the name "kivro_videoedit".
+include_guard(GLOBAL)
+# The core-only and cross builds make no Linux package.
+if(KIVRO_CORE_ONLY OR CMAKE_CROSSCOMPILING)
+  return()
+endif()
+include(GNUInstallDirs)
+
+set(KIVRO_APP_ID io.kivro.desktop.videoedit)
+set(KIVRO_DEB_NAME kivro-videoedit)
+set(_linux ${PROJECT_SOURCE_DIR}/packaging/linux)
+set(_gen ${CMAKE_BINARY_DIR}/packaging)
+
+if(TARGET kivro_videoedit)
+  install(TARGETS kivro_videoedit RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+
+install(FILES ${_linux}/${KIVRO_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${_linux}/${KIVRO_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+set(_hicolor ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
+foreach(pair IN ITEMS "32x32.png=32x32" "128x128.png=128x128" "128x128@2x.png=256x256")
+  string(REPLACE "=" ";" pair "${pair}")
+  list(GET pair 0 file)
+  list(GET pair 1 dir)
+  install(FILES ${PROJECT_SOURCE_DIR}/icons/${file} DESTINATION ${_hicolor}/${dir}/apps RENAME ${KIVRO_APP_ID}.png)
+endforeach()
+install(FILES ${PROJECT_SOURCE_DIR}/icons/icon.svg DESTINATION ${_hicolor}/scalable/apps RENAME ${KIVRO_APP_ID}.svg)
+
+# The manual page and the changelog are installed compressed, without a
+# timestamp in the gzip header so that the package builds reproducibly.
+find_program(KIVRO_GZIP gzip REQUIRED)
+set(_man ${_gen}/kivro_videoedit.1.gz)
+set(_changelog ${_gen}/changelog.gz)
+add_custom_command(
+  OUTPUT ${_man} ${_changelog}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${_gen}
+  COMMAND sh -c "${KIVRO_GZIP} -9n < \"$1\" > \"$2\" && ${KIVRO_GZIP} -9n < \"$3\" > \"$4\""
+          sh ${_linux}/kivro_videoedit.1 ${_man} ${_linux}/changelog ${_changelog}
+  DEPENDS ${_linux}/kivro_videoedit.1 ${_linux}/changelog
+  VERBATIM)
+add_custom_target(kivro_package_docs ALL DEPENDS ${_man} ${_changelog})
+install(FILES ${_man} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+set(_docdir ${CMAKE_INSTALL_DATADIR}/doc/${KIVRO_DEB_NAME})
+install(FILES ${_changelog} ${_linux}/copyright DESTINATION ${_docdir})
+
+# ---- CPack: one Debian package ----------------------------------------------
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME ${KIVRO_DEB_NAME})
+set(CPACK_PACKAGE_VERSION 1.1.0)
+set(CPACK_PACKAGE_VENDOR Kivro)
+set(CPACK_PACKAGE_CONTACT "Kivro <support@kivro.io>")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Kivro desktop standalone — videoedit")
+
+set(CPACK_DEBIAN_PACKAGE_NAME ${KIVRO_DEB_NAME})
+set(CPACK_DEBIAN_PACKAGE_VERSION 1.1.0)
+set(CPACK_DEBIAN_FILE_NAME ${KIVRO_DEB_NAME}_1.1.0_amd64.deb)
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Kivro <support@kivro.io>")
+set(CPACK_DEBIAN_PACKAGE_SECTION video)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://kivro.io/")
+# The synopsis is CPACK_PACKAGE_DESCRIPTION_SUMMARY; this is the extended text.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Opens the Kivro video-editing panel in a desktop window of its own.
+Text the panel asks to be read aloud is spoken through speech-dispatcher,
+and the program can update itself with installers the panel provides.")
+# Depends: worked out by dpkg-shlibdeps from the libraries the binary links
+# (WebKitGTK, GTK and what they pull in).
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS speech-dispatcher)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+include(CPack)

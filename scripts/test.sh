@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds, and runs every test:
+#   1. the build with all tests (unit, end-to-end in real windows, variants)
+#   2. the unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer
+#   3. each libFuzzer target for a minute (FUZZ_SECONDS)
+#   4. the platform-neutral core cross-compiled for Windows
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup-debian.sh
+jobs=$(nproc)
+export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/kivro-ccache}
+
+echo "== build and all tests"
+BUILD_DIR=build scripts/build.sh
+ctest --test-dir build -j"$jobs" --output-on-failure --timeout 1500
+
+echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+BUILD_DIR=build-sanitize scripts/build.sh -DKIVRO_SANITIZE=ON
+ctest --test-dir build-sanitize -j"$jobs" --output-on-failure --timeout 900 -LE 'e2e|speech-real|package'
+
+echo "== fuzzing"
+CC=clang CXX=clang++ BUILD_DIR=build-fuzz scripts/build.sh -DKIVRO_FUZZ=ON -DKIVRO_TESTS=OFF
+scripts/run-fuzzers.sh build-fuzz "${FUZZ_SECONDS:-60}"
+
+echo "== the core cross-compiled for Windows"
+KIVRO_JOBS=$jobs .ci/cross-windows.sh build-windows
+
+echo "all checks passed"

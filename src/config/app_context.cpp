@@ -1,0 +1,28 @@
+#include "config/app_context.h"
+
+#include "config/build_settings.h"
+#include "config/icon/default_window_icon.h"
+#include "config/identity.h"
+#include "config/packaged_files.h"
+#include "config/permission_check.h"
+#include "webshell/core/local_origin.h"
+
+namespace kivro::config {
+
+webshell::Result<webshell::AppContext> build_app_context() {
+    webshell::AppContext context;
+    context.identity = {std::string(kProductName), std::string(kVersion), std::string(kIdentifier)};
+    context.package = {std::string(kProductName), {1, 1, 0}, std::string(kAuthors), std::string(kDescription),
+                       std::string(kPackageName)};
+    context.content = webshell::PackagedContent({
+        {"/index.html", "text/html", fallback_page_brotli(), KIVRO_FALLBACK_PAGE_SIZE},
+    });
+    context.default_icon = {default_window_icon_rgba(), default_window_icon_size, default_window_icon_size};
+    auto permission = make_permission_check(webshell::local_origin(), build_settings::panel_host(), build_settings::maker_domain());
+    if (!permission) return std::move(permission).take_error();
+    context.permission = std::move(permission).value();
+    context.page_api = true;
+    return context;
+}
+
+}  // namespace kivro::config

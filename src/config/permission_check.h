@@ -1,0 +1,16 @@
+// The permission check of the shell's one capability, from the tables the
+// build resolved.
+#pragma once
+
+#include <string_view>
+
+#include "webshell/core/command_router.h"
+
+namespace kivro::config {
+
+// Fails only when the build-time host or domain is not a host name.
+webshell::Result<webshell::PermissionCheck> make_permission_check(std::string_view local_origin,
+                                                                  std::string_view panel_host,
+                                                                  std::string_view maker_domain);
+
+}  // namespace kivro::config

@@ -1,0 +1,41 @@
+#include "shell/context_thread.h"
+
+#include <pthread.h>
+
+#include <optional>
+
+#include "config/app_context.h"
+#include "shell/fatal.h"
+
+namespace kivro::shell {
+namespace {
+
+constexpr std::size_t kStackSize = 8u << 20;
+
+struct Job {
+    std::optional<webshell::Result<webshell::AppContext>> context;
+};
+
+void* build(void* job) {
+    static_cast<Job*>(job)->context = config::build_app_context();
+    return nullptr;
+}
+
+}  // namespace
+
+webshell::AppContext build_context_on_large_stack() {
+    Job job;
+    pthread_attr_t attr;
+    pthread_t thread;
+    bool started = pthread_attr_init(&attr) == 0;
+    if (started) {
+        started = pthread_attr_setstacksize(&attr, kStackSize) == 0 && pthread_create(&thread, &attr, build, &job) == 0;
+        pthread_attr_destroy(&attr);
+    }
+    if (!started) fatal("unable to create thread with 8MiB stack");
+    pthread_join(thread, nullptr);
+    if (!*job.context) fatal(job.context->error());
+    return std::move(*job.context).value();
+}
+
+}  // namespace kivro::shell

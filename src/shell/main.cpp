@@ -1,0 +1,23 @@
+// The Kivro desktop shell: one window on the maker's video-editing panel.
+// It takes no command-line options; arguments are ignored.
+#include "bridge/dispatcher.h"
+#include "config/build_settings.h"
+#include "config/identity.h"
+#include "shell/context_thread.h"
+#include "shell/fatal.h"
+#include "shell/setup_step.h"
+#include "webshell/core/app.h"
+
+int main() {
+    using namespace kivro;
+
+    webshell::AppBuilder builder;
+    builder.invoke_handler(bridge::make_dispatcher());
+    builder.setup(shell::make_setup_step(std::string(build_settings::panel_url()), std::string(config::kWindowTitle)));
+
+    webshell::AppContext context = shell::build_context_on_large_stack();
+
+    auto app = builder.build(std::move(context));
+    if (!app) shell::fatal("error while running kivro desktop shell", app.error());
+    app.value()->run();
+}

@@ -1,0 +1,32 @@
+#include "webshell/core/packaged_content.h"
+
+#include <brotli/decode.h>
+
+namespace webshell {
+
+const PackagedFile* PackagedContent::find(std::string_view path) const {
+    for (const auto& file : files_) {
+        if (file.path == path) return &file;
+    }
+    return nullptr;
+}
+
+Result<ServedFile> PackagedContent::serve(std::string_view request_path) const {
+    // Query and fragment never name a file.
+    request_path = request_path.substr(0, request_path.find_first_of("?#"));
+    const PackagedFile* file = nullptr;
+    if (!request_path.empty() && request_path != "/") file = find(request_path);
+    if (file == nullptr) file = find("/index.html");
+    if (file == nullptr) return error("no packaged index.html");
+
+    ServedFile served{std::string(file->content_type), std::vector<std::uint8_t>(file->size)};
+    std::size_t decoded = served.body.size();
+    const auto status = BrotliDecoderDecompress(file->brotli.size(), file->brotli.data(), &decoded,
+                                                served.body.data());
+    if (status != BROTLI_DECODER_RESULT_SUCCESS || decoded != file->size) {
+        return error("packaged file " + std::string(file->path) + " is corrupt");
+    }
+    return served;
+}
+
+}  // namespace webshell

@@ -1,0 +1,176 @@
+// The GTK backend of the webview shell: one GTK main loop, the windows it
+// serves, and the command channel from their pages.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+
+#include "webshell/core/app.h"
+#include "webshell/core/builtin_commands.h"
+#include "webshell/core/event_bus.h"
+#include "webshell/gtk/gobject_ptr.h"
+#include "webshell/gtk/local_scheme.h"
+#include "webshell/gtk/script_reply.h"
+#include "webshell/gtk/web_window.h"
+#include "webshell/gtk/window_commands.h"
+
+namespace webshell::gtk {
+namespace {
+
+// Safe from any thread: work for the loop is queued onto its main context.
+class GtkAppHandle final : public AppHandle {
+  public:
+    bool emit(std::string_view event, std::string payload_json) override {
+        EventBus* bus = bus_.load();
+        if (bus == nullptr) return false;
+        if (g_main_context_is_owner(g_main_context_default())) {
+            // On the loop's thread: deliver now, so the event reaches the
+            // pages before the reply of the command that emitted it.
+            bus->emit(std::string(event), payload_json);
+            return true;
+        }
+        struct Job {
+            EventBus* bus;
+            std::string event;
+            std::string payload;
+        };
+        g_main_context_invoke_full(
+            nullptr, G_PRIORITY_DEFAULT,
+            [](gpointer data) -> gboolean {
+                auto* job = static_cast<Job*>(data);
+                job->bus->emit(job->event, job->payload);
+                return G_SOURCE_REMOVE;
+            },
+            new Job{bus, std::string(event), std::move(payload_json)}, [](gpointer data) { delete static_cast<Job*>(data); });
+        return true;
+    }
+
+    void exit(int status) override {
+        status_.store(status);
+        g_idle_add(
+            [](gpointer) -> gboolean {
+                if (gtk_main_level() > 0) gtk_main_quit();
+                return G_SOURCE_REMOVE;
+            },
+            nullptr);
+    }
+
+    int status() const { return status_.load(); }
+    void attach(EventBus* bus) { bus_.store(bus); }
+
+  private:
+    std::atomic<EventBus*> bus_{nullptr};
+    std::atomic<int> status_{0};
+};
+
+class GtkPlatformApp final : public RunnableApp, public App {
+  public:
+    GtkPlatformApp(AppContext context, AppParts parts)
+        : context_(std::move(context)),
+          parts_(std::move(parts)),
+          handle_(std::make_shared<GtkAppHandle>()),
+          bus_([this](const std::string& label, const std::string& event, const std::string& payload) {
+              if (auto it = windows_.find(label); it != windows_.end()) it->second->deliver_event(event, payload);
+          }),
+          router_(context_.permission, handle_, state_) {
+        handle_->attach(&bus_);
+        router_.set_handler(parts_.handler);
+        register_core_builtins(router_, context_, bus_);
+        register_window_builtins(router_, [this](const std::string& label) -> WebWindow* {
+            auto it = windows_.find(label);
+            return it == windows_.end() ? nullptr : it->second.get();
+        });
+    }
+
+    Result<void> init() {
+        // The loop is built here; command-line arguments are never looked at.
+        if (!gtk_init_check(nullptr, nullptr)) return error("cannot open a display");
+        web_context_ = webkit_web_context_get_default();
+        register_local_scheme(web_context_, context_.content);
+        if (!context_.default_icon.rgba.empty()) set_default_icon();
+        return {};
+    }
+
+    StateRegistry& state() override { return state_; }
+    AppHandlePtr handle() override { return handle_; }
+
+    Result<void> create_window(const WindowConfig& config) override {
+        if (windows_.contains(config.label)) return error("a window labelled " + config.label + " already exists");
+        WebWindow::Hooks hooks;
+        hooks.on_call = [this](WebWindow& window, std::string origin, std::string_view message,
+                               WebKitScriptMessageReply* reply) {
+            Caller caller{std::move(origin), window.label(), window.label()};
+            router_.route(message, std::move(caller), std::make_unique<ScriptReplyResponder>(reply));
+        };
+        hooks.on_new_document = [this](WebWindow& window) { bus_.forget(window.label()); };
+        hooks.on_destroyed = [this](WebWindow& window) { on_window_destroyed(window.label()); };
+        auto window = WebWindow::create(web_context_, config, context_, std::move(hooks));
+        if (!window) return std::move(window).take_error();
+        windows_.emplace(config.label, std::move(window).value());
+        return {};
+    }
+
+    [[noreturn]] void run() override {
+        g_idle_add(
+            [](gpointer self) -> gboolean {
+                static_cast<GtkPlatformApp*>(self)->first_ready();
+                return G_SOURCE_REMOVE;
+            },
+            this);
+        gtk_main();
+        std::fflush(nullptr);
+        std::_Exit(handle_->status());
+    }
+
+  private:
+    void first_ready() {
+        if (!parts_.setup) return;
+        if (auto done = parts_.setup(*this); !done) {
+            std::fprintf(stderr, "Failed to setup app: %s\n", done.error().c_str());
+            std::abort();
+        }
+    }
+
+    void on_window_destroyed(const std::string& label) {
+        bus_.forget(label);
+        auto it = windows_.find(label);
+        if (it == windows_.end()) return;
+        // Deleting the WebWindow while GTK is still in its destroy handler
+        // is fine: the widgets are gone and it only drops its references.
+        auto doomed = std::move(it->second);
+        windows_.erase(it);
+        if (windows_.empty()) gtk_main_quit();
+    }
+
+    void set_default_icon() {
+        const auto& icon = context_.default_icon;
+        auto pixbuf = adopt(gdk_pixbuf_new_from_data(icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, icon.width,
+                                                     icon.height, icon.width * 4, nullptr, nullptr));
+        gtk_window_set_default_icon(pixbuf.get());
+    }
+
+    AppContext context_;
+    AppParts parts_;
+    StateRegistry state_;
+    std::shared_ptr<GtkAppHandle> handle_;
+    EventBus bus_;
+    CommandRouter router_;
+    WebKitWebContext* web_context_ = nullptr;  // the process-wide default context
+    std::map<std::string, std::unique_ptr<WebWindow>> windows_;
+};
+
+}  // namespace
+}  // namespace webshell::gtk
+
+namespace webshell {
+
+Result<std::unique_ptr<RunnableApp>> create_platform_app(AppContext context, AppParts parts) {
+    auto app = std::make_unique<gtk::GtkPlatformApp>(std::move(context), std::move(parts));
+    if (auto ready = app->init(); !ready) return std::move(ready).take_error();
+    return std::unique_ptr<RunnableApp>(std::move(app));
+}
+
+}  // namespace webshell

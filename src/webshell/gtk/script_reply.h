@@ -1,0 +1,25 @@
+// Answers one page call through the reply object of its script message.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include "webshell/core/invoke.h"
+
+namespace webshell::gtk {
+
+class ScriptReplyResponder final : public Responder {
+  public:
+    explicit ScriptReplyResponder(WebKitScriptMessageReply* reply) : reply_(webkit_script_message_reply_ref(reply)) {}
+    ~ScriptReplyResponder() override { webkit_script_message_reply_unref(reply_); }
+    ScriptReplyResponder(const ScriptReplyResponder&) = delete;
+    ScriptReplyResponder& operator=(const ScriptReplyResponder&) = delete;
+
+    // The relay reads the first character: "1" resolves, "0" rejects; the
+    // rest is the JSON value.
+    void respond(bool ok, std::string json) override;
+
+  private:
+    WebKitScriptMessageReply* reply_;
+};
+
+}  // namespace webshell::gtk

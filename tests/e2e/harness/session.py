@@ -1,0 +1,67 @@
+"""The services one end-to-end session shares: the world, the servers and
+the display. run.py starts them once; tests reach them through current()."""
+import os
+import unittest
+
+from . import app, display, server, world
+
+_current = None
+
+
+class Session:
+    def __init__(self, hosts=(), window_manager_rc=None):
+        self.world = world.World(hosts)
+        self.server = None
+        self.display = None
+        try:
+            self.server = server.TestServer(self.world.ca.server_cert, self.world.ca.server_key)
+            self.display = display.Display(self.world.path("display"), window_manager_rc)
+        except BaseException:
+            self.close()
+            raise
+
+    def launch(self, binary, args=(), path=None, env=None):
+        """Starts a program on the session's display; returns the App."""
+        return app.App(self.display, self.world.dir, binary, args, path, env).start()
+
+    def artifact(self, name):
+        """A path for a file a test leaves behind (kept with KIVRO_E2E_KEEP=1)."""
+        directory = self.world.path("artifacts")
+        os.makedirs(directory, exist_ok=True)
+        return os.path.join(directory, name)
+
+    def close(self):
+        if self.display:
+            self.display.shutdown()
+        if self.server:
+            self.server.close()
+        self.world.close()
+
+
+def start(hosts=(), window_manager_rc=None):
+    global _current
+    world.exit_on_terminate()
+    _current = Session(hosts, window_manager_rc)
+    return _current
+
+
+def current():
+    if _current is None:
+        raise unittest.SkipTest("end-to-end tests run through tests/e2e/run.py")
+    return _current
+
+
+class TestCase(unittest.TestCase):
+    """Gives each test the session and a clean route table, and ends every
+    program a test launched."""
+
+    def setUp(self):
+        self.session = current()
+        self.server = self.session.server
+        self.display = self.session.display
+        self.server.reset()
+
+    def launch(self, binary, args=(), path=None, env=None):
+        program = self.session.launch(binary, args, path, env)
+        self.addCleanup(program.kill)
+        return program

@@ -1,0 +1,49 @@
+// Packaged files are expanded when served; paths that name none get the index.
+#include <brotli/encode.h>
+#include <gtest/gtest.h>
+
+#include "webshell/core/json_text.h"
+#include "webshell/core/packaged_content.h"
+
+namespace webshell {
+namespace {
+
+std::vector<std::uint8_t> compress(std::string_view text) {
+    std::vector<std::uint8_t> out(BrotliEncoderMaxCompressedSize(text.size()));
+    std::size_t size = out.size();
+    EXPECT_TRUE(BrotliEncoderCompress(11, 22, BROTLI_MODE_TEXT, text.size(),
+                                      reinterpret_cast<const std::uint8_t*>(text.data()), &size, out.data()));
+    out.resize(size);
+    return out;
+}
+
+TEST(PackagedContent, AnyPathThatNamesNoFileGetsTheIndex) {
+    const std::string index = "<!doctype html>\n<html><body></body></html>\n";
+    const auto index_br = compress(index);
+    const auto other_br = compress("body{}");
+    PackagedContent content({{"/index.html", "text/html", index_br, index.size()},
+                             {"/style.css", "text/css", other_br, 6}});
+
+    for (const char* path : {"/", "", "/index.html", "/nothing", "/a/b/c.js", "/index.html?x=1", "/..%2f", "/#frag"}) {
+        auto served = content.serve(path);
+        ASSERT_TRUE(served.ok()) << path;
+        EXPECT_EQ(std::string(served.value().body.begin(), served.value().body.end()), index) << path;
+        EXPECT_EQ(served.value().content_type, "text/html");
+    }
+    EXPECT_EQ(content.serve("/style.css").value().content_type, "text/css");
+}
+
+TEST(PackagedContent, CorruptBytesAreAnErrorNotAPage) {
+    const std::vector<std::uint8_t> junk{1, 2, 3};
+    PackagedContent content({{"/index.html", "text/html", junk, 40}});
+    EXPECT_FALSE(content.serve("/").ok());
+}
+
+TEST(JsonText, QuoteEscapesAndRepairsUtf8) {
+    EXPECT_EQ(json::quote("a\"b\\c\n\x01"), "\"a\\\"b\\\\c\\n\\u0001\"");
+    EXPECT_EQ(json::quote("/tmp/kivro-update/\xFF.exe"), "\"/tmp/kivro-update/\xEF\xBF\xBD.exe\"");
+    EXPECT_EQ(json::quote("\xD8\xAA\xE2\x80\x8C"), "\"\xD8\xAA\xE2\x80\x8C\"");
+}
+
+}  // namespace
+}  // namespace webshell
