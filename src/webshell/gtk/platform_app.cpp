@@ -89,6 +89,7 @@ class GtkPlatformApp final : public RunnableApp, public App {
         // The loop is built here; command-line arguments are never looked at.
         if (!gtk_init_check(nullptr, nullptr)) return error("cannot open a display");
         web_context_ = webkit_web_context_get_default();
+        reply_context_ = adopt(jsc_context_new());
         register_local_scheme(web_context_, context_.content);
         if (!context_.default_icon.rgba.empty()) set_default_icon();
         return {};
@@ -101,9 +102,10 @@ class GtkPlatformApp final : public RunnableApp, public App {
         if (windows_.contains(config.label)) return error("a window labelled " + config.label + " already exists");
         WebWindow::Hooks hooks;
         hooks.on_call = [this](WebWindow& window, std::string origin, std::string_view message,
-                               WebKitScriptMessageReply* reply, JSCContext* script_context) {
+                               WebKitScriptMessageReply* reply) {
             Caller caller{std::move(origin), window.label(), window.label()};
-            router_.route(message, std::move(caller), std::make_unique<ScriptReplyResponder>(reply, script_context));
+            router_.route(message, std::move(caller),
+                          std::make_unique<ScriptReplyResponder>(reply, reply_context_.get()));
         };
         hooks.on_new_document = [this](WebWindow& window) { bus_.forget(window.label()); };
         hooks.on_destroyed = [this](WebWindow& window) { on_window_destroyed(window.label()); };
@@ -159,6 +161,7 @@ class GtkPlatformApp final : public RunnableApp, public App {
     EventBus bus_;
     CommandRouter router_;
     WebKitWebContext* web_context_ = nullptr;  // the process-wide default context
+    GObjectPtr<JSCContext> reply_context_;     // makes the values of all replies
     std::map<std::string, std::unique_ptr<WebWindow>> windows_;
 };
 

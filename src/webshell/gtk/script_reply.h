@@ -10,8 +10,9 @@ namespace webshell::gtk {
 
 class ScriptReplyResponder final : public Responder {
   public:
-    // `context` is the script context the call's message arrived in; the
-    // answer is made in it too.
+    // `context` makes the answer's value: one context the app keeps for all
+    // replies (the message's own context is not safe to use once the
+    // signal handler has returned, and a new one per reply is costly).
     ScriptReplyResponder(WebKitScriptMessageReply* reply, JSCContext* context)
         : reply_(webkit_script_message_reply_ref(reply)), context_(retain(context)) {}
     ~ScriptReplyResponder() override { webkit_script_message_reply_unref(reply_); }
