@@ -53,7 +53,7 @@ JPEG = base64.b64decode(
     "AQEBAAAAAAAAAAAAAAAAAAAICf/EABQRAQAAAAAAAAAAAAAAAAAAAAD/2gAMAwEAAhEDEQA/ABeKa/j/2Q==")
 
 # The page walks through the steps; before each it waits for the test's go.
-PAGE = """<!doctype html><meta charset=utf-8><script src='/__harness.js'></script><script>
+PAGE = """<!doctype html><meta charset=utf-8><h1>Built-in commands</h1><script src='/__harness.js'></script><script>
 var api = window.__WEBSHELL__.core, fixtures = %(fixtures)s;
 function call(name, args) {
   return api.invoke(name, args === undefined ? {} : args).then(
@@ -120,7 +120,11 @@ async function calls(list) {
   await go('sweep');
   var sweep = {};
   for (var i = 0; i < fixtures.names.length; i++) sweep[fixtures.names[i]] = await call(fixtures.names[i]);
-  await report('sweep', sweep);
+  // Many answers in flight at once: each one comes back, and the shell lives.
+  var burst = [];
+  for (var i = 0; i < 400; i++) burst.push(call(i %% 2 ? 'plugin:window|title' : 'plugin:app|version'));
+  var answers = await Promise.all(burst);
+  await report('sweep', {names: sweep, burst: answers});
 })();
 </script>"""
 
@@ -282,8 +286,8 @@ class BuiltinCommandsTest(session.TestCase):
             self.assertEqual(toggle["restored"], {"ok": False})
             self.assertTrue(wait_until(lambda: not self.display.is_maximized(window)), self.display.wm_state(window))
             size = toggle["innerSize"]["ok"]
-            self.assertEqual(wait_until(lambda: self.display.inner_size(window) == (size["width"], size["height"]))
-                             or self.display.inner_size(window), True)
+            self.assertTrue(wait_until(lambda: self.display.inner_size(window) == (size["width"], size["height"])),
+                            self.display.inner_size(window))
             self.assertEqual(size, {"width": 1280, "height": 800})
 
         before = self.display.inner_size(window)
@@ -325,7 +329,11 @@ class BuiltinCommandsTest(session.TestCase):
             self.assertEqual(r["relative"], {"error": "image path pic.png is not absolute"})
 
         steps.release("sweep")
-        sweep = self.server.wait_for_report("sweep")["data"]
+        got = self.server.wait_for_report("sweep")["data"]
+        sweep = got["names"]
+        with self.subTest("a burst of calls"):
+            self.assertEqual(got["burst"], [{"ok": TITLE if i % 2 else "1.1.0"} for i in range(400)])
+            self.assertTrue(program.running())
         with self.subTest("every granted name answers"):
             self.assertEqual(sorted(sweep), sorted(names))
             for name in names:
@@ -337,6 +345,12 @@ class BuiltinCommandsTest(session.TestCase):
                     text = answer.get("error", "")
                     for word in ("not found", "not allowed", "gave no answer", "not available"):
                         self.assertNotIn(word, text, name)
+        # The sweep's toggle_maximize maximized the window again.
+        self.assertTrue(wait_until(lambda: self.display.is_maximized(window)
+                                   and self.display.inner_size(window)[0] == 1920))
+        # The page fills the window again: its white reaches the far corner.
+        self.assertEqual(wait_until(lambda: self.display.pixel(window, 1900, 1040) == (255, 255, 255)),
+                         True, "the view did not follow the maximized window")
         self.display.screenshot(self.session.artifact("builtins.png"))
         self.display.close(window)
         self.assertEqual(program.wait(timeout=20), 0, program.stderr)
