@@ -4,6 +4,10 @@
 # Debian package names allow no underscore, so the package is
 # "kivro-videoedit" while the executable keeps the name "kivro_videoedit".
 include_guard(GLOBAL)
+# The core-only and cross builds make no Linux package.
+if(KIVRO_CORE_ONLY OR CMAKE_CROSSCOMPILING)
+  return()
+endif()
 include(GNUInstallDirs)
 
 set(KIVRO_APP_ID io.kivro.desktop.videoedit)

@@ -7,4 +7,10 @@ build_dir=${BUILD_DIR:-build}
 launcher=()
 if command -v ccache >/dev/null; then launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
 cmake -S . -B "$build_dir" -G Ninja "${launcher[@]}" "$@" >/dev/null
-cmake --build "$build_dir" -j"$(nproc)"
+# TARGETS (space-separated) builds only those, e.g. the fuzz targets.
+if [ -n "${TARGETS:-}" ]; then
+  # shellcheck disable=SC2086
+  cmake --build "$build_dir" -j"$(nproc)" --target $TARGETS
+else
+  cmake --build "$build_dir" -j"$(nproc)"
+fi

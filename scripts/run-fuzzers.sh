@@ -5,9 +5,9 @@
 #   scripts/run-fuzzers.sh BUILD_DIR [SECONDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build_dir=$1
+build_dir=$(cd "$1" && pwd)
 seconds=${2:-60}
-parallel=$(( $(nproc) > 1 ? $(nproc) / 2 : 1 ))
+parallel=$(nproc)  # each fuzzer is one process on one core
 out=$build_dir/fuzz-runs
 mkdir -p "$out"
 
@@ -23,7 +23,7 @@ run_one() {
   [ -d "$source/corpus" ] && cp -r "$source/corpus"/. "$work/corpus/"
   local dict=(); for d in "$source"/*.dict; do [ -f "$d" ] && dict=(-dict="$PWD/$d"); done
   if (cd "$work" && "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 "${dict[@]}" corpus >log 2>&1); then
-    echo "fuzz $name: clean for ${seconds}s ($(grep -o 'stat::number_of_executed_units: [0-9]*' "$work/log" | awk '{print $2}') runs)"
+    echo "fuzz $name: clean; $(grep -o 'Done [0-9]* runs in [0-9]* second(s)' "$work/log")"
   else
     echo "fuzz $name: FAILED"; tail -40 "$work/log"; return 1
   fi

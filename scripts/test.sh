@@ -19,7 +19,7 @@ BUILD_DIR=build-sanitize scripts/build.sh -DKIVRO_SANITIZE=ON
 ctest --test-dir build-sanitize -j"$jobs" --output-on-failure --timeout 900 -LE 'e2e|speech-real|package'
 
 echo "== fuzzing"
-CC=clang CXX=clang++ BUILD_DIR=build-fuzz scripts/build.sh -DKIVRO_FUZZ=ON -DKIVRO_TESTS=OFF
+CC=clang CXX=clang++ BUILD_DIR=build-fuzz TARGETS=fuzz_targets scripts/build.sh -DKIVRO_FUZZ=ON -DKIVRO_TESTS=OFF
 scripts/run-fuzzers.sh build-fuzz "${FUZZ_SECONDS:-60}"
 
 echo "== the core cross-compiled for Windows"

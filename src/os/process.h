@@ -1,5 +1,8 @@
 // Starting other programs. Always an argument vector, never a shell; a program
-// named without a slash is looked up on PATH the way execvp does.
+// named without a slash is looked up on PATH the way execvp does, except that
+// a file the kernel refuses to run ("Exec format error") is reported, never
+// handed to a shell. The child gets this process's environment, working
+// directory and standard input.
 #pragma once
 
 #include <string>
@@ -14,7 +17,8 @@ struct Command {
     std::vector<std::string> args;   // argv[1..]; argv[0] is `program`
     bool null_output = true;         // stdout and stderr to /dev/null; else inherited
     int exec_fd = -1;                // >= 0: execute this open file instead of `program`
-                                     // (the very bytes that were checked), argv[0] still `program`
+                                     // (the very bytes that were checked), argv[0] still `program`;
+                                     // with close-on-exec set it must be a binary, not a #! script
 };
 
 // Starts the program and waits for it. Yields its exit status (0..255), or an

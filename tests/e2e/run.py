@@ -35,6 +35,9 @@ def main():
     current = session.start(hosts)
     try:
         result = unittest.TextTestRunner(verbosity=1 if options.quiet else 2).run(suite)
+    except KeyboardInterrupt as stop:
+        sys.stderr.write("\nend-to-end session stopped (%s)\n" % stop)
+        return 130
     finally:
         current.close()
     return 0 if result.wasSuccessful() else 1

@@ -7,7 +7,7 @@ import stat
 import unittest
 
 from harness import app, ca, session
-from harness.display import wait_until
+from harness.display import wait_for, wait_until
 
 TITLE = "\u062a\u062f\u0648\u06cc\u0646\u200c\u06af\u0631"  # ZWNJ included: 17 UTF-8 bytes
 PANEL = "https://panel.kivro.io/app/videoedit?standalone=1"
@@ -45,14 +45,11 @@ class PageLoadTest(FloorCase):
         self.assertEqual(loaded["url"], "https://panel.kivro.io:443")
 
         window = program.window()
-        self.assertEqual(wait_until(lambda: self.display.title_bytes(window) == TITLE.encode()
-                                    and self.display.title_bytes(window)),
+        self.assertEqual(wait_for(lambda: self.display.title_bytes(window), TITLE.encode()),
                          TITLE.encode())
-        self.assertEqual(len(self.display.title_bytes(window)), 17)
 
         width, height = self.display.inner_size(window)
-        centre = wait_until(lambda: self.display.pixel(window, width // 2, height // 2) == GREEN
-                            and GREEN, timeout=10)
+        centre = wait_for(lambda: self.display.pixel(window, width // 2, height // 2), GREEN)
         self.assertEqual(centre, GREEN, "page background never reached the screen")
         shot = self.display.screenshot(self.session.artifact("panel.png"))
         self.assertGreater(os.path.getsize(shot), 1000)
@@ -157,8 +154,7 @@ class WindowReaderTest(FloorCase):
         self.display.restore(window)
         self.assertTrue(wait_until(lambda: not self.display.is_maximized(window)))
         self.display.resize(window, 640, 480)
-        self.assertEqual(wait_until(lambda: self.display.inner_size(window) == (640, 480)
-                                    and (640, 480)), (640, 480))
+        self.assertEqual(wait_for(lambda: self.display.inner_size(window), (640, 480)), (640, 480))
         # The floor asks for no minimum size of its own.
         self.assertEqual(self.display.size_hints(window).get("minimum", (0, 0)), (0, 0))
         # GTK gives every window a themed default icon; the reader must keep

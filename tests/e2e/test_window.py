@@ -6,7 +6,7 @@ import unittest
 import urllib.parse
 
 from harness import app, session
-from harness.display import wait_until
+from harness.display import wait_for, wait_until
 
 PANEL = os.environ.get("KIVRO_E2E_PANEL_URL", "https://panel.kivro.io/app/videoedit?standalone=1")
 E2E_HOSTS = [urllib.parse.urlsplit(PANEL).hostname or "panel.kivro.io"]
@@ -60,17 +60,13 @@ class MainWindowTest(ShellCase):
         self.display.screenshot(self.session.artifact("shell-maximized.png"))
 
         self.display.restore(window)
-        self.assertEqual(wait_until(lambda: self.display.inner_size(window) == (1280, 800)
-                                    and (1280, 800)) or self.display.inner_size(window),
-                         (1280, 800))
+        self.assertEqual(wait_for(lambda: self.display.inner_size(window), (1280, 800)), (1280, 800))
         self.assertFalse(self.display.is_maximized(window))
 
         self.assertEqual(self.display.size_hints(window).get("minimum"), (480, 360))
         self.display.resize(window, 200, 150)
-        # The request lands at the minimum; give the manager time to apply it.
-        size = wait_until(lambda: self.display.inner_size(window) != (1280, 800)
-                          and self.display.inner_size(window))
-        self.assertEqual(size, (480, 360))
+        # The window manager holds the request at the minimum size.
+        self.assertEqual(wait_for(lambda: self.display.inner_size(window), (480, 360)), (480, 360))
 
         # A page title of its own does not replace the window's.
         self.assertEqual(self.display.title_bytes(window), TITLE)

@@ -63,10 +63,15 @@ void write_file(const fs::path& path, const std::string& text, fs::perms perms) 
 }
 
 std::string read_file(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    // Plain reads: files under /proc vanish while being read, and a stream
+    // would throw for that.
+    std::string text;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return text;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+    ::close(fd);
+    return text;
 }
 
 bool wait_for_file(const fs::path& path) {

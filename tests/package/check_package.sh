@@ -34,12 +34,22 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Recommends)" = "speech-dispatcher" ] || fail "Recommends"
 [ "$(dpkg-deb --field "$deb" Description | head -1)" = "Kivro desktop standalone — videoedit" ] || fail "Description"
 depends=$(field Depends)
-# Every library the binary links must be covered by a package in Depends.
+# Every library the binary links must come from a package named in Depends.
 dpkg-deb -x "$deb" "$work/x"
-for soname in $(objdump -p "$work/x/usr/bin/kivro_videoedit" | awk '$1 == "NEEDED" { print $2 }'); do
-  pkg=$(dpkg-query -S "*/$soname" 2>/dev/null | head -1 | cut -d: -f1) || true
-  [ -n "$pkg" ] || fail "no installed package provides $soname"
-  echo "$depends" | tr ',' '\n' | grep -q "^ *$pkg\( \|$\)" || fail "Depends lacks $pkg (for $soname): $depends"
+owner_of() { # the package that installed the library file $1
+  for candidate in "$1" "$(readlink -f "$1")" "${1#/usr}" "/usr$1"; do
+    owner=$(dpkg-query -S "$candidate" 2>/dev/null | head -1 | cut -d: -f1) && [ -n "$owner" ] && { echo "$owner"; return; }
+  done
+}
+needed=$(objdump -p "$work/x/usr/bin/kivro_videoedit" | awk '$1 == "NEEDED" { print $2 }')
+[ -n "$needed" ] || fail "the binary links no libraries"
+for soname in $needed; do
+  path=$(ldd "$work/x/usr/bin/kivro_videoedit" | awk -v so="$soname" '$1 == so && $3 ~ /^\// { print $3; exit }')
+  [ -n "$path" ] || fail "$soname does not resolve on this system"
+  pkg=$(owner_of "$path")
+  [ -n "$pkg" ] || fail "no installed package provides $path"
+  echo "$depends" | tr ',' '\n' | grep -q "^ *$pkg\( \|$\)" || fail "Depends lacks $pkg (for $soname)"
+  echo "  $soname -> $pkg"
 done
 echo "$depends" | grep -q 'libwebkit2gtk-4.1-0' || fail "Depends lacks the WebKitGTK runtime"
 
@@ -91,5 +101,5 @@ comm -13 "$work/listed" "$work/found" | grep . && fail "files in the root that d
 
 step "start from the desktop entry under Xvfb"
 xvfb-run --auto-servernum --server-args="-screen 0 1280x800x24" \
-  sh "$here/launch_and_look.sh" "$root" "$here/find_icon.py"
+  sh "$here/launch_and_look.sh" "$root" "$here/../../icons"
 echo "package checks passed"

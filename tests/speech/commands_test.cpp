@@ -157,6 +157,9 @@ TEST(SpeechCommands, OnlyTheCancelRunKeepsTheShellsOutput) {
     ::dup2(file, STDOUT_FILENO);
     ::close(file);
     auto spoken = tts_speak("hello", std::nullopt, std::nullopt);
+    // The speaking run is not waited for; let it write its record first so
+    // the order below is the order of the calls.
+    stand_ins.await_records(3);
     tts_stop();
     auto records = stand_ins.await_records(5);
     ::dup2(saved, STDOUT_FILENO);
@@ -164,9 +167,7 @@ TEST(SpeechCommands, OnlyTheCancelRunKeepsTheShellsOutput) {
 
     ASSERT_TRUE(spoken.ok()) << spoken.error();
     EXPECT_EQ(records, (std::vector<Record>{kProbe, kCancel, speaking("0", std::nullopt, "hello"), kProbe, kCancel}));
-    std::ifstream in(captured);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(text, "stand-in output -C\nstand-in output -C\n");
+    EXPECT_EQ(testing::read_file(captured), "stand-in output -C\nstand-in output -C\n");
 }
 
 TEST(TtsStop, CancelsWhenTheClientIsFound) {
@@ -212,20 +213,7 @@ TEST(TtsSpeak, LeavesNoDefunctChildren) {
     for (int i = 0; i < kCalls; ++i) ASSERT_TRUE(tts_speak("x", std::nullopt, std::nullopt).ok()) << i;
     ASSERT_EQ(stand_ins.await_records(3 * kCalls, 60000).size(), 3u * kCalls);
 
-    const std::string me = std::to_string(::getpid());
-    int zombies = 0;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        if (entry.path().filename().string().find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream in(entry.path() / "stat");
-        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        auto close = stat.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream rest(stat.substr(close + 1));
-        std::string state, ppid;
-        rest >> state >> ppid;
-        if (ppid == me && state == "Z") ++zombies;
-    }
-    EXPECT_EQ(zombies, 0);
+    EXPECT_EQ(testing::zombie_children(), 0);
 }
 
 // The availability cache lives for the process, so each of these needs a

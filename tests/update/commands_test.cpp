@@ -18,6 +18,7 @@
 
 #include "test_support.h"
 #include "update/update_commands.h"
+#include "update/update_dir.h"
 
 namespace kivro::update {
 namespace {
@@ -125,11 +126,23 @@ TEST_F(UpdateCommands, BeginCreatesMissingParents) {
     EXPECT_EQ(begin_ok("x.deb"), (nested / "kivro-update" / "x.deb").string());
 }
 
-TEST_F(UpdateCommands, RelativeTmpdirIsIgnored) {
-    tmp.point_tmpdir_at("relative/dir");
-    const std::string path = begin_ok("kivro-update-tmpdir-check.deb");
-    EXPECT_EQ(path, "/tmp/kivro-update/kivro-update-tmpdir-check.deb");
-    fs::remove(path);
+TEST_F(UpdateCommands, UpdateDirectoryFollowsAnAbsoluteTmpdirOnly) {
+    const std::vector<std::pair<std::optional<std::string>, std::string>> cases = {
+        {"/var/tmp/me", "/var/tmp/me/kivro-update"},
+        {"/var/tmp/me//", "/var/tmp/me/kivro-update"},
+        {"/", "/kivro-update"},
+        {"relative/dir", "/tmp/kivro-update"},
+        {"", "/tmp/kivro-update"},
+        {std::nullopt, "/tmp/kivro-update"},
+    };
+    for (const auto& [tmpdir, dir] : cases) {
+        if (tmpdir) {
+            tmp.point_tmpdir_at(*tmpdir);
+        } else {
+            ::unsetenv("TMPDIR");
+        }
+        EXPECT_EQ(update_dir_path(), dir) << tmpdir.value_or("(unset)");
+    }
 }
 
 TEST_F(UpdateCommands, PathWithInvalidUtf8IsReturnedLossily) {
@@ -466,6 +479,13 @@ TEST_F(Launch, StartFailureReportsTheSystemTextAndKeepsRunning) {
     ::setenv("PATH", (tmp.root() / "empty").c_str(), 1);
     begin_ok("pkg.deb");
     chunk_ok("QUJD");
+    EXPECT_EQ(install_error(), "No such file or directory");
+
+    // A script is not started from its open descriptor: that descriptor is
+    // closed on exec, so its interpreter could not read it, and the system
+    // refuses. Real installers of the kinds run directly are binaries.
+    begin_ok("Kivro.AppImage");
+    chunk_ok(encode_base64("#!/bin/sh\nexit 0\n"));
     EXPECT_EQ(install_error(), "No such file or directory");
 
     std::this_thread::sleep_for(1200ms);  // longer than the exit delay

@@ -75,3 +75,27 @@ TEST(WptUrl, EveryCaseOfUrlTestData) {
 }
 
 }  // namespace
+
+namespace {
+
+// percent-encoding.json: only the UTF-8 outputs apply, as we never encode
+// queries in a legacy encoding. The input goes in both query and fragment.
+TEST(WptUrl, Utf8CasesOfPercentEncoding) {
+    url_test::WptData data("percent-encoding.json");
+    ASSERT_EQ(data.error(), "");
+    ASSERT_FALSE(data.cases().empty());
+
+    for (simdjson::dom::object test : data.cases()) {
+        const std::string input = string_member(test, "input").value_or("");
+        SCOPED_TRACE("input <" + input + ">");
+        std::string_view expected;
+        ASSERT_EQ(test["output"]["utf-8"].get_string().get(expected), simdjson::SUCCESS);
+
+        auto result = parse("https://doesnotmatter.invalid/?" + input + "#" + input);
+        ASSERT_TRUE(result.ok()) << result.error();
+        EXPECT_EQ(result.value().search(), "?" + std::string(expected));
+        EXPECT_EQ(result.value().hash(), "#" + std::string(expected));
+    }
+}
+
+}  // namespace

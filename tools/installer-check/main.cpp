@@ -84,6 +84,12 @@ int main(int argc, char** argv) {
     Fd fd(open(file->c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) return usage("cannot open " + *file + ": " + std::strerror(errno));
 
+    // The OpenPGP library prints internal diagnostics to standard error that
+    // no reader of this tool needs; the reason line below says what failed.
+    if (int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC); null_fd >= 0) {
+        dup2(null_fd, STDERR_FILENO);
+        close(null_fd);
+    }
     auto verdict = verify_installer(fd.get(), *kind, publisher);
     std::cout << "kind: " << installer_kind_name(*kind) << "\n"
               << "verdict: " << (verdict ? "valid" : "refused") << "\n"

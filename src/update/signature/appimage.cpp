@@ -15,6 +15,7 @@ namespace {
 using webshell::error;
 
 constexpr std::string_view kSignatureArmor = "-----BEGIN PGP SIGNATURE-----";
+constexpr std::string_view kSignatureEnd = "-----END PGP SIGNATURE-----";
 constexpr size_t kChunk = 64 * 1024;
 
 struct MdCtxFree {
@@ -64,7 +65,11 @@ webshell::Result<void> verify_appimage(const ByteSource& file, const PublisherSe
     if (section.find_first_not_of('\0', text.size()) != std::string_view::npos)
         return error("data after the signature");
     if (text.empty()) return error("no signature");
-    if (text.substr(0, kSignatureArmor.size()) != kSignatureArmor) return error("malformed signature");
+    // One armored signature block and nothing else before the zeros.
+    std::string_view block = text.substr(0, text.find_last_not_of(" \t\r\n") + 1);
+    if (block.substr(0, kSignatureArmor.size()) != kSignatureArmor || block.find("-----BEGIN ", 1) != std::string_view::npos ||
+        block.size() < kSignatureEnd.size() || block.substr(block.size() - kSignatureEnd.size()) != kSignatureEnd)
+        return error("malformed signature");
 
     auto digest = appimage_digest(file, sections.value());
     if (!digest) return std::move(digest).take_error();

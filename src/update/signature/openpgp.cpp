@@ -1,5 +1,8 @@
 #include "update/signature/openpgp.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <string>
 
@@ -16,7 +19,16 @@ webshell::Result<rnp::Ffi> new_ffi() {
     rnp_ffi_t raw = nullptr;
     if (rnp_ffi_create(&raw, RNP_KEYSTORE_GPG, RNP_KEYSTORE_GPG) != RNP_SUCCESS)
         return error("openpgp library unavailable");
-    return rnp::Ffi(raw);
+    rnp::Ffi ffi(raw);
+    // The library writes its diagnostics to standard error; our refusals carry
+    // the reason already. On success the context owns the descriptor.
+    int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null_fd < 0) return error("cannot open /dev/null");
+    if (rnp_ffi_set_log_fd(ffi.get(), null_fd) != RNP_SUCCESS) {
+        close(null_fd);
+        return error("openpgp library unavailable");
+    }
+    return ffi;
 }
 
 webshell::Result<rnp::Input> memory_input(std::string_view bytes) {
@@ -194,15 +206,8 @@ webshell::Result<void> verify_openpgp_detached(const std::vector<OpenPgpKey>& ke
     if (rnp_op_verify_signature_get_times(sig, &created, &expires) != RNP_SUCCESS) return error("malformed signature");
     if (auto r = check_signing_key(f, key.get(), keys, now, created); !r) return r;
 
-    switch (rnp_op_verify_signature_get_status(sig)) {
-        case RNP_SUCCESS: break;
-        case RNP_ERROR_SIGNATURE_EXPIRED: return error("signature expired");
-        case RNP_ERROR_KEY_NOT_FOUND: return error("signed by an unknown key");
-        case RNP_ERROR_SIGNATURE_INVALID: return error("signature does not match the file");
-        default: return error("unusable signature");
-    }
-    if (expires != 0 && uint64_t{created} + expires <= now) return error("signature expired");
-
+    // Properties of the signature packet first, so that a weak or unusual
+    // signature is named as such even where the library also rejects it.
     char* hash = nullptr;
     rnp_result_t hrc = rnp_op_verify_signature_get_hash(sig, &hash);
     if (hrc != RNP_SUCCESS || !is_sha2(rnp::take_text(hash))) return error("weak signature digest");
@@ -213,6 +218,15 @@ webshell::Result<void> verify_openpgp_detached(const std::vector<OpenPgpKey>& ke
     char* type = nullptr;
     rnp_result_t trc = rnp_signature_get_type(handle.get(), &type);
     if (trc != RNP_SUCCESS || rnp::take_text(type) != "binary") return error("not a binary document signature");
+    switch (rnp_op_verify_signature_get_status(sig)) {
+        case RNP_SUCCESS: break;
+        case RNP_ERROR_SIGNATURE_EXPIRED: return error("signature expired");
+        case RNP_ERROR_KEY_NOT_FOUND: return error("signed by an unknown key");
+        case RNP_ERROR_SIGNATURE_INVALID: return error("signature does not match the file");
+        default: return error("unusable signature");
+    }
+    if (expires != 0 && uint64_t{created} + expires <= now) return error("signature expired");
+
     return {};
 }
 

@@ -104,7 +104,12 @@ webshell::Result<std::vector<PublisherFile>> read_publisher_files(const std::str
         if (ec) return error("cannot read publisher directory " + dir + ": " + ec.message());
         const fs::path& p = it->path();
         std::string rel = p.lexically_relative(dir).generic_string();
-        if (it->is_directory(ec)) continue;
+        if (it->is_directory(ec)) {
+            // The iterator does not descend through links: refuse rather than
+            // silently skip what lies behind one.
+            if (it->is_symlink(ec)) return file_error(rel, "link to a directory");
+            continue;
+        }
         if (!it->is_regular_file(ec)) return file_error(rel, "not a regular file");
         uintmax_t size = it->file_size(ec);
         if (ec || size > kMaxFileSize) return file_error(rel, "too large or unreadable");

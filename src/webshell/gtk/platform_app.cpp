@@ -117,9 +117,9 @@ class GtkPlatformApp final : public RunnableApp, public App {
         if (windows_.contains(config.label)) return error("a window labelled " + config.label + " already exists");
         WebWindow::Hooks hooks;
         hooks.on_call = [this](WebWindow& window, std::string origin, std::string_view message,
-                               WebKitScriptMessageReply* reply) {
+                               WebKitScriptMessageReply* reply, JSCContext* script_context) {
             Caller caller{std::move(origin), window.label(), window.label()};
-            router_.route(message, std::move(caller), std::make_unique<ScriptReplyResponder>(reply));
+            router_.route(message, std::move(caller), std::make_unique<ScriptReplyResponder>(reply, script_context));
         };
         hooks.on_new_document = [this](WebWindow& window) {
             // A new document starts with no listeners and no resources.

@@ -4,12 +4,16 @@
 #include <webkit2/webkit2.h>
 
 #include "webshell/core/invoke.h"
+#include "webshell/gtk/gobject_ptr.h"
 
 namespace webshell::gtk {
 
 class ScriptReplyResponder final : public Responder {
   public:
-    explicit ScriptReplyResponder(WebKitScriptMessageReply* reply) : reply_(webkit_script_message_reply_ref(reply)) {}
+    // `context` is the script context the call's message arrived in; the
+    // answer is made in it too.
+    ScriptReplyResponder(WebKitScriptMessageReply* reply, JSCContext* context)
+        : reply_(webkit_script_message_reply_ref(reply)), context_(retain(context)) {}
     ~ScriptReplyResponder() override { webkit_script_message_reply_unref(reply_); }
     ScriptReplyResponder(const ScriptReplyResponder&) = delete;
     ScriptReplyResponder& operator=(const ScriptReplyResponder&) = delete;
@@ -20,6 +24,7 @@ class ScriptReplyResponder final : public Responder {
 
   private:
     WebKitScriptMessageReply* reply_;
+    GObjectPtr<JSCContext> context_;
 };
 
 }  // namespace webshell::gtk

@@ -114,7 +114,8 @@ gboolean WebWindow::on_script_message(WebKitUserContentManager*, JSCValue* value
         webkit_script_message_reply_return_error_message(reply, "malformed command call");
         return TRUE;
     }
-    self->hooks_.on_call(*self, std::string(message.substr(0, newline)), message.substr(newline + 1), reply);
+    self->hooks_.on_call(*self, std::string(message.substr(0, newline)), message.substr(newline + 1), reply,
+                         jsc_value_get_context(value));
     return TRUE;
 }
 

@@ -22,8 +22,10 @@ class WebWindow {
   public:
     struct Hooks {
         // A call from a frame of this view: its true origin, the call's text,
-        // and the reply to answer it through.
-        std::function<void(WebWindow&, std::string origin, std::string_view message, WebKitScriptMessageReply*)> on_call;
+        // and the reply (with the message's script context) to answer through.
+        std::function<void(WebWindow&, std::string origin, std::string_view message, WebKitScriptMessageReply*,
+                           JSCContext*)>
+            on_call;
         std::function<void(WebWindow&)> on_new_document;
         std::function<void(WebWindow&)> on_destroyed;
     };

@@ -76,7 +76,8 @@ class App:
         self.stdout_path = os.path.join(self.dir, "stdout")
         self.stderr_path = os.path.join(self.dir, "stderr")
         self.process = None
-        self.started = None
+        # Monotonic and wall-clock time just before exec.
+        self.started = self.started_wall = None
 
     def start(self):
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
@@ -92,8 +93,19 @@ class App:
         return self.process.pid
 
     def window(self, timeout=30.0):
-        """The program's visible top-level window (waits for it)."""
-        return self.display.find_window(pid=self.pid, timeout=timeout)
+        """The program's visible top-level window (waits for it; fails at
+        once, with the program's stderr, if the program ends first)."""
+        deadline = time.monotonic() + timeout
+        while True:
+            found = self.display.windows(pid=self.pid)
+            if found:
+                return found[0]
+            if not self.running():
+                raise RuntimeError("%s ended with status %s before showing a window; stderr:\n%s"
+                                   % (self.binary, self.process.returncode, self.stderr))
+            if time.monotonic() >= deadline:
+                raise TimeoutError("no visible window of %s after %.0f s" % (self.binary, timeout))
+            time.sleep(0.05)
 
     def wait(self, timeout=30.0):
         """Exit status: the exit code, or minus the signal number

@@ -23,15 +23,28 @@ def wait_until(probe, timeout=10.0, interval=0.05):
         time.sleep(interval)
 
 
+def wait_for(probe, expected, timeout=10.0, interval=0.05):
+    """Calls probe() until it returns expected; returns the last value seen,
+    so a test can compare it with expected and show what it got instead."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = probe()
+        if value == expected or time.monotonic() >= deadline:
+            return value
+        time.sleep(interval)
+
+
 class Display:
-    def __init__(self, workdir):
+    def __init__(self, workdir, window_manager_rc=None):
+        """window_manager_rc: openbox configuration text in place of the
+        system's (e.g. with rules for some windows)."""
         self.dir = workdir
         os.makedirs(workdir, exist_ok=True)
         self._children = []
         self.env = {}
         self._start_bus()
         self._start_x()
-        self._start_window_manager()
+        self._start_window_manager(window_manager_rc)
 
     # ---- services -----------------------------------------------------------
 
@@ -65,9 +78,14 @@ class Display:
         self.name = ":" + number
         self.env["DISPLAY"] = self.name
 
-    def _start_window_manager(self):
-        self._spawn(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL,
-                    env=self.tool_env())
+    def _start_window_manager(self, rc):
+        argv = ["openbox", "--sm-disable"]
+        if rc is not None:
+            path = os.path.join(self.dir, "openbox-rc.xml")
+            with open(path, "w") as out:
+                out.write(rc)
+            argv += ["--config-file", path]
+        self._spawn(argv, stdout=subprocess.DEVNULL, env=self.tool_env())
         # openbox announces itself on the root window once it manages windows.
         if not wait_until(lambda: "window id" in self._xprop("-root", "_NET_SUPPORTING_WM_CHECK"),
                           timeout=15):

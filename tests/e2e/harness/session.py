@@ -9,13 +9,13 @@ _current = None
 
 
 class Session:
-    def __init__(self, hosts=()):
+    def __init__(self, hosts=(), window_manager_rc=None):
         self.world = world.World(hosts)
         self.server = None
         self.display = None
         try:
             self.server = server.TestServer(self.world.ca.server_cert, self.world.ca.server_key)
-            self.display = display.Display(self.world.path("display"))
+            self.display = display.Display(self.world.path("display"), window_manager_rc)
         except BaseException:
             self.close()
             raise
@@ -38,9 +38,10 @@ class Session:
         self.world.close()
 
 
-def start(hosts=()):
+def start(hosts=(), window_manager_rc=None):
     global _current
-    _current = Session(hosts)
+    world.exit_on_terminate()
+    _current = Session(hosts, window_manager_rc)
     return _current
 
 

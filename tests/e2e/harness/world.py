@@ -10,6 +10,7 @@ paths, so they run unchanged.
 """
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -38,7 +39,8 @@ def unshare_command():
     # A pid namespace as well: when the session ends, the kernel ends every
     # process left in it (servers, display, web processes), and /proc shows
     # only the session's own processes.
-    common = ["--mount", "--net", "--pid", "--fork", "--mount-proc"]
+    # If unshare itself is killed, the session gets SIGTERM and cleans up.
+    common = ["--mount", "--net", "--pid", "--fork", "--kill-child=SIGTERM", "--mount-proc"]
     if os.geteuid() == 0:
         return ["unshare"] + common + ["--propagation", "private"]
     return ["unshare", "--user", "--map-root-user"] + common
@@ -65,7 +67,37 @@ def enter(argv):
         return 1
     env = dict(os.environ)
     env[MARK] = "1"
-    return subprocess.call(prefix + [sys.executable] + list(argv), env=env)
+    child = subprocess.Popen(prefix + [sys.executable] + list(argv), env=env)
+
+    def pass_on(signum, frame):
+        # unshare ignores SIGTERM and SIGINT while it waits, so the signal
+        # goes straight to the session, unshare's only child.
+        try:
+            with open("/proc/%d/task/%d/children" % (child.pid, child.pid)) as children:
+                sessions = [int(pid) for pid in children.read().split()]
+        except OSError:
+            sessions = []
+        for pid in sessions or [child.pid]:
+            try:
+                os.kill(pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+
+    for signum in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        signal.signal(signum, pass_on)
+    return child.wait()
+
+
+def exit_on_terminate():
+    """Inside the world: turns SIGTERM (from a test runner's timeout, passed
+    on by run.py or by unshare) into KeyboardInterrupt, which unittest lets
+    through, so the session's cleanup runs. Without a handler the session,
+    the pid namespace's first process, would ignore the signal."""
+    def leave(signum, frame):
+        raise KeyboardInterrupt("signal %d" % signum)
+
+    for signum in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        signal.signal(signum, leave)
 
 
 def _run(*cmd):
@@ -84,7 +116,6 @@ class World:
         if not inside():
             raise RuntimeError("the end-to-end world must be entered through run.py")
         self.dir = tempfile.mkdtemp(prefix="kivro-e2e-")
-        os.chmod(self.dir, 0o755)
         self.hosts = list(dict.fromkeys(list(DEFAULT_HOSTS) + list(hosts)))
         self._bring_up_loopback()
 

@@ -36,11 +36,6 @@ enum class State {
     fragment,
 };
 
-bool is_special_scheme(std::string_view scheme) {
-    return scheme == "ftp" || scheme == "file" || scheme == "http" || scheme == "https" ||
-           scheme == "ws" || scheme == "wss";
-}
-
 bool is_windows_drive_letter(std::string_view s) {
     return s.size() == 2 && chars::is_ascii_alpha(s[0]) && (s[1] == ':' || s[1] == '|');
 }
@@ -121,7 +116,7 @@ class Parser {
         const auto here = static_cast<std::size_t>(pointer_);
         return here < input_.size() ? std::string_view(input_).substr(here) : std::string_view();
     }
-    bool special() const { return is_special_scheme(url_.scheme); }
+    bool special() const { return url_.special(); }
 
     void shorten_path() {
         if (url_.scheme == "file" && path_.size() == 1 && is_normalized_windows_drive_letter(path_[0])) {
