@@ -83,6 +83,7 @@ void register_image_commands(CommandRouter& router, ResourceTable& resources, Im
         if (!image) return call.reject(image.error());
         call.resolve_json(size_json(image.value()->width(), image.value()->height()));
     });
+    // Images are the only resources so far; closing one lives with them.
     router.add_builtin("plugin:resources|close", [&resources](Invoke& call) {
         auto rid = call.args().required_unsigned(call.command(), "rid");
         if (!rid) return call.reject(rid.error());

@@ -1,8 +1,5 @@
 #include "webshell/gtk/window_commands.h"
 
-#include <cmath>
-#include <optional>
-
 #include "webshell/core/json_text.h"
 
 namespace webshell::gtk {
