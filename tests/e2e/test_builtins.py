@@ -45,6 +45,9 @@ def png(width, height, rgba):
 
 PIXELS = [255, 0, 0, 255, 0, 0, 255, 128]  # red, then half-transparent blue
 PNG = png(2, 1, PIXELS)
+# A header that claims 20000 by 20000 pixels, with a few bytes of data after it.
+HUGE_PNG = PNG[:16] + struct.pack(">II", 20000, 20000) + b"\x08\x06\x00\x00\x00" + struct.pack(
+    ">I", zlib.crc32(b"IHDR" + struct.pack(">IIBBBBB", 20000, 20000, 8, 6, 0, 0, 0))) + PNG[33:]
 # 4 by 2 pixels of pure red, written by an ordinary JPEG encoder.
 JPEG = base64.b64decode(
     "/9j/4AAQSkZJRgABAQAAAQABAAD/2wBDAAIBAQEBAQIBAQECAgICAgQDAgICAgUEBAMEBgUGBgYFBgYGBwkIBgcJBwYGCAsICQoK"
@@ -74,6 +77,11 @@ async function calls(list) {
   return out;
 }
 (async function () {
+  if (sessionStorage.getItem('reloaded')) {
+    // A new document in the same view: the old one's images are gone.
+    await report('reloaded', await call('plugin:image|size', {rid: 1}));
+    return;
+  }
   var maximized = await until('plugin:window|is_maximized', {}, function (r) { return r.ok === true; });
   await go('start');
   var start = await calls(fixtures.queries);
@@ -104,6 +112,7 @@ async function calls(list) {
   r.jpegRgba = await call('plugin:image|rgba', {rid: r.fromJpeg.ok});
   r.garbage = await call('plugin:image|from_bytes', {bytes: [1, 2, 3, 4, 5, 6, 7, 8, 9]});
   r.truncated = await call('plugin:image|from_bytes', {bytes: fixtures.png.slice(0, 40)});
+  r.huge = await call('plugin:image|from_bytes', {bytes: fixtures.huge});
   r.made = await call('plugin:image|new', {rgba: [1, 2, 3, 4], width: 1, height: 1});
   r.madeRgba = await call('plugin:image|rgba', {rid: r.made.ok});
   r.closed = await call('plugin:resources|close', {rid: r.made.ok});
@@ -125,6 +134,8 @@ async function calls(list) {
   for (var i = 0; i < 400; i++) burst.push(call(i %% 2 ? 'plugin:window|title' : 'plugin:app|version'));
   var answers = await Promise.all(burst);
   await report('sweep', {names: sweep, burst: answers});
+  sessionStorage.setItem('reloaded', '1');
+  location.reload();
 })();
 </script>"""
 
@@ -208,7 +219,7 @@ class BuiltinCommandsTest(session.TestCase):
         names = default_names()
         self.assertEqual(len(names), 92)
         data_home, paths = self.files()
-        fixtures = dict(paths, queries=QUERIES, refused=NOT_GRANTED, png=list(PNG), jpeg=list(JPEG), names=names)
+        fixtures = dict(paths, queries=QUERIES, refused=NOT_GRANTED, png=list(PNG), huge=list(HUGE_PNG), jpeg=list(JPEG), names=names)
         steps = Steps(self.server)
         self.server.add_page(PANEL, PAGE % {"fixtures": json.dumps(fixtures)})
         program = self.launch(self.binary, env={"XDG_DATA_HOME": data_home})
@@ -317,6 +328,7 @@ class BuiltinCommandsTest(session.TestCase):
                 self.assertTrue(red > 240 and green < 16 and blue < 16 and alpha == 255, jpeg)
             self.assertEqual(r["garbage"], {"error": "unsupported image format: PNG or JPEG expected"})
             self.assertTrue(r["truncated"].get("error", "").startswith("cannot decode the PNG image"), r["truncated"])
+            self.assertEqual(r["huge"], {"error": "image of 20000x20000 is too large"})
             self.assertEqual(r["madeRgba"], {"ok": [1, 2, 3, 4]})
             self.assertEqual(r["closed"], {"ok": None})
             self.assertEqual(r["afterClose"], {"error": "resource %d does not exist" % r["made"]["ok"]})
@@ -345,6 +357,10 @@ class BuiltinCommandsTest(session.TestCase):
                     text = answer.get("error", "")
                     for word in ("not found", "not allowed", "gave no answer", "not available"):
                         self.assertNotIn(word, text, name)
+        with self.subTest("a new document starts with no resources"):
+            self.assertEqual(r["fromPng"], {"ok": 1})
+            self.assertEqual(self.server.wait_for_report("reloaded")["data"], {"error": "resource 1 does not exist"})
+
         # The sweep's toggle_maximize maximized the window again.
         self.assertTrue(wait_until(lambda: self.display.is_maximized(window)
                                    and self.display.inner_size(window)[0] == 1920))
