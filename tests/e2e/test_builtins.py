@@ -372,5 +372,33 @@ class BuiltinCommandsTest(session.TestCase):
         self.assertEqual(program.wait(timeout=20), 0, program.stderr)
 
 
+class ThemeTest(session.TestCase):
+    def test_theme_follows_the_gtk_settings(self):
+        binary = app.shell_binary()
+        if not binary:
+            self.skipTest("KIVRO_SHELL_BINARY is not set")
+        page = ("<!doctype html><script src='/__harness.js'></script><script>"
+                "window.__WEBSHELL__.core.invoke('plugin:window|theme', {})"
+                ".then(function (t) { report('theme', t); }, function (e) { report('theme', 'error ' + e); });"
+                "</script>")
+        cases = [
+            ("", "light"),
+            ("gtk-application-prefer-dark-theme=1\n", "dark"),
+            ("gtk-theme-name=Adwaita-dark\n", "dark"),
+            ("gtk-theme-name=Adwaita\n", "light"),
+        ]
+        for index, (settings, expected) in enumerate(cases):
+            with self.subTest(settings=settings):
+                self.server.reset()
+                self.server.add_page(PANEL, page)
+                config = os.path.join(self.session.world.dir, "theme-%d" % index)
+                os.makedirs(os.path.join(config, "gtk-3.0"), exist_ok=True)
+                with open(os.path.join(config, "gtk-3.0", "settings.ini"), "w") as out:
+                    out.write("[Settings]\n" + settings)
+                program = self.launch(binary, env={"XDG_CONFIG_HOME": config})
+                self.assertEqual(self.server.wait_for_report("theme")["data"], expected)
+                program.kill()
+
+
 if __name__ == "__main__":
     unittest.main()
