@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "webshell/core/result.h"
@@ -146,6 +148,10 @@ class Document {
     // Parses all of `text`: one value with optional white space around it.
     // Errors read "invalid JSON at byte N: REASON".
     static Result<Document> parse(std::string_view text, Limits limits = {});
+    // A temporary string would leave the document's views dangling.
+    template <class S>
+        requires std::is_same_v<S, std::string>
+    static Result<Document> parse(S&& text, Limits limits = {}) = delete;
 
     Value root() const { return Value(nodes_.data(), 0); }
 
