@@ -17,11 +17,11 @@ constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
 
 constexpr std::uint64_t has_zero_byte(std::uint64_t v) { return (v - kOnes) & ~v & kHigh; }
 
-// Whether any of the eight bytes ends a plain run inside a string: '"', '\',
-// a control byte, or a byte of a multi-byte UTF-8 sequence (checked apart).
-constexpr bool needs_attention(std::uint64_t w) {
-    return (has_zero_byte(w ^ (kOnes * '"')) | has_zero_byte(w ^ (kOnes * '\\')) |
-            ((w - kOnes * 0x20) & ~w & kHigh) | (w & kHigh)) != 0;
+// Nonzero when any of the eight bytes ends a plain run inside a string: '"',
+// '\', a control byte, or a byte of a multi-byte UTF-8 sequence (checked apart).
+constexpr std::uint64_t attention(std::uint64_t w) {
+    return has_zero_byte(w ^ (kOnes * '"')) | has_zero_byte(w ^ (kOnes * '\\')) |
+           ((w - kOnes * 0x20) & ~w & kHigh) | (w & kHigh);
 }
 
 std::uint64_t load_word(const char* p) {
@@ -192,14 +192,14 @@ class Parser {
     // bytes and invalid UTF-8. Eight bytes at a time while they are plain ASCII.
     const char* scan_plain(const char* p) const {
         for (;;) {
-            while (end_ - p >= 16) {
-                const bool first = needs_attention(load_word(p));
-                if (first || needs_attention(load_word(p + 8))) {
-                    if (!first) p += 8;
+            while (end_ - p >= 32) {
+                if ((attention(load_word(p)) | attention(load_word(p + 8)) | attention(load_word(p + 16)) |
+                     attention(load_word(p + 24))) != 0) {
                     break;
                 }
-                p += 16;
+                p += 32;
             }
+            while (end_ - p >= 8 && attention(load_word(p)) == 0) p += 8;
             if (p == end_) return p;
             const auto c = static_cast<unsigned char>(*p);
             if (c == '"' || c == '\\' || c < 0x20) return p;
