@@ -154,6 +154,7 @@ class Panel:
         self.server = test_server
         self.steps = queue.Queue()
         self.count = 0
+        self.program = None
         test_server.add_handler("https://panel.kivro.io/__step", self._next)
 
     def _next(self, request):
@@ -169,8 +170,21 @@ class Panel:
         return "step-%d" % self.count
 
     def run(self, code, timeout=120):
-        """{"ok": value} or {"error": text}."""
-        return self.server.wait_for_report(self.send(code), timeout=timeout)["data"]
+        """{"ok": value} or {"error": text}; fails at once if the shell ends first."""
+        key = self.send(code)
+        deadline = time.monotonic() + timeout
+        while True:
+            try:
+                return self.server.wait_for_report(key, timeout=0.5)["data"]
+            except TimeoutError:
+                if self.program is not None and not self.program.running():
+                    # The page may have reported just before the shell ended.
+                    if self.server.reports(key):
+                        return self.server.reports(key)[0]["data"]
+                    raise AssertionError("the shell ended with status %s during a step; stderr:\n%s"
+                                         % (self.program.process.returncode, self.program.stderr[-2000:]))
+                if time.monotonic() > deadline:
+                    raise
 
     def call(self, command, args=None):
         return self.run("return await invoke(%s, %s);" % (json.dumps(command), json.dumps(args or {})))
@@ -182,7 +196,7 @@ class UpdateCase(session.TestCase):
         self.binary = app.shell_binary()
         if not self.binary:
             self.skipTest("KIVRO_SHELL_BINARY is not set")
-        self.fixtures = fixtures()
+        self.files = {}  # name -> path, served under FILES
         self.work = tempfile.mkdtemp(prefix="update-", dir=self.session.world.dir)
         self.installer_log = os.path.join(self.work, "installer.log")
         self.xdg_open_log = os.path.join(self.work, "xdg-open.log")
@@ -194,16 +208,16 @@ class UpdateCase(session.TestCase):
 
     def start(self, tmpdir=None):
         """The shell on the panel; returns the page's step runner."""
-        for name in os.listdir(self.fixtures.dir):
-            full = self.fixtures.path(name)
-            if os.path.isfile(full):
-                self.server.add_page(FILES + name, open(full, "rb").read(), content_type="application/octet-stream")
+        for name, full in self.files.items():
+            with open(full, "rb") as data:
+                self.server.add_page(FILES + name, data.read(), content_type="application/octet-stream")
         self.server.add_page(PANEL, PAGE)
         self.panel = Panel(self.server)
         env = {"KIVRO_TEST_INSTALLER_LOG": self.installer_log, "KIVRO_TEST_XDG_OPEN_LOG": self.xdg_open_log}
         if tmpdir:
             env["TMPDIR"] = tmpdir
         self.program = self.launch(self.binary, path=self.bin + ":/usr/bin:/bin", env=env)
+        self.panel.program = self.program
         self.server.wait_for_report("ready", timeout=60)
         self.update_dir = os.path.join(self.program.env["TMPDIR"], "kivro-update")
         return self.panel
@@ -211,7 +225,7 @@ class UpdateCase(session.TestCase):
     def stream(self, name, size=4096, total=True, as_name=None, limit=None):
         """begin (with the file's size as total unless total=False) and all
         chunks; returns the begin reply."""
-        length = os.path.getsize(self.fixtures.path(name))
+        length = os.path.getsize(self.files[name])
         args = {"filename": as_name or name}
         if total:
             args["total"] = length if total is True else total
@@ -240,6 +254,12 @@ class UpdateCase(session.TestCase):
 
 
 class HandOffTest(UpdateCase):
+    def setUp(self):
+        super().setUp()
+        self.fixtures = fixtures()
+        self.files.update((name, self.fixtures.path(name)) for name in os.listdir(self.fixtures.dir)
+                          if os.path.isfile(self.fixtures.path(name)))
+
     def test_signed_appimage_streams_starts_and_the_shell_exits(self):
         panel = self.start()
         size = os.path.getsize(self.fixtures.path("signed.AppImage"))
@@ -307,10 +327,19 @@ class HandOffTest(UpdateCase):
 
 
 class FaultTest(UpdateCase):
+    """Needs no signed installer: every case here fails before the signature
+    check, or never reaches install."""
+
+    def setUp(self):
+        super().setUp()
+        self.files["payload.AppImage"] = os.path.join(self.work, "payload.AppImage")
+        with open(self.files["payload.AppImage"], "wb") as out:
+            out.write(os.urandom(30000))
+
     def test_what_install_finds_on_disk(self):
         panel = self.start()
-        name = "signed.AppImage"
-        size = os.path.getsize(self.fixtures.path(name))
+        name = "payload.AppImage"
+        size = os.path.getsize(self.files[name])
         cases = [
             # (name, begin total, bytes sent, what happens to the file, answer)
             ("deleted", True, None, os.unlink, "incomplete download"),
@@ -330,7 +359,7 @@ class FaultTest(UpdateCase):
 
     def test_a_new_begin_replaces_the_session(self):
         panel = self.start()
-        first, _ = self.stream("signed.AppImage", total=99999, limit=8192)
+        first, _ = self.stream("payload.AppImage", total=99999, limit=8192)
         second = panel.call("kivro_update_begin", {"filename": "second.AppImage", "total": 10})
         got = panel.run("log.length = 0; log.push({reply: await invoke('kivro_update_chunk', {data: 'QUI='})});"
                         "return log;")
@@ -339,6 +368,19 @@ class FaultTest(UpdateCase):
         self.assertEqual(os.path.getsize(second["ok"]), 2)
         # install reads the new session: 2 of 10 bytes.
         self.assertEqual(panel.call("kivro_update_install"), {"error": "size mismatch"})
+
+    def test_thousands_of_chunks_in_one_session(self):
+        # Each reply and each progress event passes through the engine's
+        # script values; an early build crashed after some hundred chunks.
+        panel = self.start()
+        self.assertIn("ok", panel.call("kivro_update_begin", {"filename": "many.AppImage"}))
+        got = panel.run("log.length = 0; await stream(new Uint8Array(9000), 3);"
+                        "return {replies: log.filter(function (e) { return 'reply' in e; }).length,"
+                        "        events: log.filter(function (e) { return 'event' in e; }).length,"
+                        "        last: log.slice(-2)};", timeout=300)
+        self.assertEqual(got, {"ok": {"replies": 3000, "events": 3000,
+                                      "last": [{"event": progress(9000, 0, -1)}, {"reply": 9000}]}})
+        self.assert_still_running()
 
     def test_closing_the_window_during_a_transfer_exits_cleanly(self):
         panel = self.start()
