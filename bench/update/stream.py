@@ -6,7 +6,7 @@ same text, with the shell's peak memory and the decoder's own speed.
     bench/update/stream.py --shell BUILD/src/shell/kivro_videoedit \\
                            --floor BUILD/bench/bridge/webkit_transport_floor \\
                            [--decoder BUILD/bench/update/update_base64_bench] \\
-                           [--mib 256] [--chunks 64K,1M,4M]
+                           [--mib 256] [--chunks 64K,1M,4M] [--runs 3]
 
 For each chunk size the page makes random bytes, base64-encodes them chunk by
 chunk (before the clock starts; the chunks are reused cyclically up to the
@@ -128,6 +128,11 @@ def measure(binary, floor, screen, test_server, here, total, chunk):
             os.unlink(installer)
 
 
+def median_run(runs):
+    """The run with the median time; its memory figures come with it."""
+    return sorted(runs, key=lambda run: run["seconds"])[len(runs) // 2]
+
+
 def decoder_figures(binary, min_time):
     result = subprocess.run([binary, "--benchmark_min_time=%s" % min_time, "--benchmark_format=json"],
                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=True)
@@ -154,6 +159,7 @@ def main():
     parser.add_argument("--decoder", help="update_base64_bench (decoder throughput beside memcpy)")
     parser.add_argument("--mib", type=int, default=256, help="installer size in MiB")
     parser.add_argument("--chunks", default="64K,1M,4M", help="chunk sizes of decoded bytes")
+    parser.add_argument("--runs", type=int, default=3, help="runs per program and chunk size (median shown)")
     parser.add_argument("--min-time", default="0.2", help="decoder benchmark: seconds per case")
     options = parser.parse_args()
     if not world.inside():
@@ -167,12 +173,18 @@ def main():
     try:
         rows = []
         for chunk in chunks:
-            shell = measure(os.path.abspath(options.shell), False, screen, test_server, here, total, chunk)
-            bare = measure(os.path.abspath(options.floor), True, screen, test_server, here, total, chunk)
+            runs = {"shell": [], "bare": []}
+            for _ in range(options.runs):  # alternating, so load changes hit both alike
+                runs["shell"].append(measure(os.path.abspath(options.shell), False, screen, test_server, here,
+                                             total, chunk))
+                runs["bare"].append(measure(os.path.abspath(options.floor), True, screen, test_server, here,
+                                            total, chunk))
+            shell, bare = median_run(runs["shell"]), median_run(runs["bare"])
             rows.append((chunk, shell, bare))
             sys.stderr.write("%s: shell %.2f s, bare %.2f s\n" % (label(chunk), shell["seconds"], bare["seconds"]))
 
-        print("%d MiB installer, base64 chunks; installer bytes per second" % options.mib)
+        print("%d MiB installer, base64 chunks; installer bytes per second (median of %d runs)"
+              % (options.mib, options.runs))
         print("%-8s %12s %12s %7s %11s %11s %11s %10s" % ("chunk", "shell MB/s", "bare MB/s", "ratio",
                                                            "UI peak MiB", "growth MiB", "bare growth", "limit MiB"))
         for chunk, shell, bare in rows:
