@@ -287,8 +287,10 @@ class HandOffTest(UpdateCase):
         started = int(runs[0][0]) / 1000
         # The exit comes about 900 ms after the start; the bounds leave room
         # for a loaded machine.
-        self.assertGreaterEqual(ended["wall"] - started, 0.8)
-        self.assertLessEqual(ended["wall"] - installed["ok"]["wall"] / 1000, 5.0)
+        since_start, since_reply = ended["wall"] - started, ended["wall"] - installed["ok"]["wall"] / 1000
+        timing = "exit %.3f s after the installer started, %.3f s after the reply" % (since_start, since_reply)
+        self.assertGreaterEqual(since_start, 0.8, timing)
+        self.assertLessEqual(since_reply, 5.0, timing)
 
     def test_deb_goes_to_xdg_open_with_its_full_path(self):
         panel = self.start()
