@@ -9,7 +9,7 @@
 namespace webshell {
 
 struct CommandArgs::Parsed {
-    std::string message;  // the call's text; unescaped strings are views into it
+    CallText message;  // the call's text; unescaped strings are views into it
     json::Document document;
     std::optional<json::Value> args;
 };
@@ -71,10 +71,10 @@ CommandArgs::~CommandArgs() = default;
 CommandArgs::CommandArgs(CommandArgs&&) noexcept = default;
 CommandArgs& CommandArgs::operator=(CommandArgs&&) noexcept = default;
 
-Result<std::pair<std::string, CommandArgs>> CommandArgs::parse_call(std::string_view message) {
+Result<std::pair<std::string, CommandArgs>> CommandArgs::parse_call(CallText message) {
     auto parsed = std::make_shared<Parsed>();
-    parsed->message.assign(message);
-    auto document = json::Document::parse(parsed->message);
+    parsed->message = std::move(message);
+    auto document = json::Document::parse(parsed->message.text);
     if (!document || !document.value().root().is_object()) return error("malformed command call");
     parsed->document = std::move(document).value();
     const element root = parsed->document.root();

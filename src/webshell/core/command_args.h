@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "webshell/core/call_text.h"
 #include "webshell/core/result.h"
 
 namespace webshell {
@@ -22,7 +23,10 @@ class CommandArgs {
 
     // Parses `message`, a JSON object {"cmd": NAME, "args": VALUE} or
     // {"cmd": NAME, "bytes": BASE64}. Yields the command name with its args.
-    static Result<std::pair<std::string, CommandArgs>> parse_call(std::string_view message);
+    static Result<std::pair<std::string, CommandArgs>> parse_call(CallText message);
+    static Result<std::pair<std::string, CommandArgs>> parse_call(std::string_view message) {
+        return parse_call(CallText::copy_of(message));
+    }
 
     CommandArgs();
     ~CommandArgs();

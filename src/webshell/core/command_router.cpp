@@ -11,8 +11,8 @@ void CommandRouter::add_builtin(std::string name, BuiltinCommand command) {
     builtins_.insert_or_assign(std::move(name), std::move(command));
 }
 
-void CommandRouter::route(std::string_view message, Caller caller, std::unique_ptr<Responder> responder) {
-    auto parsed = CommandArgs::parse_call(message);
+void CommandRouter::route(CallText message, Caller caller, std::unique_ptr<Responder> responder) {
+    auto parsed = CommandArgs::parse_call(std::move(message));
     if (!parsed) {
         responder->respond(false, json::quote(parsed.error()));
         return;

@@ -32,7 +32,10 @@ class CommandRouter {
 
     // `message` is the page's call as the transport carried it: a JSON object
     // {"cmd": NAME, "args": VALUE} or {"cmd": NAME, "bytes": BASE64}.
-    void route(std::string_view message, Caller caller, std::unique_ptr<Responder> responder);
+    void route(CallText message, Caller caller, std::unique_ptr<Responder> responder);
+    void route(std::string_view message, Caller caller, std::unique_ptr<Responder> responder) {
+        route(CallText::copy_of(message), std::move(caller), std::move(responder));
+    }
 
   private:
     PermissionCheck permission_;

@@ -117,10 +117,10 @@ class GtkPlatformApp final : public RunnableApp, public App {
     Result<void> create_window(const WindowConfig& config) override {
         if (windows_.contains(config.label)) return error("a window labelled " + config.label + " already exists");
         WebWindow::Hooks hooks;
-        hooks.on_call = [this](WebWindow& window, std::string origin, std::string_view message,
+        hooks.on_call = [this](WebWindow& window, std::string origin, CallText message,
                                WebKitScriptMessageReply* reply) {
             Caller caller{std::move(origin), window.label(), window.label()};
-            router_.route(message, std::move(caller),
+            router_.route(std::move(message), std::move(caller),
                           std::make_unique<ScriptReplyResponder>(reply, reply_context_.get()));
         };
         hooks.on_new_document = [this](WebWindow& window) {

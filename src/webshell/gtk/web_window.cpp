@@ -107,14 +107,17 @@ gboolean WebWindow::on_script_message(WebKitUserContentManager*, JSCValue* value
         webkit_script_message_reply_return_error_message(reply, "malformed command call");
         return TRUE;
     }
-    GCharPtr text(jsc_value_to_string(value));
-    std::string_view message(text.get());
+    // The engine's copy of the text is the only one: the call's arguments are
+    // read in place and the buffer lives as long as they do.
+    std::shared_ptr<gchar> text(jsc_value_to_string(value), g_free);
+    const std::string_view message(text.get());
     const auto newline = message.find('\n');
     if (newline == std::string_view::npos) {
         webkit_script_message_reply_return_error_message(reply, "malformed command call");
         return TRUE;
     }
-    self->hooks_.on_call(*self, std::string(message.substr(0, newline)), message.substr(newline + 1), reply);
+    self->hooks_.on_call(*self, std::string(message.substr(0, newline)), CallText{text, message.substr(newline + 1)},
+                         reply);
     return TRUE;
 }
 

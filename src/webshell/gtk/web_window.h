@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "webshell/core/app_context.h"
+#include "webshell/core/call_text.h"
 #include "webshell/core/result.h"
 #include "webshell/core/window_config.h"
 #include "webshell/gtk/gobject_ptr.h"
@@ -23,7 +24,7 @@ class WebWindow {
     struct Hooks {
         // A call from a frame of this view: its true origin, the call's text,
         // and the reply to answer it through.
-        std::function<void(WebWindow&, std::string origin, std::string_view message, WebKitScriptMessageReply*)> on_call;
+        std::function<void(WebWindow&, std::string origin, CallText message, WebKitScriptMessageReply*)> on_call;
         std::function<void(WebWindow&)> on_new_document;
         std::function<void(WebWindow&)> on_destroyed;
     };
