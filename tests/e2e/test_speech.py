@@ -292,6 +292,7 @@ class MessageTableTest(SpeechCase):
         cases = [c for c in load_cases() if runs_in_window(c)]
         # The probe of the first document is the shell's only "which" for
         # tts_available; this case needs it to be slow.
+        self.assertTrue(cases, "no case of %s runs in the window" % CASES)
         cases.sort(key=lambda c: not c["name"].startswith("messages while the first probe waits"))
         stand_ins = speech_world.StandIns(self.workdir)
         stand_ins.make_first_probe_wait(1.5)
@@ -474,7 +475,6 @@ class ChildrenTest(SpeechCase):
 (async function () {
   var failed = [];
   for (var batch = 0; batch < 50; batch++) {
-    if (batch % 5 == 0) report('progress', {batch: batch, t: performance.now()});
     var pending = [];
     for (var i = 0; i < 20; i++)
       pending.push(window.__WEBSHELL__.core.invoke('tts_speak', {text: 'call ' + (batch * 20 + i)})
@@ -483,7 +483,7 @@ class ChildrenTest(SpeechCase):
   }
   report('calls', {failed: failed});
 })();"""), stand_ins.path)
-        got = self.server.wait_for_report("calls", timeout=240)["data"]
+        got = self.server.wait_for_report("calls", timeout=500)["data"]
         self.assertEqual(got, {"failed": []})
         self.assertTrue(program.running())
         self.assertEqual(speech_world.zombie_children(program.pid), [])

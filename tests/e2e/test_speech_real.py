@@ -15,7 +15,7 @@ import speech_world
 PANEL = "https://panel.kivro.io/app/videoedit?standalone=1"
 NEXT_PATH = "/__speech_next"
 
-# About 25 seconds of English at the normal rate.
+# About 25 seconds of English at rate 0.8 (about 20 at the normal rate).
 LONG_TEXT = ("The river ran quietly past the old mill, where the wheel had not turned for many years. "
              "Children came in the summer to fish from the broken wall, and in the autumn the leaves "
              "gathered in the still water below the bridge. Nobody remembered the miller's name, but "
@@ -95,8 +95,9 @@ class RealSpeechTest(session.TestCase):
         # Cold: the client starts the speech server, which ends itself a few
         # seconds after its last client leaves; the whole text must still
         # be heard.
-        long = self.speak_and_record("long", {"type": "kivro.tts.speak", "text": LONG_TEXT, "lang": "en"})
-        self.assertGreater(long.seconds, 20.0, long)
+        long = self.speak_and_record("long", {"type": "kivro.tts.speak", "text": LONG_TEXT, "lang": "en",
+                                              "rate": 0.8})
+        self.assertGreater(long.seconds, 22.0, long)
         self.assertGreater(long.rms, 0.01, long)
 
         # Stop cuts a long utterance short.
