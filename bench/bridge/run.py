@@ -2,7 +2,9 @@
 """The bridge benchmark: the round trip of a cheap command through the whole
 shell (shell API object, relay world, origin stamp, JSON parse, permission
 check, router, answer) beside the engine's bare script-message round trip,
-and the throughput of a 1 MiB string argument through both.
+and the throughput of a 1 MiB string argument through both. The page's clock
+is coarse, so round trips are timed in batches of ten calls: the median and
+99th percentile are those of the batch means.
 
     bench/bridge/run.py --shell BUILD/src/shell/kivro_videoedit \
                         --floor BUILD/bench/bridge/webkit_transport_floor [--calls N]
@@ -32,9 +34,13 @@ var call = floor
 function percentile(sorted, p) { return sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * p))]; }
 async function run() {
   for (var i = 0; i < 200; i++) await call({});            // warm up
-  var times = [];
-  for (var i = 0; i < CALLS; i++) {
-    var t = performance.now(); await call({}); times.push(performance.now() - t);
+  // The page's clock is coarse (about 1 ms here), so each sample is the mean
+  // of a batch of BATCH calls in a row.
+  var BATCH = 10, times = [];
+  for (var i = 0; i < CALLS / BATCH; i++) {
+    var t = performance.now();
+    for (var k = 0; k < BATCH; k++) await call({});
+    times.push((performance.now() - t) / BATCH);
   }
   times.sort(function (a, b) { return a - b; });
   var big = {data: 'Q'.repeat(BIG)};

@@ -157,6 +157,9 @@ TEST(SpeechCommands, OnlyTheCancelRunKeepsTheShellsOutput) {
     ::dup2(file, STDOUT_FILENO);
     ::close(file);
     auto spoken = tts_speak("hello", std::nullopt, std::nullopt);
+    // The speaking run is not waited for; let it write its record first so
+    // the order below is the order of the calls.
+    stand_ins.await_records(3);
     tts_stop();
     auto records = stand_ins.await_records(5);
     ::dup2(saved, STDOUT_FILENO);

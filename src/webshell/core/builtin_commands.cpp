@@ -2,6 +2,7 @@
 
 #include "webshell/core/json_text.h"
 #include "webshell/core/path_commands.h"
+#include "webshell/core/unavailable_commands.h"
 
 namespace webshell {
 namespace {
@@ -68,10 +69,13 @@ void register_event_commands(CommandRouter& router, EventBus& bus) {
 
 }  // namespace
 
-void register_core_builtins(CommandRouter& router, const AppContext& context, EventBus& bus) {
+void register_core_builtins(CommandRouter& router, const AppContext& context, EventBus& bus,
+                            ResourceTable& resources, BuiltinServices services) {
     register_app_queries(router, context, bus);
     register_event_commands(router, bus);
-    register_path_commands(router);
+    register_path_commands(router, std::move(services.directories), context.identity.identifier);
+    register_image_commands(router, resources, std::move(services.images));
+    register_unavailable_commands(router);
 }
 
 }  // namespace webshell

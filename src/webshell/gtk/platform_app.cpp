@@ -7,14 +7,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "webshell/core/app.h"
 #include "webshell/core/builtin_commands.h"
 #include "webshell/core/event_bus.h"
+#include "webshell/core/path_commands.h"
+#include "webshell/core/resource_table.h"
 #include "webshell/gtk/gobject_ptr.h"
+#include "webshell/gtk/image_decoding.h"
 #include "webshell/gtk/local_scheme.h"
 #include "webshell/gtk/script_reply.h"
+#include "webshell/gtk/user_directories.h"
 #include "webshell/gtk/web_window.h"
+#include "webshell/gtk/webview_commands.h"
 #include "webshell/gtk/window_commands.h"
 
 namespace webshell::gtk {
@@ -78,17 +85,27 @@ class GtkPlatformApp final : public RunnableApp, public App {
           router_(context_.permission, handle_, state_) {
         handle_->attach(&bus_);
         router_.set_handler(parts_.handler);
-        register_core_builtins(router_, context_, bus_);
-        register_window_builtins(router_, [this](const std::string& label) -> WebWindow* {
-            auto it = windows_.find(label);
-            return it == windows_.end() ? nullptr : it->second.get();
-        });
+        register_core_builtins(router_, context_, bus_, resources_, builtin_services());
+        WindowDirectory directory{
+            [this](const std::string& label) -> WebWindow* {
+                auto it = windows_.find(label);
+                return it == windows_.end() ? nullptr : it->second.get();
+            },
+            [this] {
+                std::vector<std::string> labels;
+                for (const auto& [label, window] : windows_) labels.push_back(label);
+                return labels;
+            },
+        };
+        register_window_builtins(router_, directory);
+        register_webview_builtins(router_, directory);
     }
 
     Result<void> init() {
         // The loop is built here; command-line arguments are never looked at.
         if (!gtk_init_check(nullptr, nullptr)) return error("cannot open a display");
         web_context_ = webkit_web_context_get_default();
+        reply_context_ = adopt(jsc_context_new());
         register_local_scheme(web_context_, context_.content);
         if (!context_.default_icon.rgba.empty()) set_default_icon();
         return {};
@@ -103,9 +120,14 @@ class GtkPlatformApp final : public RunnableApp, public App {
         hooks.on_call = [this](WebWindow& window, std::string origin, std::string_view message,
                                WebKitScriptMessageReply* reply) {
             Caller caller{std::move(origin), window.label(), window.label()};
-            router_.route(message, std::move(caller), std::make_unique<ScriptReplyResponder>(reply));
+            router_.route(message, std::move(caller),
+                          std::make_unique<ScriptReplyResponder>(reply, reply_context_.get()));
         };
-        hooks.on_new_document = [this](WebWindow& window) { bus_.forget(window.label()); };
+        hooks.on_new_document = [this](WebWindow& window) {
+            // A new document starts with no listeners and no resources.
+            bus_.forget(window.label());
+            resources_.forget(window.label());
+        };
         hooks.on_destroyed = [this](WebWindow& window) { on_window_destroyed(window.label()); };
         auto window = WebWindow::create(web_context_, config, context_, std::move(hooks));
         if (!window) return std::move(window).take_error();
@@ -126,6 +148,19 @@ class GtkPlatformApp final : public RunnableApp, public App {
     }
 
   private:
+    BuiltinServices builtin_services() const {
+        // Image files are read only from the application's own folders.
+        std::vector<std::string> image_roots;
+        for (const char* base : {"config", "data", "cache"}) {
+            if (auto dir = user_directory(base)) image_roots.push_back(path_text::join({*dir, context_.identity.identifier}));
+        }
+        BuiltinServices services;
+        services.directories = user_directory;
+        services.images.decode = decode_image;
+        services.images.load_file = [image_roots](const std::string& path) { return load_image_file(path, image_roots); };
+        return services;
+    }
+
     void first_ready() {
         if (!parts_.setup) return;
         if (auto done = parts_.setup(*this); !done) {
@@ -136,6 +171,7 @@ class GtkPlatformApp final : public RunnableApp, public App {
 
     void on_window_destroyed(const std::string& label) {
         bus_.forget(label);
+        resources_.forget(label);
         auto it = windows_.find(label);
         if (it == windows_.end()) return;
         // Deleting the WebWindow while GTK is still in its destroy handler
@@ -157,8 +193,10 @@ class GtkPlatformApp final : public RunnableApp, public App {
     StateRegistry state_;
     std::shared_ptr<GtkAppHandle> handle_;
     EventBus bus_;
+    ResourceTable resources_;
     CommandRouter router_;
     WebKitWebContext* web_context_ = nullptr;  // the process-wide default context
+    GObjectPtr<JSCContext> reply_context_;     // makes the values of all replies
     std::map<std::string, std::unique_ptr<WebWindow>> windows_;
 };
 

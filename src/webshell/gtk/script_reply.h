@@ -4,12 +4,17 @@
 #include <webkit2/webkit2.h>
 
 #include "webshell/core/invoke.h"
+#include "webshell/gtk/gobject_ptr.h"
 
 namespace webshell::gtk {
 
 class ScriptReplyResponder final : public Responder {
   public:
-    explicit ScriptReplyResponder(WebKitScriptMessageReply* reply) : reply_(webkit_script_message_reply_ref(reply)) {}
+    // `context` makes the answer's value: one context the app keeps for all
+    // replies (the message's own context is not safe to use once the
+    // signal handler has returned, and a new one per reply is costly).
+    ScriptReplyResponder(WebKitScriptMessageReply* reply, JSCContext* context)
+        : reply_(webkit_script_message_reply_ref(reply)), context_(retain(context)) {}
     ~ScriptReplyResponder() override { webkit_script_message_reply_unref(reply_); }
     ScriptReplyResponder(const ScriptReplyResponder&) = delete;
     ScriptReplyResponder& operator=(const ScriptReplyResponder&) = delete;
@@ -20,6 +25,7 @@ class ScriptReplyResponder final : public Responder {
 
   private:
     WebKitScriptMessageReply* reply_;
+    GObjectPtr<JSCContext> context_;
 };
 
 }  // namespace webshell::gtk

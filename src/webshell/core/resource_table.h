@@ -1,0 +1,54 @@
+// Resources that commands hand out to pages by number: each web view has its
+// own table, so a page can reach only what was made for its own view. Ids
+// count up from 1 and are not reused while the table lives.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "webshell/core/result.h"
+
+namespace webshell {
+
+class Resource {
+  public:
+    virtual ~Resource() = default;
+};
+
+using ResourceId = std::uint32_t;
+
+class ResourceTable {
+  public:
+    ResourceId add(const std::string& webview_label, std::shared_ptr<Resource> resource);
+
+    // The resource `id` of the view when it is a T; an error otherwise.
+    template <class T>
+    Result<std::shared_ptr<T>> get(const std::string& webview_label, ResourceId id) const {
+        auto found = find(webview_label, id);
+        if (!found) return std::move(found).take_error();
+        auto typed = std::dynamic_pointer_cast<T>(found.value());
+        if (!typed) return error("resource " + std::to_string(id) + " is of another kind");
+        return typed;
+    }
+
+    // Frees one resource; commands still using it keep their reference.
+    Result<void> close(const std::string& webview_label, ResourceId id);
+    // Frees every resource of a view (a new document, a closed view).
+    void forget(const std::string& webview_label);
+    std::size_t size(const std::string& webview_label) const;
+
+  private:
+    Result<std::shared_ptr<Resource>> find(const std::string& webview_label, ResourceId id) const;
+
+    struct ViewTable {
+        ResourceId last_id = 0;
+        std::map<ResourceId, std::shared_ptr<Resource>> resources;
+    };
+    mutable std::mutex mutex_;
+    std::map<std::string, ViewTable, std::less<>> views_;
+};
+
+}  // namespace webshell

@@ -1,0 +1,135 @@
+#include "webshell/gtk/image_decoding.h"
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "webshell/gtk/gobject_ptr.h"
+
+namespace webshell::gtk {
+namespace {
+
+// Encoded files above this are refused before they are read.
+constexpr std::uint64_t kMaxEncodedBytes = 64ull * 1024 * 1024;
+
+const char* format_of(std::span<const std::uint8_t> bytes) {
+    static constexpr std::uint8_t kPng[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (bytes.size() >= sizeof kPng && std::memcmp(bytes.data(), kPng, sizeof kPng) == 0) return "png";
+    if (bytes.size() >= 3 && bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff) return "jpeg";
+    return nullptr;
+}
+
+struct SizeGuard {
+    bool too_large = false;
+    int width = 0;
+    int height = 0;
+};
+
+void on_size_prepared(GdkPixbufLoader*, int width, int height, gpointer data) {
+    auto* guard = static_cast<SizeGuard*>(data);
+    guard->width = width;
+    guard->height = height;
+    guard->too_large = width <= 0 || height <= 0 ||
+                       !check_image_size(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height));
+}
+
+Error decode_error(const char* format, const GError* gerror) {
+    return error(std::string("cannot decode the ") + (std::strcmp(format, "png") == 0 ? "PNG" : "JPEG") +
+                 " image" + (gerror ? std::string(": ") + gerror->message : std::string()));
+}
+
+Image to_rgba(GdkPixbuf* decoded) {
+    // Every row copied without its padding, with an opaque alpha added when
+    // the source has none.
+    GObjectPtr<GdkPixbuf> with_alpha = adopt(gdk_pixbuf_add_alpha(decoded, FALSE, 0, 0, 0));
+    GdkPixbuf* source = with_alpha ? with_alpha.get() : decoded;
+    const auto width = static_cast<std::uint32_t>(gdk_pixbuf_get_width(source));
+    const auto height = static_cast<std::uint32_t>(gdk_pixbuf_get_height(source));
+    const auto stride = static_cast<std::size_t>(gdk_pixbuf_get_rowstride(source));
+    const std::uint8_t* pixels = gdk_pixbuf_read_pixels(source);
+    std::vector<std::uint8_t> rgba(std::size_t(width) * height * 4);
+    for (std::uint32_t row = 0; row < height; ++row)
+        std::memcpy(rgba.data() + std::size_t(row) * width * 4, pixels + row * stride, std::size_t(width) * 4);
+    return Image(std::move(rgba), width, height);
+}
+
+std::string real_path(const std::string& path) {
+    std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
+    return resolved ? std::string(resolved.get()) : std::string();
+}
+
+bool inside(const std::string& path, const std::string& root) {
+    if (root.empty()) return false;
+    if (root == "/") return true;
+    return path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/';
+}
+
+}  // namespace
+
+Result<Image> decode_image(std::span<const std::uint8_t> encoded) {
+    const char* format = format_of(encoded);
+    if (format == nullptr) return error("unsupported image format: PNG or JPEG expected");
+
+    GError* raw_error = nullptr;
+    GObjectPtr<GdkPixbufLoader> loader = adopt(gdk_pixbuf_loader_new_with_type(format, &raw_error));
+    GErrorPtr load_error(raw_error);
+    if (!loader) return decode_error(format, load_error.get());
+
+    SizeGuard guard;
+    g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(on_size_prepared), &guard);
+    // Fed in pieces, so a header that claims too many pixels stops the work.
+    constexpr std::size_t kPiece = 64 * 1024;
+    bool written = true;
+    for (std::size_t offset = 0; offset < encoded.size() && written && !guard.too_large; offset += kPiece) {
+        const std::size_t length = std::min(kPiece, encoded.size() - offset);
+        raw_error = nullptr;
+        written = gdk_pixbuf_loader_write(loader.get(), encoded.data() + offset, length, &raw_error);
+        if (!written) load_error.reset(raw_error);
+    }
+    raw_error = nullptr;
+    const bool closed = gdk_pixbuf_loader_close(loader.get(), &raw_error);
+    GErrorPtr close_error(raw_error);
+    g_signal_handlers_disconnect_by_data(loader.get(), &guard);
+
+    if (guard.too_large) {
+        auto fits = check_image_size(static_cast<std::uint64_t>(std::max(guard.width, 0)),
+                                     static_cast<std::uint64_t>(std::max(guard.height, 0)));
+        return fits ? error("image has no pixels") : std::move(fits).take_error();
+    }
+    if (!written) return decode_error(format, load_error.get());
+    if (!closed) return decode_error(format, close_error.get());
+    GdkPixbuf* decoded = gdk_pixbuf_loader_get_pixbuf(loader.get());  // owned by the loader
+    if (decoded == nullptr || gdk_pixbuf_get_bits_per_sample(decoded) != 8 ||
+        gdk_pixbuf_get_colorspace(decoded) != GDK_COLORSPACE_RGB)
+        return decode_error(format, nullptr);
+    return to_rgba(decoded);
+}
+
+Result<Image> load_image_file(const std::string& path, const std::vector<std::string>& allowed_roots) {
+    if (path.empty() || path.front() != '/') return error("image path " + path + " is not absolute");
+    const std::string resolved = real_path(path);
+    if (resolved.empty()) return error("cannot open image file " + path);
+    bool allowed = false;
+    for (const auto& root : allowed_roots) allowed = allowed || inside(resolved, real_path(root));
+    if (!allowed) return error("image path " + path + " is outside the application's folders");
+
+    struct stat info {};
+    if (stat(resolved.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return error("cannot open image file " + path);
+    if (static_cast<std::uint64_t>(info.st_size) > kMaxEncodedBytes) return error("image file " + path + " is too large");
+
+    gchar* contents_raw = nullptr;
+    gsize length = 0;
+    GError* raw_error = nullptr;
+    const bool read = g_file_get_contents(resolved.c_str(), &contents_raw, &length, &raw_error);
+    GCharPtr contents(contents_raw);
+    GErrorPtr read_error(raw_error);
+    if (!read) return error("cannot read image file " + path + ": " + read_error->message);
+    return decode_image({reinterpret_cast<const std::uint8_t*>(contents.get()), length});
+}
+
+}  // namespace webshell::gtk

@@ -1,0 +1,141 @@
+// Images as resources of the calling web view: made, read back, closed, and
+// out of reach of every other view.
+#include <gtest/gtest.h>
+
+#include "call_router.h"
+#include "webshell/core/image_commands.h"
+#include "webshell/core/resource_table.h"
+
+namespace webshell {
+namespace {
+
+using testing::Answer;
+
+struct Blob final : Resource {};
+
+TEST(ResourceTable, IdsBelongToOneViewAndAreNeverReused) {
+    ResourceTable table;
+    const ResourceId first = table.add("main", std::make_shared<Blob>());
+    const ResourceId second = table.add("main", std::make_shared<Blob>());
+    EXPECT_EQ(first, 1u);
+    EXPECT_EQ(second, 2u);
+    EXPECT_EQ(table.add("other", std::make_shared<Blob>()), 1u);
+
+    EXPECT_TRUE(table.get<Blob>("main", first));
+    EXPECT_FALSE(table.get<Image>("main", first));  // another kind
+    EXPECT_FALSE(table.get<Blob>("elsewhere", first));
+
+    ASSERT_TRUE(table.close("main", first));
+    const auto again = table.close("main", first);
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error(), "resource 1 does not exist");
+
+    // A new document drops everything, and its ids continue where the old
+    // ones stopped.
+    table.forget("main");
+    EXPECT_EQ(table.size("main"), 0u);
+    EXPECT_FALSE(table.get<Blob>("main", second));
+    EXPECT_EQ(table.add("main", std::make_shared<Blob>()), 3u);
+    EXPECT_EQ(table.size("other"), 1u);
+}
+
+TEST(ResourceTable, ClosedResourceLivesOnWhileInUse) {
+    ResourceTable table;
+    const ResourceId id = table.add("main", std::make_shared<Blob>());
+    auto held = table.get<Blob>("main", id);
+    ASSERT_TRUE(held);
+    ASSERT_TRUE(table.close("main", id));
+    EXPECT_EQ(held.value().use_count(), 1);
+}
+
+class ImageCommandsTest : public ::testing::Test {
+  protected:
+    ImageCommandsTest() {
+        ImageCodec codec;
+        codec.decode = [this](std::span<const std::uint8_t> bytes) -> Result<Image> {
+            decoded_bytes = bytes.size();
+            if (bytes.empty() || bytes[0] != 'P') return error("unsupported image format: PNG or JPEG expected");
+            return Image({9, 8, 7, 6}, 1, 1);
+        };
+        register_image_commands(open.router, resources, codec);
+    }
+    Answer call(const std::string& cmd, const std::string& args, const std::string& view = "main") {
+        return open.call(cmd, args, view);
+    }
+
+    testing::OpenRouter open;
+    ResourceTable resources;
+    std::size_t decoded_bytes = 0;
+};
+
+TEST_F(ImageCommandsTest, NewImageReadsBackAndCloses) {
+    const Answer made = call("plugin:image|new", R"({"rgba":[1,2,3,4,5,6,7,8],"width":2,"height":1})");
+    ASSERT_TRUE(made.ok) << made.json;
+    EXPECT_EQ(made.json, "1");
+    EXPECT_EQ(call("plugin:image|size", R"({"rid":1})").json, R"({"width":2,"height":1})");
+    EXPECT_EQ(call("plugin:image|rgba", R"({"rid":1})").json, "[1,2,3,4,5,6,7,8]");
+
+    // Another view cannot see it.
+    const Answer foreign = call("plugin:image|rgba", R"({"rid":1})", "other");
+    EXPECT_FALSE(foreign.ok);
+    EXPECT_EQ(foreign.json, R"("resource 1 does not exist")");
+
+    EXPECT_TRUE(call("plugin:resources|close", R"({"rid":1})").ok);
+    for (const char* cmd : {"plugin:image|size", "plugin:resources|close"}) {
+        const Answer gone = call(cmd, R"({"rid":1})");
+        EXPECT_FALSE(gone.ok) << cmd;
+        EXPECT_EQ(gone.json, R"("resource 1 does not exist")") << cmd;
+    }
+}
+
+TEST_F(ImageCommandsTest, RefusesWhatDoesNotAddUp) {
+    struct Case {
+        const char* args;
+        const char* error;
+    };
+    const Case cases[] = {
+        {R"({"rgba":[1,2,3],"width":1,"height":1})", R"("image of 1x1 needs 4 bytes of RGBA, got 3")"},
+        {R"({"rgba":[],"width":0,"height":5})", R"("image has no pixels")"},
+        {R"({"rgba":[],"width":16385,"height":1})", R"("image of 16385x1 is too large")"},
+        {R"({"rgba":[],"width":16384,"height":16384})", R"("image of 16384x16384 is too large")"},
+        // Sizes whose product would wrap around in 64 bits.
+        {R"({"rgba":[],"width":4294967296,"height":4294967296})", R"("image of 4294967296x4294967296 is too large")"},
+        {R"({"rgba":[256],"width":1,"height":1})",
+         R"("invalid args `rgba` for command `plugin:image|new`: invalid type: integer `256`, expected a byte")"},
+        {R"({"rgba":[1,2,3,4],"width":-1,"height":1})",
+         R"("invalid args `width` for command `plugin:image|new`: invalid value: integer `-1`, expected a non-negative integer")"},
+        {R"({"rgba":[1,2,3,4],"width":1})",
+         R"("invalid args `height` for command `plugin:image|new`: command plugin:image|new missing required key height")"},
+    };
+    for (const auto& c : cases) {
+        const Answer answer = call("plugin:image|new", c.args);
+        EXPECT_FALSE(answer.ok) << c.args;
+        EXPECT_EQ(answer.json, c.error) << c.args;
+    }
+    EXPECT_EQ(resources.size("main"), 0u);
+
+    const Answer no_rid = call("plugin:image|size", R"({"rid":"1"})");
+    EXPECT_EQ(no_rid.json,
+              R"("invalid args `rid` for command `plugin:image|size`: invalid type: string \"1\", expected a non-negative integer")");
+    EXPECT_EQ(call("plugin:resources|close", R"({"rid":4294967297})").json, R"("resource 4294967297 does not exist")");
+}
+
+TEST_F(ImageCommandsTest, FromBytesGoesThroughTheDecoder) {
+    const Answer made = call("plugin:image|from_bytes", R"({"bytes":[80,1,2]})");
+    ASSERT_TRUE(made.ok) << made.json;
+    EXPECT_EQ(decoded_bytes, 3u);
+    EXPECT_EQ(call("plugin:image|rgba", made.json.empty() ? "{}" : R"({"rid":)" + made.json + "}").json, "[9,8,7,6]");
+
+    const Answer bad = call("plugin:image|from_bytes", R"({"bytes":[1]})");
+    EXPECT_FALSE(bad.ok);
+    EXPECT_EQ(bad.json, R"("unsupported image format: PNG or JPEG expected")");
+    EXPECT_EQ(resources.size("main"), 1u);
+
+    // Without a loader the command says so instead of pretending.
+    const Answer no_loader = call("plugin:image|from_path", R"({"path":"/x.png"})");
+    EXPECT_FALSE(no_loader.ok);
+    EXPECT_EQ(no_loader.json, R"("images cannot be loaded here")");
+}
+
+}  // namespace
+}  // namespace webshell
