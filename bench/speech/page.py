@@ -44,7 +44,7 @@ async function run() {
   var mean = (performance.now() - t0) / BATCH;
   await window.__WEBSHELL__.core.invoke('tts_stop', {});
   report('bench', {median: percentile(times, 0.5), p99: percentile(times, 0.99), mean: mean,
-                   resolution: Math.min.apply(null, times.filter(function (x) { return x > 0; }))});
+                   fastest: Math.min.apply(null, times.filter(function (x) { return x > 0; }))});
 }
 run().catch(function (e) { report('bench', {error: String(e)}); });
 </script>"""
@@ -118,7 +118,7 @@ def main():
         speechd.terminate()
         speechd.wait(timeout=10)
 
-        print("tts_speak from the page, %d calls (timer step seen: %.3f ms)" % (options.calls, page["resolution"]))
+        print("tts_speak from the page, %d calls (fastest %.2f ms)" % (options.calls, page["fastest"]))
         print("  median %.2f ms, p99 %.2f ms; mean over %d calls timed together %.2f ms"
               % (page["median"], page["p99"], options.batch, page["mean"]))
         print("the same runs made directly (%d rounds): %-20s %10s %10s %10s" % (options.calls, "", "median", "p99", "mean"))

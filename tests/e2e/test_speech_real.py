@@ -97,8 +97,15 @@ class RealSpeechTest(session.TestCase):
         # be heard.
         long = self.speak_and_record("long", {"type": "kivro.tts.speak", "text": LONG_TEXT, "lang": "en",
                                               "rate": 0.8})
-        self.assertGreater(long.seconds, 22.0, long)
         self.assertGreater(long.rms, 0.01, long)
+        # The whole text, as the client speaks it when it waits for the end
+        # itself (the speech server is up again or started anew).
+        recording = self.services.record("reference")
+        self.services.run("spd-say", "-w", "-r", "-20", "-l", "en", "--", LONG_TEXT)
+        time.sleep(0.5)
+        reference = recording.finish()
+        self.assertGreater(reference.seconds, 20.0, reference)
+        self.assertGreater(long.seconds, reference.seconds - 0.5, (long, reference))
 
         # Stop cuts a long utterance short.
         recording = self.services.record("stopped")
@@ -122,7 +129,7 @@ class RealSpeechTest(session.TestCase):
                                               "lang": "en"})
         self.assertGreater(dash.seconds, 0.8, dash)
         self.assertGreater(dash.rms, 0.01, dash)
-        for name, sound in (("long", long), ("stopped", stopped), ("persian", persian),
+        for name, sound in (("long", long), ("reference", reference), ("stopped", stopped), ("persian", persian),
                             ("letters", letters), ("dash", dash)):
             print("%s: %r" % (name, sound))
 
