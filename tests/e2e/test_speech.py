@@ -290,35 +290,17 @@ class SpeechCase(session.TestCase):
 class MessageTableTest(SpeechCase):
     def test_panel_messages_reach_the_client_as_the_table_says(self):
         cases = [c for c in load_cases() if runs_in_window(c)]
+        self.assertTrue(cases, "no case of %s runs in the window" % CASES)
         # The probe of the first document is the shell's only "which" for
         # tts_available; this case needs it to be slow.
-        self.assertTrue(cases, "no case of %s runs in the window" % CASES)
         cases.sort(key=lambda c: not c["name"].startswith("messages while the first probe waits"))
         stand_ins = speech_world.StandIns(self.workdir)
         stand_ins.make_first_probe_wait(1.5)
-        ports = set()
-        own_servers, chain = {}, None
         plans = []
         for index, case in enumerate(cases):
             plan, expected_pongs = self.plan(index, case)
             plans.append((case, plan, expected_pongs))
-            for frame in plan["frames"]:
-                if not frame.get("src"):
-                    continue
-                split = urllib.parse.urlsplit(frame["src"])
-                port = split.port or server.DEFAULT_PORTS[split.scheme]
-                host = split.hostname
-                if host in OWN_SERVED:
-                    if (host, port) not in own_servers:
-                        address, family = OWN_SERVED[host]
-                        chain = chain or address_certificate(self.session.world)
-                        own_servers[(host, port)] = OwnServer(address, family, port, chain)
-                        self.addCleanup(own_servers[(host, port)].close)
-                    continue
-                if (split.scheme, port) not in ports:
-                    self.server.listen(port, tls=split.scheme == "https")
-                    ports.add((split.scheme, port))
-                self.server.add_page(frame["src"], FRAME_HTML)
+        self.serve_frames([frame for _, plan, _ in plans for frame in plan["frames"] if frame.get("src")])
         following = self.serve_next()
         for index, (case, plan, _) in enumerate(plans[1:], 1):
             self.server.add_page(PAGE_ORIGIN + "/speech-case/%d" % index,
@@ -346,6 +328,21 @@ class MessageTableTest(SpeechCase):
                 self.assertEqual(got["values"], [True, True])
                 for frame in got["frames"]:
                     self.assertEqual(frame["globals"], [], frame["origin"])
+
+    def serve_frames(self, frames):
+        """Serves the frame page at every frame's address."""
+        own_servers, chain = {}, None
+        for frame in frames:
+            split = urllib.parse.urlsplit(frame["src"])
+            port = split.port or server.DEFAULT_PORTS[split.scheme]
+            if split.hostname not in OWN_SERVED:
+                self.server.listen(port, tls=split.scheme == "https")
+                self.server.add_page(frame["src"], FRAME_HTML)
+            elif (split.hostname, port) not in own_servers:
+                address, family = OWN_SERVED[split.hostname]
+                chain = chain or address_certificate(self.session.world)
+                own_servers[(split.hostname, port)] = OwnServer(address, family, port, chain)
+                self.addCleanup(own_servers[(split.hostname, port)].close)
 
     @staticmethod
     def plan(index, case):
