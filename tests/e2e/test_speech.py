@@ -464,6 +464,25 @@ async function call(name, args) {
                 program.kill()
 
 
+class GlobalsTest(SpeechCase):
+    def test_the_script_adds_its_two_globals_and_no_others(self):
+        # The same page in the bare engine shows what the window itself has.
+        floor = app.floor_binary()
+        if not floor:
+            self.skipTest("KIVRO_FLOOR_BINARY is not set")
+        self.server.add_page(PANEL, page("report('globals', Object.getOwnPropertyNames(window).sort());"))
+        names = {}
+        for name, binary, args in (("shell", self.binary, []), ("floor", floor, [PANEL])):
+            program = self.launch(binary, args, path=speech_world.StandIns(self.workdir).path)
+            self.server.wait_for_report("globals", timeout=60, count=len(names) + 1)
+            names[name] = set(self.server.reports("globals")[-1]["data"])
+            program.kill()
+        # The shell API object comes from the webview shell's own page script.
+        self.assertEqual(sorted(names["shell"] - names["floor"]),
+                         ["__KIVRO_DESKTOP_BRIDGE_INSTALLED__", "__KIVRO_DESKTOP__", "__WEBSHELL__"])
+        self.assertEqual(names["floor"] - names["shell"], set())
+
+
 class ChildrenTest(SpeechCase):
     def test_no_defunct_children_after_a_thousand_speak_calls(self):
         stand_ins = speech_world.StandIns(self.workdir, spd_say="#!/bin/sh\nexit 0\n", which=None)
