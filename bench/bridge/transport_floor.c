@@ -14,11 +14,14 @@ static gboolean on_message(WebKitUserContentManager *manager, JSCValue *value, W
     /* Read the text, as any real handler must, then answer a fixed value. */
     gchar *text = jsc_value_to_string(value);
     g_free(text);
-    JSCContext *context = jsc_context_new();
+    /* One context for every answer: a fresh one per message creates and
+     * destroys a script engine each time, which crashes after some thousand
+     * messages. */
+    static JSCContext *context = NULL;
+    if (context == NULL) context = jsc_context_new();
     JSCValue *answer = jsc_value_new_string(context, "1null");
     webkit_script_message_reply_return_value(reply, answer);
     g_object_unref(answer);
-    g_object_unref(context);
     return TRUE;
 }
 

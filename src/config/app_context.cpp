@@ -5,6 +5,7 @@
 #include "config/identity.h"
 #include "config/packaged_files.h"
 #include "config/permission_check.h"
+#include "webshell/brotli/brotli_decoder.h"
 #include "webshell/core/local_origin.h"
 
 namespace kivro::config {
@@ -16,7 +17,7 @@ webshell::Result<webshell::AppContext> build_app_context() {
                        std::string(kPackageName)};
     context.content = webshell::PackagedContent({
         {"/index.html", "text/html", fallback_page_brotli(), KIVRO_FALLBACK_PAGE_SIZE},
-    });
+    }, webshell::brotli_decode);
     context.default_icon = {default_window_icon_rgba(), default_window_icon_size, default_window_icon_size};
     auto permission = make_permission_check(webshell::local_origin(), build_settings::panel_host(), build_settings::maker_domain());
     if (!permission) return std::move(permission).take_error();

@@ -2,6 +2,7 @@
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
 
+#include "webshell/brotli/brotli_decoder.h"
 #include "webshell/core/json_text.h"
 #include "webshell/core/packaged_content.h"
 
@@ -22,7 +23,8 @@ TEST(PackagedContent, AnyPathThatNamesNoFileGetsTheIndex) {
     const auto index_br = compress(index);
     const auto other_br = compress("body{}");
     PackagedContent content({{"/index.html", "text/html", index_br, index.size()},
-                             {"/style.css", "text/css", other_br, 6}});
+                             {"/style.css", "text/css", other_br, 6}},
+                            brotli_decode);
 
     for (const char* path : {"/", "", "/index.html", "/nothing", "/a/b/c.js", "/index.html?x=1", "/..%2f", "/#frag"}) {
         auto served = content.serve(path);
@@ -35,8 +37,26 @@ TEST(PackagedContent, AnyPathThatNamesNoFileGetsTheIndex) {
 
 TEST(PackagedContent, CorruptBytesAreAnErrorNotAPage) {
     const std::vector<std::uint8_t> junk{1, 2, 3};
-    PackagedContent content({{"/index.html", "text/html", junk, 40}});
-    EXPECT_FALSE(content.serve("/").ok());
+    const std::string text = "<p>packaged</p>";
+    const auto good = compress(text);
+    struct Case {
+        const char* what;
+        std::span<const std::uint8_t> bytes;
+        std::size_t size;
+        BrotliDecoder decode;
+    };
+    const Case cases[] = {
+        {"not a stream", junk, 40, brotli_decode},
+        {"stream shorter than the stored size", good, text.size() + 1, brotli_decode},
+        {"stream longer than the stored size", good, text.size() - 1, brotli_decode},
+        {"no decoder", good, text.size(), nullptr},
+    };
+    for (const auto& c : cases) {
+        PackagedContent content({{"/index.html", "text/html", c.bytes, c.size}}, c.decode);
+        auto served = content.serve("/");
+        ASSERT_FALSE(served.ok()) << c.what;
+        EXPECT_NE(served.error().find("/index.html"), std::string::npos) << served.error();
+    }
 }
 
 TEST(JsonText, QuoteEscapesAndRepairsUtf8) {

@@ -1,51 +1,55 @@
 #include "webshell/core/command_args.h"
 
-#include <simdjson.h>
-
 #include <charconv>
 
 #include "webshell/core/bytes_payload.h"
+#include "webshell/core/json/compact.h"
+#include "webshell/core/json/document.h"
 
 namespace webshell {
 
 struct CommandArgs::Parsed {
-    simdjson::dom::parser parser;
-    simdjson::dom::element args;  // points into parser
-    bool has_args = false;
+    std::string message;  // the call's text; unescaped strings are views into it
+    json::Document document;
+    std::optional<json::Value> args;
 };
 
 namespace {
 
-using simdjson::dom::element;
-using simdjson::dom::element_type;
+using json::NumberKind;
+using json::Type;
+using element = json::Value;
 
 std::string number_text(const element& value) {
-    switch (value.type()) {
-        case element_type::INT64: return std::to_string(int64_t(value));
-        case element_type::UINT64: return std::to_string(uint64_t(value));
-        default: {
-            char buf[32];
-            auto [end, ec] = std::to_chars(buf, buf + sizeof buf, double(value));
-            return ec == std::errc() ? std::string(buf, end) : std::string("?");
-        }
+    switch (value.number_kind()) {
+        case NumberKind::Int64: return std::to_string(value.int64());
+        case NumberKind::Uint64: return std::to_string(value.uint64());
+        case NumberKind::BigInteger: return std::string(value.literal());
+        case NumberKind::Fraction: break;
     }
+    char buf[32];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value.number());
+    return ec == std::errc() ? std::string(buf, end) : std::string("?");
+}
+
+bool is_integer(const element& value) {
+    return value.is_number() && value.number_kind() != NumberKind::Fraction;
 }
 
 // What was found, in the words of the mismatch reasons.
 std::string describe(const element& value) {
     switch (value.type()) {
-        case element_type::NULL_VALUE: return "null";
-        case element_type::BOOL: return std::string("boolean `") + (bool(value) ? "true" : "false") + "`";
-        case element_type::INT64:
-        case element_type::UINT64: return "integer `" + number_text(value) + "`";
-        case element_type::DOUBLE: return "floating point `" + number_text(value) + "`";
-        case element_type::STRING: {
-            std::string_view s(value);
+        case Type::Null: return "null";
+        case Type::Boolean: return std::string("boolean `") + (value.boolean() ? "true" : "false") + "`";
+        case Type::Number:
+            return (is_integer(value) ? "integer `" : "floating point `") + number_text(value) + "`";
+        case Type::String: {
+            std::string_view s = value.string();
             if (s.size() > 32) return "a string";
             return "string \"" + std::string(s) + "\"";
         }
-        case element_type::ARRAY: return "a sequence";
-        case element_type::OBJECT: return "a map";
+        case Type::Array: return "a sequence";
+        case Type::Object: return "a map";
     }
     return "a value";
 }
@@ -69,25 +73,25 @@ CommandArgs& CommandArgs::operator=(CommandArgs&&) noexcept = default;
 
 Result<std::pair<std::string, CommandArgs>> CommandArgs::parse_call(std::string_view message) {
     auto parsed = std::make_shared<Parsed>();
-    element root;
-    if (parsed->parser.parse(message.data(), message.size(), true).get(root) != simdjson::SUCCESS ||
-        !root.is_object()) {
-        return error("malformed command call");
-    }
-    std::string_view cmd;
-    if (root["cmd"].get(cmd) != simdjson::SUCCESS) return error("malformed command call");
+    parsed->message.assign(message);
+    auto document = json::Document::parse(parsed->message);
+    if (!document || !document.value().root().is_object()) return error("malformed command call");
+    parsed->document = std::move(document).value();
+    const element root = parsed->document.root();
+
+    const auto cmd = root.find("cmd");
+    if (!cmd || !cmd->is_string()) return error("malformed command call");
 
     CommandArgs args;
-    std::string_view bytes_text;
-    if (root["bytes"].get(bytes_text) == simdjson::SUCCESS) {
-        auto decoded = decode_bytes_payload(bytes_text);
+    if (const auto bytes_text = root.find("bytes"); bytes_text && bytes_text->is_string()) {
+        auto decoded = decode_bytes_payload(bytes_text->string());
         if (!decoded) return error("malformed command call");
         args.bytes_ = std::move(decoded).value();
         args.is_bytes_ = true;
-    } else if (root["args"].get(parsed->args) == simdjson::SUCCESS) {
-        parsed->has_args = true;
+    } else {
+        parsed->args = root.find("args");
     }
-    std::string name(cmd);
+    std::string name(cmd->string());
     args.parsed_ = std::move(parsed);
     return std::pair{std::move(name), std::move(args)};
 }
@@ -99,11 +103,12 @@ namespace {
 
 enum class Lookup { Found, Absent, Bytes };
 
-Lookup lookup(const CommandArgs::Parsed* parsed, bool is_bytes, std::string_view key, element& out) {
+// The value of `key`, when the lookup gives Lookup::Found.
+Lookup lookup(const CommandArgs::Parsed* parsed, bool is_bytes, std::string_view key, std::optional<element>& out) {
     if (is_bytes) return Lookup::Bytes;
-    if (parsed == nullptr || !parsed->has_args || !parsed->args.is_object()) return Lookup::Absent;
-    if (parsed->args.get_object().at_key(key).get(out) != simdjson::SUCCESS) return Lookup::Absent;
-    return Lookup::Found;
+    if (parsed == nullptr || !parsed->args) return Lookup::Absent;
+    out = parsed->args->find(key);
+    return out ? Lookup::Found : Lookup::Absent;
 }
 
 std::string bytes_reason(std::string_view cmd, std::string_view key) {
@@ -126,7 +131,7 @@ namespace {
 // when `optional`: absent or null), or the finished error text.
 Result<std::optional<element>> find(const CommandArgs::Parsed* parsed, bool is_bytes, std::string_view cmd,
                                     std::string_view key, bool optional) {
-    element value;
+    std::optional<element> value;
     switch (lookup(parsed, is_bytes, key, value)) {
         case Lookup::Bytes: return error(invalid_args(key, cmd, bytes_reason(cmd, key)));
         case Lookup::Absent:
@@ -134,8 +139,8 @@ Result<std::optional<element>> find(const CommandArgs::Parsed* parsed, bool is_b
             return error(invalid_args(key, cmd, missing_reason(cmd, key)));
         case Lookup::Found: break;
     }
-    if (optional && value.is_null()) return std::optional<element>();
-    return std::optional<element>(value);
+    if (optional && value->is_null()) return std::optional<element>();
+    return value;
 }
 
 }  // namespace
@@ -145,7 +150,7 @@ Result<std::string_view> CommandArgs::required_string(std::string_view cmd, std:
     if (!found) return std::move(found).take_error();
     const element value = *found.value();
     if (!value.is_string()) return error(invalid_args(key, cmd, mismatch(value, "a string")));
-    return std::string_view(value);
+    return value.string();
 }
 
 Result<std::optional<std::string_view>> CommandArgs::optional_string(std::string_view cmd,
@@ -155,7 +160,7 @@ Result<std::optional<std::string_view>> CommandArgs::optional_string(std::string
     if (!found.value()) return std::optional<std::string_view>();
     const element value = *found.value();
     if (!value.is_string()) return error(invalid_args(key, cmd, mismatch(value, "a string")));
-    return std::optional<std::string_view>(std::string_view(value));
+    return std::optional<std::string_view>(value.string());
 }
 
 Result<std::optional<double>> CommandArgs::optional_number(std::string_view cmd, std::string_view key) const {
@@ -164,7 +169,7 @@ Result<std::optional<double>> CommandArgs::optional_number(std::string_view cmd,
     if (!found.value()) return std::optional<double>();
     const element value = *found.value();
     if (!value.is_number()) return error(invalid_args(key, cmd, mismatch(value, "a number")));
-    return std::optional<double>(double(value));
+    return std::optional<double>(value.number());
 }
 
 Result<double> CommandArgs::required_number(std::string_view cmd, std::string_view key) const {
@@ -172,7 +177,7 @@ Result<double> CommandArgs::required_number(std::string_view cmd, std::string_vi
     if (!found) return std::move(found).take_error();
     const element value = *found.value();
     if (!value.is_number()) return error(invalid_args(key, cmd, mismatch(value, "a number")));
-    return double(value);
+    return value.number();
 }
 
 namespace {
@@ -182,16 +187,16 @@ constexpr std::string_view kUnsigned = "a non-negative integer";
 Result<std::uint64_t> read_unsigned(const element& value, std::string_view cmd, std::string_view key) {
     // The parser keeps integer literals apart from fractions and exponents
     // ("1.0", "1e2" are doubles), which is exactly the line drawn here.
-    switch (value.type()) {
-        case element_type::UINT64: return uint64_t(value);
-        case element_type::INT64: {
-            const int64_t n = int64_t(value);
-            if (n < 0) return error(invalid_args(key, cmd, "invalid value: integer `" + std::to_string(n) +
-                                                               "`, expected " + std::string(kUnsigned)));
-            return static_cast<std::uint64_t>(n);
-        }
-        default: return error(invalid_args(key, cmd, mismatch(value, kUnsigned)));
+    if (!is_integer(value)) return error(invalid_args(key, cmd, mismatch(value, kUnsigned)));
+    switch (value.number_kind()) {
+        case NumberKind::Uint64: return value.uint64();
+        case NumberKind::Int64:
+            if (value.int64() >= 0) return static_cast<std::uint64_t>(value.int64());
+            break;
+        default: break;  // beyond 64 bits either way
     }
+    return error(invalid_args(key, cmd, "invalid value: integer `" + number_text(value) + "`, expected " +
+                                            std::string(kUnsigned)));
 }
 
 }  // namespace
@@ -220,27 +225,27 @@ Result<std::vector<std::string>> CommandArgs::required_string_array(std::string_
     const element value = *found.value();
     if (!value.is_array()) return error(invalid_args(key, cmd, mismatch(value, "a sequence of strings")));
     std::vector<std::string> out;
-    for (element item : value.get_array()) {
+    for (const element item : value.elements()) {
         if (!item.is_string()) return error(invalid_args(key, cmd, mismatch(item, "a string")));
-        out.emplace_back(std::string_view(item));
+        out.emplace_back(item.string());
     }
     return out;
 }
 
 Result<std::vector<std::uint8_t>> CommandArgs::required_byte_array(std::string_view cmd,
                                                                    std::string_view key) const {
-    element value;
-    switch (lookup(parsed_.get(), is_bytes_, key, value)) {
+    std::optional<element> found;
+    switch (lookup(parsed_.get(), is_bytes_, key, found)) {
         case Lookup::Bytes: return bytes_;
         case Lookup::Absent: return error(invalid_args(key, cmd, missing_reason(cmd, key)));
         case Lookup::Found: break;
     }
+    const element value = *found;
     if (!value.is_array()) return error(invalid_args(key, cmd, mismatch(value, "a sequence of bytes")));
     std::vector<std::uint8_t> out;
-    for (element item : value.get_array()) {
-        if (item.type() != element_type::INT64 && item.type() != element_type::UINT64)
-            return error(invalid_args(key, cmd, mismatch(item, "a byte")));
-        const int64_t n = item.type() == element_type::INT64 ? int64_t(item) : int64_t(256);
+    for (const element item : value.elements()) {
+        const bool small = is_integer(item) && item.number_kind() == NumberKind::Int64;
+        const std::int64_t n = small ? item.int64() : 256;
         if (n < 0 || n > 255) return error(invalid_args(key, cmd, mismatch(item, "a byte")));
         out.push_back(static_cast<std::uint8_t>(n));
     }
@@ -248,13 +253,13 @@ Result<std::vector<std::uint8_t>> CommandArgs::required_byte_array(std::string_v
 }
 
 Result<std::string> CommandArgs::raw_json(std::string_view cmd, std::string_view key) const {
-    element value;
+    std::optional<element> value;
     switch (lookup(parsed_.get(), is_bytes_, key, value)) {
         case Lookup::Bytes: return error(invalid_args(key, cmd, bytes_reason(cmd, key)));
         case Lookup::Absent: return std::string("null");
         case Lookup::Found: break;
     }
-    return simdjson::minify(value);
+    return json::compact(*value);
 }
 
 }  // namespace webshell

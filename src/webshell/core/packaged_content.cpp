@@ -1,7 +1,5 @@
 #include "webshell/core/packaged_content.h"
 
-#include <brotli/decode.h>
-
 namespace webshell {
 
 const PackagedFile* PackagedContent::find(std::string_view path) const {
@@ -19,11 +17,11 @@ Result<ServedFile> PackagedContent::serve(std::string_view request_path) const {
     if (file == nullptr) file = find("/index.html");
     if (file == nullptr) return error("no packaged index.html");
 
+    if (!decode_) return error("no decoder for packaged file " + std::string(file->path));
+
     ServedFile served{std::string(file->content_type), std::vector<std::uint8_t>(file->size)};
-    std::size_t decoded = served.body.size();
-    const auto status = BrotliDecoderDecompress(file->brotli.size(), file->brotli.data(), &decoded,
-                                                served.body.data());
-    if (status != BROTLI_DECODER_RESULT_SUCCESS || decoded != file->size) {
+    const auto decoded = decode_(file->brotli, served.body);
+    if (!decoded || *decoded != file->size) {
         return error("packaged file " + std::string(file->path) + " is corrupt");
     }
     return served;

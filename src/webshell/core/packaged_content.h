@@ -1,9 +1,13 @@
 // Content packaged into the binary and served on the shell's local origin.
-// Files are stored Brotli-compressed and expanded when served.
+// Files are stored Brotli-compressed and expanded when served. The decoder
+// is handed in, so the core itself links no compression library: on Linux it
+// is webshell_brotli (webshell/brotli/brotli_decoder.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,10 +29,17 @@ struct ServedFile {
     std::vector<std::uint8_t> body;
 };
 
+// Expands a whole Brotli stream into `out`, which is as long as the file's
+// expanded size. Yields the number of bytes written, or nullopt when the
+// stream is corrupt or does not fit.
+using BrotliDecoder =
+    std::function<std::optional<std::size_t>(std::span<const std::uint8_t> compressed, std::span<std::uint8_t> out)>;
+
 class PackagedContent {
   public:
     PackagedContent() = default;
-    explicit PackagedContent(std::vector<PackagedFile> files) : files_(std::move(files)) {}
+    PackagedContent(std::vector<PackagedFile> files, BrotliDecoder decode)
+        : files_(std::move(files)), decode_(std::move(decode)) {}
 
     // The file for a request path. A path that names no packaged file is
     // answered with "/index.html", so client-side routes load the page.
@@ -38,6 +49,7 @@ class PackagedContent {
 
   private:
     std::vector<PackagedFile> files_;
+    BrotliDecoder decode_;
 };
 
 }  // namespace webshell

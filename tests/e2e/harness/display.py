@@ -65,18 +65,25 @@ class Display:
             raise RuntimeError("dbus-daemon gave no address (see %s)" % self.dir)
         self.env["DBUS_SESSION_BUS_ADDRESS"] = address
 
-    def _start_x(self):
-        read_end, write_end = os.pipe()
-        self._spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", SCREEN,
-                     "-nolisten", "tcp", "-noreset"],
-                    stdout=subprocess.DEVNULL, pass_fds=(write_end,))
-        os.close(write_end)
-        with os.fdopen(read_end, "rb") as pipe:
-            number = pipe.readline().decode().strip()
-        if not number:
-            raise RuntimeError("Xvfb did not start (see %s)" % self.dir)
-        self.name = ":" + number
-        self.env["DISPLAY"] = self.name
+    def _start_x(self, attempts=3):
+        # Xvfb picks a free display number itself (-displayfd); its lock files
+        # live in the shared /tmp, so a session starting beside another may
+        # lose the race for a number now and then: try again.
+        for attempt in range(attempts):
+            read_end, write_end = os.pipe()
+            server = self._spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", SCREEN,
+                                  "-nolisten", "tcp", "-noreset"],
+                                 stdout=subprocess.DEVNULL, pass_fds=(write_end,))
+            os.close(write_end)
+            with os.fdopen(read_end, "rb") as pipe:
+                number = pipe.readline().decode().strip()
+            if number:
+                self.name = ":" + number
+                self.env["DISPLAY"] = self.name
+                return
+            server.wait()
+            time.sleep(0.2 * (attempt + 1))
+        raise RuntimeError("Xvfb did not start (see %s)" % self.dir)
 
     def _start_window_manager(self, rc):
         argv = ["openbox", "--sm-disable"]

@@ -1,0 +1,26 @@
+// The dispatcher bound to the Linux commands: the speech client, and the
+// self-update commands with the installer check of the built-in publisher.
+#include "bridge/dispatcher.h"
+#include "speech/tts_commands.h"
+#include "update/signature/verify.h"
+#include "update/update_commands.h"
+
+namespace kivro::bridge {
+
+webshell::CommandHandler make_dispatcher() {
+    CommandSet commands;
+    commands.tts_available = speech::tts_available;
+    commands.tts_speak = speech::tts_speak;
+    commands.tts_stop = speech::tts_stop;
+    commands.update_begin = update::update_begin;
+    commands.update_chunk = update::update_chunk;
+    commands.update_install = [](update::UpdateSlot& slot, const webshell::AppHandlePtr& app) {
+        const update::InstallerVerifier verify = [](int fd, signature::InstallerKind kind) {
+            return signature::verify_installer(fd, kind, signature::builtin_publisher());
+        };
+        return update::update_install(slot, app, verify);
+    };
+    return make_dispatcher(std::move(commands));
+}
+
+}  // namespace kivro::bridge

@@ -1,0 +1,493 @@
+"""The self-update in the real shell: a panel page streams installers that were
+signed at test time with the build's test publisher keys, and the shell
+checks them, starts them and ends itself.
+
+The installers are real files: the recording installer (which appends its
+start time and arguments to $KIVRO_TEST_INSTALLER_LOG) as a signed AppImage,
+a debsigs-signed .deb and an Authenticode-signed .exe. "xdg-open" is a
+recording stand-in on the shell's PATH, because the real one would hand the
+package to a desktop that does not exist here.
+"""
+import json
+import math
+import os
+import queue
+import shutil
+import stat
+import subprocess
+import tempfile
+import threading
+import time
+import unittest
+
+from harness import app, server, session
+
+PANEL = "https://panel.kivro.io/app/videoedit?standalone=1"
+FILES = "https://panel.kivro.io/files/"
+E2E_HOSTS = ["panel.kivro.io"]
+FIXTURE_SCRIPTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures")
+SIGNATURE_FAILED = "installer signature failed verification: "
+
+# The panel: listens for progress, then runs the steps the test hands it, one
+# at a time, and reports each step's outcome. stream() sends a file from the
+# server in base64 chunks and keeps every progress event and every reply in
+# `log`, in the order they arrived.
+PAGE = """<!doctype html><meta charset=utf-8><script src='/__harness.js'></script><script>
+var api = window.__WEBSHELL__, log = [];
+function invoke(command, args) { return api.core.invoke(command, args || {}); }
+function b64(bytes) {
+  var text = '';
+  for (var i = 0; i < bytes.length; i += 0x8000)
+    text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+  return btoa(text);
+}
+async function fetchBytes(url) { return new Uint8Array(await (await fetch(url)).arrayBuffer()); }
+async function stream(bytes, size, limit) {
+  if (typeof bytes === 'string') bytes = await fetchBytes(bytes);
+  var end = limit === undefined ? bytes.length : limit;
+  for (var at = 0; at < end; at += size) {
+    var reply = await invoke('kivro_update_chunk', {data: b64(bytes.subarray(at, Math.min(at + size, end)))});
+    log.push({reply: reply});
+  }
+  return log;
+}
+async function steps() {
+  await report('ready', null);
+  for (;;) {
+    var step = null;
+    try { step = await (await fetch('/__step', {cache: 'no-store'})).json(); } catch (e) {}
+    if (!step) continue;
+    var outcome;
+    try {
+      var value = await (new Function('return (async function () {' + step.code + '})()'))();
+      outcome = {ok: value === undefined ? null : value};
+    } catch (e) {
+      outcome = {error: String(e)};
+    }
+    await report('step-' + step.id, outcome);
+  }
+}
+api.event.listen('kivro://update-progress', function (e) { log.push({event: JSON.stringify(e.payload)}); })
+  .then(steps);
+</script>"""
+
+
+def percent(received, total):
+    """received of total as the shell rounds it: halves away from zero, at most 100."""
+    return min(100, math.floor(received / total * 100 + 0.5))
+
+
+def progress(received, total, pct):
+    return json.dumps({"received": received, "total": total, "percent": pct}, separators=(",", ":"))
+
+
+def write_script(path, text):
+    with open(path, "w") as out:
+        out.write(text)
+    os.chmod(path, stat.S_IRWXU | stat.S_IRGRP | stat.S_IXGRP | stat.S_IROTH | stat.S_IXOTH)
+
+
+def log_lines(path):
+    """Lines of a recording log as lists of tab-separated fields ([] if none)."""
+    if not os.path.exists(path):
+        return []
+    with open(path) as log:
+        return [line.rstrip("\n").split("\t") for line in log]
+
+
+class Fixtures:
+    """Installers signed here and now with the keys beside the build's
+    publisher setting (tests/fixtures/make-test-publisher.sh)."""
+
+    def __init__(self, publisher, directory):
+        self.dir = directory
+        os.makedirs(directory)
+        keys = os.path.join(publisher, "openpgp-keys")
+        appimage = os.path.join(FIXTURE_SCRIPTS, "make-test-appimage.sh")
+        for name, signer in (("signed", "a"), ("rotated", "b"), ("unsigned", "none"), ("other-publisher", "other")):
+            self._run(appimage, keys, self.path(name + ".AppImage"), signer)
+        shutil.copy(self.path("signed.AppImage"), self.path("tampered.AppImage"))
+        with open(self.path("tampered.AppImage"), "r+b") as tampered:
+            tampered.seek(-1, os.SEEK_END)
+            last = tampered.read(1)[0]
+            tampered.seek(-1, os.SEEK_END)
+            tampered.write(bytes([last ^ 1]))
+        self._run(os.path.join(FIXTURE_SCRIPTS, "make-test-deb.sh"), keys, self.path("signed.deb"), "a")
+        self.exe = None
+        pki = os.path.join(publisher, "pki")
+        if os.path.isdir(pki):
+            windows = os.path.join(directory, "windows")
+            self._run(os.path.join(FIXTURE_SCRIPTS, "make-authenticode-fixtures.sh"), pki, windows)
+            self.exe = self.path("signed.exe")
+            shutil.copy(os.path.join(windows, "signed64.exe"), self.exe)
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    @staticmethod
+    def _run(*argv):
+        result = subprocess.run(argv, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        if result.returncode != 0:
+            raise RuntimeError("fixture %s failed:\n%s" % (" ".join(argv), result.stdout.decode(errors="replace")))
+
+
+_fixtures = None
+
+
+def fixtures():
+    global _fixtures
+    publisher = os.environ.get("KIVRO_TEST_PUBLISHER")
+    if not publisher or not os.path.isdir(os.path.join(publisher, "openpgp-keys")):
+        raise unittest.SkipTest("this build has no test publisher: configure with "
+                                "-DKIVRO_PUBLISHER_DIR=OUT/publisher after tests/fixtures/make-test-publisher.sh OUT "
+                                "(scripts/test.sh does)")
+    if _fixtures is None:
+        _fixtures = Fixtures(publisher, session.current().world.path("update-fixtures"))
+    return _fixtures
+
+
+class Panel:
+    """Hands steps (async JavaScript function bodies) to the page and waits
+    for what each one returned or threw."""
+
+    def __init__(self, test_server):
+        self.server = test_server
+        self.steps = queue.Queue()
+        self.count = 0
+        self.program = None
+        test_server.add_handler("https://panel.kivro.io/__step", self._next)
+
+    def _next(self, request):
+        try:
+            step = self.steps.get(timeout=5)
+        except queue.Empty:
+            step = None
+        return server.Response(json.dumps(step), "application/json", {"Cache-Control": "no-store"})
+
+    def send(self, code):
+        self.count += 1
+        self.steps.put({"id": self.count, "code": code})
+        return "step-%d" % self.count
+
+    def run(self, code, timeout=120):
+        """{"ok": value} or {"error": text}; fails at once if the shell ends first."""
+        key = self.send(code)
+        deadline = time.monotonic() + timeout
+        while True:
+            try:
+                return self.server.wait_for_report(key, timeout=0.5)["data"]
+            except TimeoutError:
+                if self.program is not None and not self.program.running():
+                    # The page may have reported just before the shell ended.
+                    if self.server.reports(key):
+                        return self.server.reports(key)[0]["data"]
+                    raise AssertionError("the shell ended with status %s during a step; stderr:\n%s"
+                                         % (self.program.process.returncode, self.program.stderr[-2000:]))
+                if time.monotonic() > deadline:
+                    raise
+
+    def call(self, command, args=None):
+        return self.run("return await invoke(%s, %s);" % (json.dumps(command), json.dumps(args or {})))
+
+
+class UpdateCase(session.TestCase):
+    def setUp(self):
+        super().setUp()
+        self.binary = app.shell_binary()
+        if not self.binary:
+            self.skipTest("KIVRO_SHELL_BINARY is not set")
+        self.files = {}  # name -> path, served under FILES
+        self.work = tempfile.mkdtemp(prefix="update-", dir=self.session.world.dir)
+        self.installer_log = os.path.join(self.work, "installer.log")
+        self.xdg_open_log = os.path.join(self.work, "xdg-open.log")
+        self.bin = os.path.join(self.work, "bin")
+        os.mkdir(self.bin)
+        write_script(os.path.join(self.bin, "xdg-open"),
+                     "#!/bin/sh\n{ printf '%s' \"$#\"; for a in \"$@\"; do printf '\\t%s' \"$a\"; done; "
+                     "printf '\\n'; } >>\"$KIVRO_TEST_XDG_OPEN_LOG\"\n")
+
+    def start(self, tmpdir=None):
+        """The shell on the panel; returns the page's step runner."""
+        for name, full in self.files.items():
+            with open(full, "rb") as data:
+                self.server.add_page(FILES + name, data.read(), content_type="application/octet-stream")
+        self.server.add_page(PANEL, PAGE)
+        self.panel = Panel(self.server)
+        env = {"KIVRO_TEST_INSTALLER_LOG": self.installer_log, "KIVRO_TEST_XDG_OPEN_LOG": self.xdg_open_log}
+        if tmpdir:
+            env["TMPDIR"] = tmpdir
+        self.program = self.launch(self.binary, path=self.bin + ":/usr/bin:/bin", env=env)
+        self.panel.program = self.program
+        self.server.wait_for_report("ready", timeout=60)
+        self.update_dir = os.path.join(self.program.env["TMPDIR"], "kivro-update")
+        return self.panel
+
+    def stream(self, name, size=4096, total=True, as_name=None, limit=None):
+        """begin (with the file's size as total unless total=False) and all
+        chunks; returns the begin reply."""
+        length = os.path.getsize(self.files[name])
+        args = {"filename": as_name or name}
+        if total:
+            args["total"] = length if total is True else total
+        begun = self.panel.call("kivro_update_begin", args)
+        self.assertIn("ok", begun)
+        streamed = self.panel.run("log.length = 0; return await stream(%s, %d%s);"
+                                  % (json.dumps(FILES + name), size, "" if limit is None else ", %d" % limit))
+        self.assertIn("ok", streamed)
+        return begun["ok"], streamed["ok"]
+
+    def assert_still_running(self):
+        self.assertEqual(self.panel.call("plugin:app|version"), {"ok": "1.1.0"})
+        self.assertTrue(self.program.running())
+
+    def exit_watch(self):
+        """Records the wall-clock time at which the shell ends."""
+        ended = {}
+
+        def watch():
+            ended["status"] = self.program.process.wait()
+            ended["wall"] = time.time()
+
+        thread = threading.Thread(target=watch, daemon=True)
+        thread.start()
+        return thread, ended
+
+
+class HandOffTest(UpdateCase):
+    def setUp(self):
+        super().setUp()
+        self.fixtures = fixtures()
+        self.files.update((name, self.fixtures.path(name)) for name in os.listdir(self.fixtures.dir)
+                          if os.path.isfile(self.fixtures.path(name)))
+
+    def test_signed_appimage_streams_starts_and_the_shell_exits(self):
+        panel = self.start()
+        size = os.path.getsize(self.fixtures.path("signed.AppImage"))
+        path, log = self.stream("signed.AppImage", as_name="C:\\Downloads\\Kivro Setup-2.0.AppImage")
+        self.assertEqual(path, os.path.join(self.update_dir, "KivroSetup-2.0.AppImage"))
+
+        # One event per chunk, with the exact payload, before that chunk's reply.
+        expected = []
+        for received in list(range(4096, size, 4096)) + [size]:
+            expected += [{"event": progress(received, size, percent(received, size))},
+                         {"reply": received}]
+        self.assertEqual(log, expected)
+        with open(path, "rb") as written, open(self.fixtures.path("signed.AppImage"), "rb") as original:
+            self.assertEqual(written.read(), original.read())
+
+        thread, ended = self.exit_watch()
+        installed = panel.run("var path = await invoke('kivro_update_install');"
+                              "return {path: path, wall: performance.timeOrigin + performance.now()};")
+        self.assertEqual(installed["ok"]["path"], path)
+        thread.join(timeout=30)
+        self.assertEqual(ended.get("status"), 0, self.program.stderr)
+
+        runs = log_lines(self.installer_log)
+        self.assertEqual([run[1:] for run in runs], [["0"]], "started once, with no arguments")
+        started = int(runs[0][0]) / 1000
+        # The exit comes about 900 ms after the start; the bounds leave room
+        # for a loaded machine.
+        since_start, since_reply = ended["wall"] - started, ended["wall"] - installed["ok"]["wall"] / 1000
+        timing = "exit %.3f s after the installer started, %.3f s after the reply" % (since_start, since_reply)
+        self.assertGreaterEqual(since_start, 0.8, timing)
+        self.assertLessEqual(since_reply, 5.0, timing)
+
+    def test_deb_goes_to_xdg_open_with_its_full_path(self):
+        panel = self.start()
+        path, _ = self.stream("signed.deb", as_name="kivro_2.0_amd64.deb")
+        thread, ended = self.exit_watch()
+        self.assertEqual(panel.call("kivro_update_install"), {"ok": path})
+        thread.join(timeout=30)
+        self.assertEqual(ended.get("status"), 0)
+        self.assertEqual(log_lines(self.xdg_open_log), [["1", path]])
+        self.assertEqual(log_lines(self.installer_log), [])
+
+    def test_signed_exe_that_linux_cannot_run_leaves_the_shell_running(self):
+        if not self.fixtures.exe:
+            self.skipTest("the test publisher has no Authenticode part")
+        panel = self.start()
+        self.stream("signed.exe", as_name="KivroSetup.EXE")
+        self.assertEqual(panel.call("kivro_update_install"), {"error": "Exec format error"})
+        time.sleep(1.5)  # past the exit delay: no timer was started
+        self.assert_still_running()
+
+    def test_installers_without_the_publisher_signature_are_refused(self):
+        panel = self.start()
+        for name in ("unsigned.AppImage", "tampered.AppImage", "other-publisher.AppImage"):
+            with self.subTest(installer=name):
+                self.stream(name)
+                got = panel.call("kivro_update_install")
+                self.assertTrue(got.get("error", "").startswith(SIGNATURE_FAILED), got)
+        # A key listed beside the main one (rotation) is accepted; this run ends the shell.
+        thread, ended = self.exit_watch()
+        path, _ = self.stream("rotated.AppImage")
+        self.assertEqual(panel.call("kivro_update_install"), {"ok": path})
+        thread.join(timeout=30)
+        self.assertEqual(ended.get("status"), 0)
+        self.assertEqual([run[1:] for run in log_lines(self.installer_log)], [["0"]],
+                         "only the rotated-key installer ran")
+
+
+class FaultTest(UpdateCase):
+    """Needs no signed installer: every case here fails before the signature
+    check, or never reaches install."""
+
+    def setUp(self):
+        super().setUp()
+        self.files["payload.AppImage"] = os.path.join(self.work, "payload.AppImage")
+        with open(self.files["payload.AppImage"], "wb") as out:
+            out.write(os.urandom(30000))
+
+    def test_what_install_finds_on_disk(self):
+        panel = self.start()
+        name = "payload.AppImage"
+        size = os.path.getsize(self.files[name])
+        cases = [
+            # (name, begin total, bytes sent, what happens to the file, answer)
+            ("deleted", True, None, os.unlink, "incomplete download"),
+            ("truncated", True, None, lambda p: os.truncate(p, size // 2), "incomplete download"),
+            ("grown", True, None, append_byte, "incomplete download"),
+            ("empty", True, 0, None, "incomplete download"),
+            ("short of total", 4096, 4095, None, "size mismatch"),
+        ]
+        for case, total, limit, change, answer in cases:
+            with self.subTest(case=case):
+                path, _ = self.stream(name, total=total, limit=limit)
+                if change:
+                    change(path)
+                self.assertEqual(panel.call("kivro_update_install"), {"error": answer})
+        self.assertEqual(log_lines(self.installer_log), [])
+        self.assert_still_running()
+
+    def test_a_new_begin_replaces_the_session(self):
+        panel = self.start()
+        first, _ = self.stream("payload.AppImage", total=99999, limit=8192)
+        second = panel.call("kivro_update_begin", {"filename": "second.AppImage", "total": 10})
+        got = panel.run("log.length = 0; log.push({reply: await invoke('kivro_update_chunk', {data: 'QUI='})});"
+                        "return log;")
+        self.assertEqual(got, {"ok": [{"event": progress(2, 10, 20)}, {"reply": 2}]})
+        self.assertEqual(os.path.getsize(first), 8192, "the first file stays as it was")
+        self.assertEqual(os.path.getsize(second["ok"]), 2)
+        # install reads the new session: 2 of 10 bytes.
+        self.assertEqual(panel.call("kivro_update_install"), {"error": "size mismatch"})
+
+    def test_thousands_of_chunks_in_one_session(self):
+        # Each reply and each progress event passes through the engine's
+        # script values; an early build crashed after some hundred chunks.
+        panel = self.start()
+        self.assertIn("ok", panel.call("kivro_update_begin", {"filename": "many.AppImage"}))
+        got = panel.run("log.length = 0; await stream(new Uint8Array(9000), 3);"
+                        "return {replies: log.filter(function (e) { return 'reply' in e; }).length,"
+                        "        events: log.filter(function (e) { return 'event' in e; }).length,"
+                        "        last: log.slice(-2)};", timeout=300)
+        self.assertEqual(got, {"ok": {"replies": 3000, "events": 3000,
+                                      "last": [{"event": progress(9000, 0, -1)}, {"reply": 9000}]}})
+        self.assert_still_running()
+
+    def test_closing_the_window_during_a_transfer_exits_cleanly(self):
+        panel = self.start()
+        window = self.program.window()
+        panel.send("await invoke('kivro_update_begin', {filename: 'big.AppImage'});"
+                         "var bytes = new Uint8Array(65536); report('streaming', null);"
+                         "for (;;) await stream(bytes, 65536);")
+        self.server.wait_for_report("streaming")
+        self.assertTrue(wait_for_size(os.path.join(self.update_dir, "big.AppImage"), 10 * 65536))
+        self.display.close(window)
+        self.assertEqual(self.program.wait(timeout=30), 0, self.program.stderr)
+
+    def test_update_directory_that_is_not_private_is_refused(self):
+        tmpdir = os.path.join(self.work, "tmp")
+        os.mkdir(tmpdir)
+        panel = self.start(tmpdir=tmpdir)
+        elsewhere = os.path.join(self.work, "elsewhere")
+        os.mkdir(elsewhere)
+        update_dir = os.path.join(tmpdir, "kivro-update")
+
+        def symlink():
+            os.symlink(elsewhere, update_dir)
+
+        def foreign():
+            os.mkdir(update_dir, 0o700)
+            os.chown(update_dir, 65534, 65534)
+
+        def other_writable():
+            os.mkdir(update_dir)
+            os.chmod(update_dir, 0o777)
+
+        def group_writable():
+            os.mkdir(update_dir)
+            os.chmod(update_dir, 0o770)
+
+        def plain_file():
+            open(update_dir, "w").close()
+
+        cases = [
+            (symlink, "update directory is a symbolic link"),
+            (foreign, "update directory is not owned by the current user"),
+            (other_writable, "update directory is writable by other users"),
+            (group_writable, "update directory is writable by other users"),
+            (plain_file, "update directory is not a directory"),
+        ]
+        for plant, answer in cases:
+            with self.subTest(planted=plant.__name__):
+                plant()
+                try:
+                    self.assertEqual(panel.call("kivro_update_begin", {"filename": "a.AppImage"}), {"error": answer})
+                    self.assertEqual(os.listdir(elsewhere), [])
+                    if os.path.isdir(update_dir) and not os.path.islink(update_dir):
+                        self.assertEqual(os.listdir(update_dir), [])
+                finally:
+                    remove(update_dir)
+
+        # The same checks guard every chunk: a directory swapped for a link
+        # after the begin gets nothing.
+        begun = panel.call("kivro_update_begin", {"filename": "a.AppImage"})
+        self.assertEqual(begun, {"ok": os.path.join(update_dir, "a.AppImage")})
+        os.rename(update_dir, update_dir + ".moved")
+        os.symlink(update_dir + ".moved", update_dir)
+        self.assertEqual(panel.call("kivro_update_chunk", {"data": "QUJD"}),
+                         {"error": "update directory is a symbolic link"})
+        self.assertEqual(os.path.getsize(os.path.join(update_dir + ".moved", "a.AppImage")), 0)
+
+    def test_a_full_disk_fails_the_chunk_and_keeps_the_count(self):
+        tmpdir = os.path.join(self.work, "tiny")
+        os.mkdir(tmpdir)
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k,mode=0755", "tmpfs", tmpdir], check=True)
+        self.addCleanup(subprocess.run, ["umount", "-l", tmpdir])
+        panel = self.start(tmpdir=tmpdir)
+        self.assertIn("ok", panel.call("kivro_update_begin", {"filename": "a.AppImage"}))
+        got = panel.run("var bytes = new Uint8Array(96 * 1024), out = [];"
+                        "for (var size of [32768, 65536]) {"
+                        "  try { out.push({ok: await invoke('kivro_update_chunk', {data: b64(bytes.subarray(0, size))})}); }"
+                        "  catch (e) { out.push({error: e}); } }"
+                        "out.push({ok: await invoke('kivro_update_chunk', {data: ''})});"
+                        "return out;")
+        self.assertEqual(got, {"ok": [{"ok": 32768}, {"error": "No space left on device"}, {"ok": 32768}]})
+        # Part of the failed chunk may be in the file; install notices.
+        self.assertEqual(panel.call("kivro_update_install"), {"error": "incomplete download"})
+        self.assert_still_running()
+
+
+def append_byte(path):
+    with open(path, "ab") as out:
+        out.write(b"x")
+
+
+def wait_for_size(path, size, timeout=60):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if os.path.exists(path) and os.path.getsize(path) >= size:
+            return True
+        time.sleep(0.05)
+    return False
+
+
+def remove(path):
+    if os.path.islink(path) or os.path.isfile(path):
+        os.unlink(path)
+    elif os.path.isdir(path):
+        shutil.rmtree(path)
+
+
+if __name__ == "__main__":
+    unittest.main()
