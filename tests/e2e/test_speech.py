@@ -1,0 +1,511 @@
+"""Speech in the real shell: panel messages go through the desktop bridge
+script in the shell's window and come out as runs of the speech client.
+
+The speech client "spd-say" and its probe "which" are recording stand-ins
+first on the shell's PATH (the real "which" still answers), so every run's
+exact argument vector can be compared with the message table of
+tests/bridge-script/cases.json. Real speech is in test_speech_real.py."""
+import collections
+import http.server
+import json
+import os
+import queue
+import socket
+import ssl
+import subprocess
+import threading
+import time
+import unittest
+import urllib.parse
+
+from harness import app, server, session
+import speech_world
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+CASES = os.path.join(HERE, "..", "bridge-script", "cases.json")
+MAKER = os.environ.get("KIVRO_E2E_MAKER_DOMAIN", "kivro.io")
+PAGE_ORIGIN = "https://panel." + MAKER
+PANEL = PAGE_ORIGIN + "/app/videoedit?standalone=1"
+FRAME_PATH = "/__speech_frame"
+NEXT_PATH = "/__speech_next"
+# Hosts the session's servers do not listen on; this module serves them
+# itself, with a certificate of the session's CA for the two addresses.
+OWN_SERVED = {"::1": ("::1", socket.AF_INET6), "127.0.0.2": ("127.0.0.2", socket.AF_INET)}
+
+
+def load_cases():
+    with open(CASES, encoding="utf-8") as f:
+        text = f.read().replace("@KIVRO_MAKER_DOMAIN@", MAKER)
+    return json.loads(text)["cases"]
+
+
+def normalize(origin):
+    """The origin of the frame that stands for a message's origin, or None
+    when no frame can have it. An https panel may not frame http pages, so
+    http origins are framed over https with the same host and port: the
+    script judges by host name only, and the scheme is covered by the
+    table's run in Node."""
+    if origin == "null":
+        return "null"
+    try:
+        split = urllib.parse.urlsplit(origin)
+        port = split.port
+    except ValueError:
+        return None
+    if split.scheme not in ("http", "https") or not split.hostname:
+        return None
+    host = split.hostname.lower()
+    if ":" in host:
+        host = "[%s]" % host
+    return "https://%s%s" % (host, "" if port in (None, 443) else ":%d" % port)
+
+
+def runs_in_window(case):
+    """Whether the window can run the case as the table states it: a shell
+    that can speak, the panel's own origin, and real message sources."""
+    return (case["shell"] == "true" and case["page_origin"] == PAGE_ORIGIN
+            and "spd_say" in case["expect"]
+            and all(m["source"] in ("window", "frame") for m in case["messages"]))
+
+
+def case_hosts():
+    hosts = set()
+    for case in load_cases():
+        for message in case["messages"]:
+            origin = normalize(message["origin"])
+            if origin and origin != "null":
+                host = urllib.parse.urlsplit(origin).hostname
+                if host not in ("localhost", "::1") and not host[0].isdigit():
+                    hosts.add(host)
+    return sorted(hosts)
+
+
+E2E_HOSTS = case_hosts()
+
+# An inner frame that posts to the top window what the top page hands it,
+# counts the pongs it gets from the top window, and answers echo and count
+# requests. window.name is its id.
+FRAME_SCRIPT = """
+var pongs = 0;
+addEventListener('message', function (e) {
+  if (e.source !== parent) return;
+  var d = e.data;
+  if (d && d.type === 'kivro.tts.pong') { pongs++; return; }
+  if (!d || !d.__speechTest) return;
+  if (d.cmd === 'post') parent.postMessage(d.data, '*');
+  else parent.postMessage({__speechTest: 1, id: d.id, pongs: pongs}, '*');
+});
+parent.postMessage({__speechTest: 1, id: 'ready-' + window.name, origin: self.origin,
+  globals: Object.getOwnPropertyNames(window).filter(function (k) { return /KIVRO/.test(k); })}, '*');
+"""
+FRAME_HTML = "<!doctype html><meta charset=utf-8><script>%s</script>" % FRAME_SCRIPT
+
+# The top document of one case. Messages are posted in groups; after each
+# group the page waits until every source's earlier messages were handled
+# (an echo through the same source) and then for two round trips through
+# the shell, which answers in order: after them the shell has answered the
+# probe and run every command the answers led to.
+CASE_SCRIPT = """
+var plan = %(plan)s;
+var waiting = {}, frames = {}, windowPongs = 0, next = 0;
+addEventListener('message', function (e) {
+  var d = e.data;
+  if (e.source === window && d && d.type === 'kivro.tts.pong') windowPongs++;
+  if (!d || typeof d !== 'object' || !d.__speechTest) return;
+  var done = waiting[d.id];
+  if (done) { delete waiting[d.id]; done(d); }
+});
+function expect(id) { return new Promise(function (resolve) { waiting[id] = resolve; }); }
+function ask(via, cmd) {
+  var id = 'q' + (next++), answer = expect(id);
+  if (via === 'window') window.postMessage({__speechTest: 1, id: id}, '*');
+  else frames[via].postMessage({__speechTest: 1, id: id, cmd: cmd}, '*');
+  return answer;
+}
+function roundTrip() { return window.__WEBSHELL__.core.invoke('plugin:app|version', {}); }
+async function settle(sources) {
+  for (var s of sources) await ask(s, 'echo');
+  await roundTrip();
+  await roundTrip();
+}
+async function run() {
+  var ready = plan.frames.map(function (f) { return expect('ready-' + f.id); });
+  plan.frames.forEach(function (f) {
+    var element = document.createElement('iframe');
+    element.name = f.id;
+    if (f.src) element.src = f.src;
+    else { element.sandbox = 'allow-scripts'; element.srcdoc = plan.frameHtml; }
+    document.body.appendChild(element);
+    frames[f.id] = element.contentWindow;
+  });
+  var frameInfo = await Promise.race([Promise.all(ready), new Promise(function (resolve) {
+    setTimeout(resolve, 15000, null); })]);
+  if (!frameInfo) {
+    plan.groups = [];
+    frames = {};
+    frameInfo = [{globals: [], origin: 'frames not ready: ' + plan.frames.filter(function (f) {
+      return waiting['ready-' + f.id]; }).map(function (f) { return f.origin; }).join(' ')}];
+  }
+  for (var group of plan.groups) {
+    var used = {};
+    for (var m of group) {
+      if (m.via === 'window') window.postMessage(m.data, '*');
+      else frames[m.via].postMessage({__speechTest: 1, cmd: 'post', data: m.data}, '*');
+      used[m.via] = true;
+    }
+    await settle(Object.keys(used));
+  }
+  await settle(['window'].concat(Object.keys(frames)));
+  var pongs = {window: windowPongs - plan.ownPongs};
+  for (var id in frames) pongs[id] = (await ask(id, 'count')).pongs;
+  await report('case-' + plan.index, {
+    pongs: pongs, frames: frameInfo,
+    globals: Object.getOwnPropertyNames(window).filter(function (k) { return /KIVRO/.test(k); }).sort(),
+    values: [window.__KIVRO_DESKTOP_BRIDGE_INSTALLED__, window.__KIVRO_DESKTOP__]});
+  var following = await (await fetch('%(next)s')).text();
+  if (following) location.href = following;
+}
+run().catch(function (e) { report('case-' + plan.index, {error: String(e)}); });
+"""
+
+
+def as_script_value(value):
+    """JSON that can stand inside a script element."""
+    return json.dumps(value).replace("</", "<\\/")
+
+
+def page(script):
+    return ("<!doctype html><meta charset=utf-8><body><script src='/__harness.js'></script>"
+            "<script>%s</script></body>" % script)
+
+
+def address_certificate(world):
+    """A server certificate from the session's CA for the addresses of
+    OWN_SERVED."""
+    directory = world.path("own-served")
+    os.makedirs(directory, exist_ok=True)
+    with open(os.path.join(directory, "ext"), "w") as ext:
+        ext.write("basicConstraints=critical,CA:FALSE\nextendedKeyUsage=serverAuth\n"
+                  "subjectAltName=%s\n" % ",".join("IP:" + a for a, _ in OWN_SERVED.values()))
+    run = lambda *argv: subprocess.run(("openssl",) + argv, cwd=directory, check=True,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    run("req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+        "-keyout", "key.pem", "-out", "csr.pem", "-subj", "/CN=loopback addresses")
+    run("x509", "-req", "-in", "csr.pem", "-CA", world.ca.cert, "-CAkey", world.ca.key, "-CAcreateserial",
+        "-days", "2", "-extfile", "ext", "-out", "cert.pem")
+    return os.path.join(directory, "cert.pem"), os.path.join(directory, "key.pem")
+
+
+class OwnServer:
+    """Serves the frame page over HTTPS on an address the session's servers
+    do not listen on (the IPv6 loopback, a second IPv4 loopback)."""
+
+    def __init__(self, address, family, port, chain):
+        class Server(http.server.ThreadingHTTPServer):
+            address_family = family
+            daemon_threads = True
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                body = FRAME_HTML.encode("utf-8")
+                self.send_response(200)
+                self.send_header("Content-Type", server.HTML)
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *args):
+                pass
+
+        self.server = Server((address, port), Handler)
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(*chain)
+        self.server.socket = context.wrap_socket(self.server.socket, server_side=True)
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+def expected_runs(case, probe_runs):
+    """What the client and its probe must be run with for the case's calls:
+    a "which spd-say" per speak and stop (and for the first availability
+    question in the process), a cancel run per speak and stop, and the
+    table's speaking runs."""
+    speaking = iter(case["expect"]["spd_say"])
+    runs = []
+    for call in case["expect"]["calls"]:
+        if call["name"] == "tts_available":
+            if probe_runs:
+                runs.append(("which", ["spd-say"]))
+        elif call["name"] == "tts_speak":
+            runs += [("which", ["spd-say"]), ("spd-say", ["-C"]), ("spd-say", next(speaking))]
+        elif call["name"] == "tts_stop":
+            runs += [("which", ["spd-say"]), ("spd-say", ["-C"])]
+    return runs
+
+
+def as_counter(runs):
+    # Detached speaking runs record themselves a moment later, possibly after
+    # the next call's probe: compare what ran, not the interleaving.
+    return collections.Counter(json.dumps([prog, args], ensure_ascii=False) for prog, args in runs)
+
+
+class SpeechCase(session.TestCase):
+    def setUp(self):
+        super().setUp()
+        self.binary = app.shell_binary()
+        if not self.binary:
+            self.skipTest("KIVRO_SHELL_BINARY is not set")
+        self.workdir = self.session.world.dir
+
+    def start(self, body, path):
+        self.server.add_page(PANEL, body)
+        self.program = self.launch(self.binary, path=path)
+        return self.program
+
+    def serve_next(self, host=PAGE_ORIGIN):
+        """A route the page fetches to learn where to go next; it answers
+        when the test puts the next address (or "" to stay) in the queue."""
+        following = queue.Queue()
+        self.server.add_handler(host + NEXT_PATH, lambda request: server.Response(
+            following.get(timeout=300), "text/plain"))
+        return following
+
+    def invoke_page(self, calls, key):
+        """A page that makes the calls in order through the shell API and
+        reports each answer as {"ok": value} or {"error": text}."""
+        return page("""
+(async function () {
+  var out = [];
+  for (var c of %s) {
+    try { out.push({ok: await window.__WEBSHELL__.core.invoke(c[0], c[1])}); }
+    catch (e) { out.push({error: String(e)}); }
+  }
+  report(%r, out);
+})();""" % (json.dumps(calls), key))
+
+
+class MessageTableTest(SpeechCase):
+    def test_panel_messages_reach_the_client_as_the_table_says(self):
+        cases = [c for c in load_cases() if runs_in_window(c)]
+        self.assertTrue(cases, "no case of %s runs in the window" % CASES)
+        # The probe of the first document is the shell's only "which" for
+        # tts_available; this case needs it to be slow.
+        cases.sort(key=lambda c: not c["name"].startswith("messages while the first probe waits"))
+        stand_ins = speech_world.StandIns(self.workdir)
+        stand_ins.make_first_probe_wait(1.5)
+        plans = []
+        for index, case in enumerate(cases):
+            plan, expected_pongs = self.plan(index, case)
+            plans.append((case, plan, expected_pongs))
+        self.serve_frames([frame for _, plan, _ in plans for frame in plan["frames"] if frame.get("src")])
+        following = self.serve_next()
+        for index, (case, plan, _) in enumerate(plans[1:], 1):
+            self.server.add_page(PAGE_ORIGIN + "/speech-case/%d" % index,
+                                 page(CASE_SCRIPT % {"plan": as_script_value(plan), "next": NEXT_PATH}))
+        first = plans[0][1]
+        self.start(page(CASE_SCRIPT % {"plan": as_script_value(first), "next": NEXT_PATH}), stand_ins.path)
+
+        seen, asked = 0, False
+        for index, (case, plan, expected_pongs) in enumerate(plans):
+            got = self.server.wait_for_report("case-%d" % index, timeout=90)["data"]
+            expected = expected_runs(case, probe_runs=not asked)
+            asked = asked or any(c["name"] == "tts_available" for c in case["expect"]["calls"])
+            runs = stand_ins.wait_for_runs(seen + len(expected), timeout=10)[seen:]
+            seen += len(runs)
+            following.put(PAGE_ORIGIN + "/speech-case/%d" % (index + 1) if index + 1 < len(plans) else "")
+            with self.subTest(case=case["name"]):
+                self.assertNotIn("error", got, got)
+                self.assertEqual(len(got["frames"]), len(plan["frames"]), got["frames"])
+                self.assertEqual(as_counter((r["prog"], r["args"]) for r in runs), as_counter(expected))
+                self.assertEqual(collections.Counter({k: v for k, v in got["pongs"].items() if v}),
+                                 expected_pongs)
+                # The script runs in the top document only, and adds its two
+                # globals there.
+                self.assertEqual(got["globals"], ["__KIVRO_DESKTOP_BRIDGE_INSTALLED__", "__KIVRO_DESKTOP__"])
+                self.assertEqual(got["values"], [True, True])
+                for frame in got["frames"]:
+                    self.assertEqual(frame["globals"], [], frame["origin"])
+
+    def serve_frames(self, frames):
+        """Serves the frame page at every frame's address."""
+        own_servers, chain = {}, None
+        for frame in frames:
+            split = urllib.parse.urlsplit(frame["src"])
+            port = split.port or server.DEFAULT_PORTS[split.scheme]
+            if split.hostname not in OWN_SERVED:
+                self.server.listen(port, tls=split.scheme == "https")
+                self.server.add_page(frame["src"], FRAME_HTML)
+            elif (split.hostname, port) not in own_servers:
+                address, family = OWN_SERVED[split.hostname]
+                chain = chain or address_certificate(self.session.world)
+                own_servers[(split.hostname, port)] = OwnServer(address, family, port, chain)
+                self.addCleanup(own_servers[(split.hostname, port)].close)
+
+    @staticmethod
+    def plan(index, case):
+        """The page's plan for a case: its frames (one per foreign origin,
+        a sandboxed one for "null"), its messages in groups that begin at
+        each message that waits for the answers, and the pongs to expect
+        per window. Messages from origins no frame can have are left out
+        (pings only; they are untrusted or unreachable either way)."""
+        frames, groups, own_pongs = {}, [], 0
+        for message in case["messages"]:
+            origin = normalize(message["origin"])
+            if origin is None:
+                assert message["data"]["type"] == "kivro.tts.ping", message
+                continue
+            if message["source"] == "window" and origin == PAGE_ORIGIN:
+                via = "window"
+                data = message["data"]
+                if isinstance(data, dict) and data.get("type") == "kivro.tts.pong":
+                    own_pongs += 1
+            else:
+                if origin not in frames:
+                    frame = {"id": "f%d" % len(frames), "origin": origin}
+                    if origin != "null":
+                        frame["src"] = origin + FRAME_PATH
+                    frames[origin] = frame
+                via = frames[origin]["id"]
+            if message.get("after_answer") or not groups:
+                groups.append([])
+            groups[-1].append({"via": via, "data": message["data"]})
+        expected = collections.Counter()
+        for pong in case["expect"]["pongs"]:
+            target = normalize(pong["target_origin"])
+            if target == PAGE_ORIGIN and target not in frames:
+                expected["window"] += 1
+            elif target in frames:
+                expected[frames[target]["id"]] += 1
+        plan = {"index": index, "frames": list(frames.values()), "groups": groups,
+                "ownPongs": own_pongs, "frameHtml": FRAME_HTML}
+        return plan, expected
+
+
+class DirectCallTest(SpeechCase):
+    def test_command_arguments_become_these_runs(self):
+        # Straight through the shell API, past the script's own rules: what
+        # the command surface and the speech commands make of the values.
+        astral = "\U0001F600" * 401
+        table = [
+            ({"text": "no lang"}, ["-r", "0", "-w", "--", "no lang"]),
+            ({"text": "null lang", "lang": None}, ["-r", "0", "-w", "--", "null lang"]),
+            ({"text": "null rate", "rate": None, "lang": "en_US"}, ["-r", "0", "-l", "en", "-w", "--", "null rate"]),
+            ({"text": "rate 3", "rate": 3}, ["-r", "100", "-w", "--", "rate 3"]),
+            ({"text": "rate 0", "rate": 0}, ["-r", "-90", "-w", "--", "rate 0"]),
+            ({"text": "rate -2", "rate": -2}, ["-r", "-90", "-w", "--", "rate -2"]),
+            ({"text": "rate 1.005", "rate": 1.005}, ["-r", "0", "-w", "--", "rate 1.005"]),
+            ({"text": "rate 1.015", "rate": 1.015}, ["-r", "1", "-w", "--", "rate 1.015"]),
+            ({"text": "  blanks kept  ", "lang": "-x"}, ["-r", "0", "-l", "", "-w", "--", "  blanks kept  "]),
+            ({"text": astral}, ["-r", "0", "-w", "--", astral[:400]]),
+        ]
+        calls = [["tts_speak", args] for args, _ in table] + [["tts_speak", {"text": " \n\u3000\t "}]]
+        stand_ins = speech_world.StandIns(self.workdir)
+        self.start(self.invoke_page(calls, "direct"), stand_ins.path)
+        answers = self.server.wait_for_report("direct", timeout=60)["data"]
+        self.assertEqual(answers, [{"ok": None}] * len(calls))
+        expected = []
+        for _, argv in table:
+            expected += [("which", ["spd-say"]), ("spd-say", ["-C"]), ("spd-say", argv)]
+        # A blank text: the probe runs, nothing else.
+        expected.append(("which", ["spd-say"]))
+        runs = stand_ins.wait_for_runs(len(expected))
+        self.assertEqual(as_counter((r["prog"], r["args"]) for r in runs), as_counter(expected))
+
+
+class NoBackendTest(SpeechCase):
+    PROBE = """
+var pongs = 0;
+addEventListener('message', function (e) { if (e.data && e.data.type === 'kivro.tts.pong') pongs++; });
+function roundTrip() { return window.__WEBSHELL__.core.invoke('plugin:app|version', {}); }
+async function call(name, args) {
+  try { return {ok: await window.__WEBSHELL__.core.invoke(name, args)}; } catch (e) { return {error: String(e)}; }
+}
+(async function () {
+  window.postMessage({type: 'kivro.tts.ping'}, '*');
+  window.postMessage({type: 'kivro.tts.speak', text: 'hello'}, '*');
+  window.postMessage({type: 'kivro.tts.stop'}, '*');
+  await new Promise(function (resolve) { setTimeout(resolve, 300); });
+  await roundTrip(); await roundTrip();
+  await new Promise(function (resolve) { setTimeout(resolve, 300); });
+  var first = [await call('tts_available', {}), await call('tts_speak', {text: 'hello'}),
+               await call('tts_speak', {text: ''}), await call('tts_stop', {})];
+  await report('first', {pongs: pongs, answers: first});
+  await fetch('%s');
+  report('later', [await call('tts_available', {}), await call('tts_speak', {text: 'hello'})]);
+})();
+""" % NEXT_PATH
+
+    def test_without_which_or_without_the_client(self):
+        for hidden in ("which", "spd-say"):
+            with self.subTest(hidden=hidden):
+                self.server.reset()
+                folder = speech_world.path_without(self.workdir, {hidden})
+                following = self.serve_next()
+                program = self.start(page(self.PROBE), folder)
+                got = self.server.wait_for_report("first", timeout=60)["data"]
+                self.assertEqual(got, {"pongs": 0, "answers": [
+                    {"ok": False}, {"error": "no tts backend"}, {"error": "no tts backend"}, {"ok": None}]})
+                # The client appears: the cached answer stays, speaking works
+                # as soon as "which" can find it.
+                if hidden == "spd-say":
+                    speech_world.write_program(folder, "spd-say", speech_world.RECORDER)
+                following.put("")
+                later = self.server.wait_for_report("later", timeout=60)["data"]
+                if hidden == "spd-say":
+                    self.assertEqual(later, [{"ok": False}, {"ok": None}])
+                    runs = speech_world.wait_for_runs(os.path.join(folder, "runs.log"), 2)
+                    self.assertEqual([(r["prog"], r["args"]) for r in runs],
+                                     [("spd-say", ["-C"]), ("spd-say", ["-r", "0", "-w", "--", "hello"])])
+                else:
+                    self.assertEqual(later, [{"ok": False}, {"error": "no tts backend"}])
+                program.kill()
+
+
+class GlobalsTest(SpeechCase):
+    def test_the_script_adds_its_two_globals_and_no_others(self):
+        # The same page in the bare engine shows what the window itself has.
+        floor = app.floor_binary()
+        if not floor:
+            self.skipTest("KIVRO_FLOOR_BINARY is not set")
+        self.server.add_page(PANEL, page("report('globals', Object.getOwnPropertyNames(window).sort());"))
+        names = {}
+        for name, binary, args in (("shell", self.binary, []), ("floor", floor, [PANEL])):
+            program = self.launch(binary, args, path=speech_world.StandIns(self.workdir).path)
+            self.server.wait_for_report("globals", timeout=60, count=len(names) + 1)
+            names[name] = set(self.server.reports("globals")[-1]["data"])
+            program.kill()
+        # The shell API object comes from the webview shell's own page script.
+        self.assertEqual(sorted(names["shell"] - names["floor"]),
+                         ["__KIVRO_DESKTOP_BRIDGE_INSTALLED__", "__KIVRO_DESKTOP__", "__WEBSHELL__"])
+        self.assertEqual(names["floor"] - names["shell"], set())
+
+
+class ChildrenTest(SpeechCase):
+    def test_no_defunct_children_after_a_thousand_speak_calls(self):
+        stand_ins = speech_world.StandIns(self.workdir, spd_say="#!/bin/sh\nexit 0\n", which=None)
+        self.addCleanup(speech_world.reap_orphans, "spd-say")
+        program = self.start(page("""
+(async function () {
+  var failed = [];
+  for (var batch = 0; batch < 50; batch++) {
+    var pending = [];
+    for (var i = 0; i < 20; i++)
+      pending.push(window.__WEBSHELL__.core.invoke('tts_speak', {text: 'call ' + (batch * 20 + i)})
+                   .then(function () {}, function (e) { failed.push(String(e)); }));
+    await Promise.all(pending);
+  }
+  report('calls', {failed: failed});
+})();"""), stand_ins.path)
+        got = self.server.wait_for_report("calls", timeout=500)["data"]
+        self.assertEqual(got, {"failed": []})
+        self.assertTrue(program.running())
+        self.assertEqual(speech_world.zombie_children(program.pid), [])
+        time.sleep(1.0)
+        self.assertEqual(speech_world.zombie_children(program.pid), [])
+
+
+if __name__ == "__main__":
+    unittest.main()
