@@ -1,15 +1,21 @@
-// Starting programs with fork and exec. Everything the child needs (argument
-// vector, candidate paths, the null device) is prepared before forking, so the
-// child runs only async-signal-safe calls until it executes the program.
+// Starting programs. A program named by path or found on PATH is started with
+// posix_spawn, which does not copy this (large) process's page tables the way
+// fork does: that copy cost the shell about ten milliseconds per run. An open
+// file to execute (exec_fd) goes through fork and execveat. Everything a
+// forked child needs is prepared before forking, so it runs only
+// async-signal-safe calls until it executes the program.
 #include "os/process.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <spawn.h>
 #include <string>
+#include <system_error>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -172,11 +178,71 @@ webshell::Result<int> wait_for(pid_t pid) {
     return webshell::error("ended in an unknown way");
 }
 
+
+// posix_spawn's settings for one start: output to the null device when asked,
+// a clean signal mask and the default SIGPIPE, as from a shell.
+class SpawnSettings {
+  public:
+    explicit SpawnSettings(const Prepared& p) {
+        ::posix_spawn_file_actions_init(&actions_);
+        ::posix_spawnattr_init(&attr_);
+        if (p.null_fd.get() >= 0) {
+            ::posix_spawn_file_actions_adddup2(&actions_, p.null_fd.get(), STDOUT_FILENO);
+            ::posix_spawn_file_actions_adddup2(&actions_, p.null_fd.get(), STDERR_FILENO);
+        }
+        sigset_t none, pipe;
+        sigemptyset(&none);
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        ::posix_spawnattr_setsigmask(&attr_, &none);
+        ::posix_spawnattr_setsigdefault(&attr_, &pipe);
+        ::posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    }
+    ~SpawnSettings() {
+        ::posix_spawnattr_destroy(&attr_);
+        ::posix_spawn_file_actions_destroy(&actions_);
+    }
+    SpawnSettings(const SpawnSettings&) = delete;
+    SpawnSettings& operator=(const SpawnSettings&) = delete;
+
+    // The same walk as execvp over the prepared paths, except that a file the
+    // kernel refuses to run is reported as such instead of being handed to a
+    // shell. Yields the child's pid, or the errno of the failure.
+    webshell::Result<pid_t> spawn(const Prepared& p) const {
+        int failure = ENOENT;
+        bool denied = false;
+        for (const auto& path : p.paths) {
+            pid_t pid = -1;
+            const int err = ::posix_spawn(&pid, path.c_str(), &actions_, &attr_, p.argv.data(), environ);
+            if (err == 0) return pid;
+            switch (err) {
+                case EACCES: denied = true; break;
+                case ENOENT:
+                case ESTALE:
+                case ENOTDIR:
+                case ENODEV:
+                case ETIMEDOUT: break;
+                default: return webshell::error(system_text(err));
+            }
+        }
+        return webshell::error(system_text(denied ? EACCES : failure));
+    }
+
+  private:
+    posix_spawn_file_actions_t actions_;
+    posix_spawnattr_t attr_;
+};
+
 }  // namespace
 
 webshell::Result<int> run_and_wait(const Command& command) {
     Prepared p;
     if (auto r = prepare(command, p); !r) return std::move(r).take_error();
+    if (p.exec_fd < 0) {
+        auto pid = SpawnSettings(p).spawn(p);
+        if (!pid) return std::move(pid).take_error();
+        return wait_for(pid.value());
+    }
     int report[2];
     if (::pipe2(report, O_CLOEXEC) < 0) return webshell::error(system_text(errno));
     Fd report_read(report[0]);
@@ -196,6 +262,19 @@ webshell::Result<int> run_and_wait(const Command& command) {
 webshell::Result<void> start_detached(const Command& command) {
     Prepared p;
     if (auto r = prepare(command, p); !r) return std::move(r).take_error();
+    if (p.exec_fd < 0) {
+        auto pid = SpawnSettings(p).spawn(p);
+        if (!pid) return std::move(pid).take_error();
+        // Nobody waits for the program; a thread of its own reaps it when it
+        // ends, so it never lingers as a zombie of ours.
+        try {
+            std::thread([child = pid.value()] { (void)wait_for(child); }).detach();
+        } catch (const std::system_error&) {
+            // No thread to be had: the program runs all the same, and is
+            // reaped when this process ends.
+        }
+        return {};
+    }
     int report[2];
     if (::pipe2(report, O_CLOEXEC) < 0) return webshell::error(system_text(errno));
     Fd report_read(report[0]);
