@@ -9,6 +9,9 @@ cd "$(dirname "$0")/.."
 scripts/setup-debian.sh
 jobs=$(nproc)
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/kivro-ccache}
+# The build folders (build, build-sanitize, variant builds) share cached
+# objects whatever folder they compile in.
+export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
 
 # Installers are started only when signed by the build's publisher setting.
 # Test builds use keys made here once (kept, so re-runs stay incremental);
