@@ -105,7 +105,6 @@ class GtkPlatformApp final : public RunnableApp, public App {
         // The loop is built here; command-line arguments are never looked at.
         if (!gtk_init_check(nullptr, nullptr)) return error("cannot open a display");
         web_context_ = webkit_web_context_get_default();
-        reply_context_ = adopt(jsc_context_new());
         register_local_scheme(web_context_, context_.content);
         if (!context_.default_icon.rgba.empty()) set_default_icon();
         return {};
@@ -118,10 +117,10 @@ class GtkPlatformApp final : public RunnableApp, public App {
         if (windows_.contains(config.label)) return error("a window labelled " + config.label + " already exists");
         WebWindow::Hooks hooks;
         hooks.on_call = [this](WebWindow& window, std::string origin, CallText message,
-                               WebKitScriptMessageReply* reply) {
+                               WebKitScriptMessageReply* reply, JSCContext* script_context) {
             Caller caller{std::move(origin), window.label(), window.label()};
             router_.route(std::move(message), std::move(caller),
-                          std::make_unique<ScriptReplyResponder>(reply, reply_context_.get()));
+                          std::make_unique<ScriptReplyResponder>(reply, script_context));
         };
         hooks.on_new_document = [this](WebWindow& window) {
             // A new document starts with no listeners and no resources.
@@ -196,7 +195,6 @@ class GtkPlatformApp final : public RunnableApp, public App {
     ResourceTable resources_;
     CommandRouter router_;
     WebKitWebContext* web_context_ = nullptr;  // the process-wide default context
-    GObjectPtr<JSCContext> reply_context_;     // makes the values of all replies
     std::map<std::string, std::unique_ptr<WebWindow>> windows_;
 };
 

@@ -10,9 +10,10 @@ namespace webshell::gtk {
 
 class ScriptReplyResponder final : public Responder {
   public:
-    // `context` makes the answer's value: one context the app keeps for all
-    // replies (the message's own context is not safe to use once the
-    // signal handler has returned, and a new one per reply is costly).
+    // `context` is the script context the call's message came in; the
+    // answer's value is made there. (A fresh context per reply crashes the
+    // engine under a burst of calls, and a context of our own would cost a
+    // script engine's memory for nothing.)
     ScriptReplyResponder(WebKitScriptMessageReply* reply, JSCContext* context)
         : reply_(webkit_script_message_reply_ref(reply)), context_(retain(context)) {}
     ~ScriptReplyResponder() override { webkit_script_message_reply_unref(reply_); }

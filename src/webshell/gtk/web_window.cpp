@@ -117,7 +117,7 @@ gboolean WebWindow::on_script_message(WebKitUserContentManager*, JSCValue* value
         return TRUE;
     }
     self->hooks_.on_call(*self, std::string(message.substr(0, newline)), CallText{text, message.substr(newline + 1)},
-                         reply);
+                         reply, jsc_value_get_context(value));
     return TRUE;
 }
 

@@ -23,8 +23,10 @@ class WebWindow {
   public:
     struct Hooks {
         // A call from a frame of this view: its true origin, the call's text,
-        // and the reply to answer it through.
-        std::function<void(WebWindow&, std::string origin, CallText message, WebKitScriptMessageReply*)> on_call;
+        // the reply to answer it through and the script context the message
+        // came in (the answer's value is made there).
+        std::function<void(WebWindow&, std::string origin, CallText message, WebKitScriptMessageReply*, JSCContext*)>
+            on_call;
         std::function<void(WebWindow&)> on_new_document;
         std::function<void(WebWindow&)> on_destroyed;
     };
