@@ -13,22 +13,9 @@ export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/kivro-ccache}
 # objects whatever folder they compile in.
 export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
 
-# Installers are started only when signed by the build's publisher setting.
-# Test builds use keys made here once (kept, so re-runs stay incremental);
-# the test and demo installers are signed with them.
-test_publisher() {  # BUILD_DIR: prints the publisher directory to build with
-  local out=$1/test-publisher
-  case $out in /*) ;; *) out=$PWD/$out ;; esac
-  if [ ! -d "$out/publisher" ]; then
-    rm -rf "$out.partial"
-    tests/fixtures/make-test-publisher.sh "$out.partial" >&2
-    mv "$out.partial" "$out"
-  fi
-  echo "$out/publisher"
-}
 
 echo "== build and all tests"
-publisher=$(test_publisher build)
+publisher=$(scripts/test-publisher.sh build)
 BUILD_DIR=build scripts/build.sh -DKIVRO_PUBLISHER_DIR="$publisher"
 ctest --test-dir build -j"$jobs" --output-on-failure --timeout 1500
 
