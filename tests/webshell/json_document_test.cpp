@@ -58,9 +58,6 @@ TEST(JsonDocument, AcceptsOnlyStrictDocuments) {
         {"\"\\x\"", false},
         {"\"\\u12\"", false},
         {"\"\\u12G4\"", false},
-        {"\"\\ud800\"", false},         // lone high surrogate
-        {"\"\\udc00\"", false},         // lone low surrogate
-        {"\"\\ud800\\u0041\"", false},  // high surrogate without its low half
         {"\"\xFF\"", false},
         {"\"\xC0\xAF\"", false},          // overlong
         {"\"\xED\xA0\x80\"", false},      // an encoded surrogate
@@ -140,6 +137,11 @@ TEST(JsonDocument, EscapesBecomeUtf8) {
         {R"("a\u0000b")", std::string("a\0b", 3)},
         {R"("plain \n tail \u00e9 \u0041")", "plain \n tail \xC3\xA9 A"},
         {"\"\xD8\xAA\\n\xD8\xAA\"", "\xD8\xAA\n\xD8\xAA"},
+        // Lone surrogates, as a page's cut text carries them, read as U+FFFD.
+        {R"("ab\ud83d")", "ab\xEF\xBF\xBD"},
+        {R"("\udc00x")", "\xEF\xBF\xBDx"},
+        {R"("\ud800\u0041")", "\xEF\xBF\xBD" "A"},
+        {R"("\ud800\ud800\udc00")", "\xEF\xBF\xBD\xF0\x90\x80\x80"},
     };
     for (const auto& c : cases) {
         auto doc = Document::parse(c.json);

@@ -12,6 +12,7 @@
 namespace webshell::json {
 namespace {
 
+constexpr std::uint32_t kReplacement = 0xFFFD;  // U+FFFD REPLACEMENT CHARACTER
 constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
 constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
 
@@ -293,14 +294,25 @@ class Parser {
         }
         std::uint32_t cp = 0;
         if (!read_hex4(cp)) return false;
-        if (cp >= 0xDC00 && cp <= 0xDFFF) return fail("unpaired surrogate escape");
+        // A page's strings are UTF-16 and may hold a lone surrogate (a text
+        // cut in the middle of a pair); JSON.stringify writes it as an
+        // escape, which the grammar allows. It reads as U+FFFD, as when such
+        // a string is turned into UTF-8 anywhere else, so the call is not
+        // lost over one character.
+        if (cp >= 0xDC00 && cp <= 0xDFFF) cp = kReplacement;
         if (cp >= 0xD800 && cp <= 0xDBFF) {
-            if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') return fail("unpaired surrogate escape");
-            p_ += 2;
             std::uint32_t low = 0;
-            if (!read_hex4(low)) return false;
-            if (low < 0xDC00 || low > 0xDFFF) return fail("unpaired surrogate escape");
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+            const char* after_high = p_;
+            if (end_ - p_ >= 6 && p_[0] == '\\' && p_[1] == 'u') {
+                p_ += 2;
+                if (!read_hex4(low)) return false;
+            }
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+            } else {
+                p_ = after_high;  // whatever follows is read on its own
+                cp = kReplacement;
+            }
         }
         out = put_utf8(out, cp);
         return true;
