@@ -94,6 +94,9 @@ fetch('https://x.kivro.io/__report', {method: 'POST', body: '{"key":"cross"}'})
 """, content_type="text/javascript")
         self.launch(self.binary, [url])
         self.server.wait_for_report("cross-blocked")
+        # The violation event is reported on its own request, which may come
+        # after the fetch's failure.
+        self.server.wait_for_report("violation")
         violations = [r["data"]["directive"] for r in self.server.reports("violation")]
         self.assertIn("connect-src", violations)
         self.assertEqual(self.server.reports("inline-ran"), [])
