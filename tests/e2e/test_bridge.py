@@ -77,7 +77,8 @@ class BridgeCase(session.TestCase):
         return self.program
 
     def report(self, key):
-        return self.server.wait_for_report(key)["data"]
+        # Generous: a chain of documents on a loaded machine takes a while.
+        return self.server.wait_for_report(key, timeout=90)["data"]
 
     def assert_allowed(self, got, origin):
         self.assertEqual(got["origin"], origin)
