@@ -1,6 +1,11 @@
 #include <memory>
 
+// Windows builds call the system's icu.dll, whose declarations we carry.
+#ifdef KIVRO_WINDOWS_SYSTEM_ICU
+#include "webshell/core/url/icu_windows.h"
+#else
 #include <unicode/uidna.h>
+#endif
 
 #include "webshell/core/url/idna.h"
 
