@@ -20,7 +20,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
 
-from harness import display, server, world  # noqa: E402
+from harness import session, world  # noqa: E402
 from harness.app import App  # noqa: E402
 
 PANEL = "https://panel.kivro.io/app/videoedit"
@@ -75,9 +75,8 @@ def main():
     options = parser.parse_args()
     if not world.inside():
         return world.enter([os.path.abspath(__file__)] + sys.argv[1:])
-    here = world.World()
-    test_server = server.TestServer(here.ca.server_cert, here.ca.server_key)
-    screen = display.Display(here.path("display"))
+    current = session.Session()
+    here, test_server, screen = current.world, current.server, current.display
     try:
         rows = []
         for name, binary in (("shell", options.shell), ("floor", options.floor)):
@@ -91,9 +90,7 @@ def main():
                  shell["mibPerSecond"] / floor["mibPerSecond"]))
         print(json.dumps({name: r for name, r in rows}))
     finally:
-        screen.shutdown()
-        test_server.close()
-        here.close()
+        current.close()
 
 
 if __name__ == "__main__":

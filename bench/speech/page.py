@@ -22,7 +22,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
 
-from harness import display, server, world  # noqa: E402
+from harness import session, world  # noqa: E402
 from harness.app import App  # noqa: E402
 import speech_world  # noqa: E402
 
@@ -88,9 +88,8 @@ def main():
     options = parser.parse_args()
     if not world.inside():
         return world.enter([os.path.abspath(__file__)] + sys.argv[1:])
-    here = world.World()
-    test_server = server.TestServer(here.ca.server_cert, here.ca.server_key)
-    screen = display.Display(here.path("display"))
+    current = session.Session()
+    here, test_server, screen = current.world, current.server, current.display
     sound = speech_world.SoundServices(here.dir)
     try:
         env = dict(sound.env)
@@ -128,9 +127,7 @@ def main():
         print(json.dumps({"page": page, "direct": bare}))
     finally:
         sound.close()
-        screen.shutdown()
-        test_server.close()
-        here.close()
+        current.close()
 
 
 if __name__ == "__main__":

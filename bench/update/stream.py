@@ -32,7 +32,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
 
-from harness import display, server, world  # noqa: E402
+from harness import server, session, world  # noqa: E402
 from harness.app import App  # noqa: E402
 
 PANEL = "https://panel.kivro.io/app/videoedit"
@@ -167,9 +167,8 @@ def main():
 
     total = options.mib * MIB
     chunks = [size_arg(text) for text in options.chunks.split(",")]
-    here = world.World()
-    test_server = server.TestServer(here.ca.server_cert, here.ca.server_key)
-    screen = display.Display(here.path("display"))
+    current = session.Session()
+    here, test_server, screen = current.world, current.server, current.display
     try:
         rows = []
         for chunk in chunks:
@@ -217,9 +216,7 @@ def main():
             print("target: decoder >= 1 GB/s")
         print(json.dumps({label(chunk): {"shell": shell, "bare": bare} for chunk, shell, bare in rows}))
     finally:
-        screen.shutdown()
-        test_server.close()
-        here.close()
+        current.close()
 
 
 if __name__ == "__main__":
