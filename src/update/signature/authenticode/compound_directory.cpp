@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "update/signature/authenticode/openssl_handles.h"
+#include "update/signature/authenticode/digest.h"
 
 namespace kivro::signature::authenticode {
 namespace {
@@ -192,8 +192,9 @@ webshell::Result<CompoundDirectory> CompoundDirectory::read(const FileReader& fi
 }
 
 webshell::Result<std::vector<std::uint8_t>> CompoundDirectory::metadata_digest(const EVP_MD* md) const {
-    MdCtxPtr ctx(EVP_MD_CTX_new());
-    if (!ctx || EVP_DigestInit_ex(ctx.get(), md, nullptr) != 1) return webshell::error("digest failed");
+    auto started = start_digest(md);
+    if (!started) return std::move(started).take_error();
+    const MdCtxPtr ctx = std::move(started).value();
     bool ok = EVP_DigestUpdate(ctx.get(), root().class_id.data(), 16) == 1 &&
               EVP_DigestUpdate(ctx.get(), root().state_bits.data(), 4) == 1;
 
@@ -218,12 +219,8 @@ webshell::Result<std::vector<std::uint8_t>> CompoundDirectory::metadata_digest(c
              EVP_DigestUpdate(ctx.get(), e.times.data(), 16) == 1;
         for (auto it = e.children.rbegin(); it != e.children.rend(); ++it) stack.emplace_back(*it, false);
     }
-    std::vector<std::uint8_t> digest(static_cast<std::size_t>(EVP_MD_get_size(md)));
-    unsigned int n = 0;
-    if (!ok || EVP_DigestFinal_ex(ctx.get(), digest.data(), &n) != 1 || n != digest.size()) {
-        return webshell::error("digest failed");
-    }
-    return digest;
+    if (!ok) return digest_failed();
+    return finish_digest(ctx.get(), md);
 }
 
 }  // namespace kivro::signature::authenticode

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "update/signature/authenticode/digest.h"
+
 namespace kivro::signature::authenticode {
 
 webshell::Result<std::uint64_t> FileReader::size() const {
@@ -42,7 +44,7 @@ webshell::Result<void> FileReader::digest_range(EVP_MD_CTX* md, std::uint64_t of
     while (length > 0) {
         const std::size_t n = length < chunk.size() ? static_cast<std::size_t>(length) : chunk.size();
         if (auto r = read_exact(offset, std::span(chunk.data(), n)); !r) return r;
-        if (EVP_DigestUpdate(md, chunk.data(), n) != 1) return webshell::error("digest failed");
+        if (EVP_DigestUpdate(md, chunk.data(), n) != 1) return digest_failed();
         offset += n;
         length -= n;
     }

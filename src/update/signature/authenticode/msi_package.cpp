@@ -8,6 +8,7 @@
 #include <gsf/gsf-infile.h>
 #include <gsf/gsf-input.h>
 
+#include "update/signature/authenticode/digest.h"
 #include "update/signature/authenticode/gsf_fd_input.h"
 #include "update/signature/authenticode/openssl_handles.h"
 
@@ -79,7 +80,7 @@ webshell::Result<void> digest_stream(EVP_MD_CTX* md, GsfInput* input) {
         const gsf_off_t left = gsf_input_remaining(input);
         const std::size_t n = left < static_cast<gsf_off_t>(chunk.size()) ? static_cast<std::size_t>(left) : chunk.size();
         if (!gsf_input_read(input, n, chunk.data())) return malformed();
-        if (EVP_DigestUpdate(md, chunk.data(), n) != 1) return webshell::error("digest failed");
+        if (EVP_DigestUpdate(md, chunk.data(), n) != 1) return digest_failed();
     }
     return {};
 }
@@ -101,7 +102,7 @@ webshell::Result<void> digest_storage(EVP_MD_CTX* md, GsfInfile* storage, const 
     }
     std::array<guint8, 16> class_id{};
     if (!gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(storage), class_id.data())) return malformed();
-    if (EVP_DigestUpdate(md, class_id.data(), class_id.size()) != 1) return webshell::error("digest failed");
+    if (EVP_DigestUpdate(md, class_id.data(), class_id.size()) != 1) return digest_failed();
     return {};
 }
 
@@ -140,20 +141,16 @@ webshell::Result<std::optional<std::vector<std::uint8_t>>> MsiPackage::signature
 
 webshell::Result<std::vector<std::uint8_t>> MsiPackage::content_digest(
     const EVP_MD* md, const std::optional<std::vector<std::uint8_t>>& signature_ex) const {
-    MdCtxPtr ctx(EVP_MD_CTX_new());
-    if (!ctx || EVP_DigestInit_ex(ctx.get(), md, nullptr) != 1) return webshell::error("digest failed");
+    auto started = start_digest(md);
+    if (!started) return std::move(started).take_error();
+    const MdCtxPtr ctx = std::move(started).value();
     if (signature_ex && EVP_DigestUpdate(ctx.get(), signature_ex->data(), signature_ex->size()) != 1) {
-        return webshell::error("digest failed");
+        return digest_failed();
     }
     if (auto r = digest_storage(ctx.get(), root_.get(), directory_, directory_.root(), true); !r) {
         return std::move(r).take_error();
     }
-    std::vector<std::uint8_t> digest(static_cast<std::size_t>(EVP_MD_get_size(md)));
-    unsigned int n = 0;
-    if (EVP_DigestFinal_ex(ctx.get(), digest.data(), &n) != 1 || n != digest.size()) {
-        return webshell::error("digest failed");
-    }
-    return digest;
+    return finish_digest(ctx.get(), md);
 }
 
 }  // namespace kivro::signature::authenticode

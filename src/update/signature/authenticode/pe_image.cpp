@@ -3,6 +3,7 @@
 #include <array>
 
 #include "update/signature/authenticode/der_reader.h"
+#include "update/signature/authenticode/digest.h"
 #include "update/signature/authenticode/openssl_handles.h"
 
 namespace kivro::signature::authenticode {
@@ -94,8 +95,9 @@ webshell::Result<PeSignatureLayout> read_pe_signature(const FileReader& file) {
 
 webshell::Result<std::vector<std::uint8_t>> pe_image_digest(const FileReader& file, const PeSignatureLayout& layout,
                                                             const EVP_MD* md) {
-    MdCtxPtr ctx(EVP_MD_CTX_new());
-    if (!ctx || EVP_DigestInit_ex(ctx.get(), md, nullptr) != 1) return webshell::error("digest failed");
+    auto started = start_digest(md);
+    if (!started) return std::move(started).take_error();
+    const MdCtxPtr ctx = std::move(started).value();
     const std::uint64_t checksum_end = layout.checksum_offset + 4;
     const std::uint64_t cert_dir_end = layout.cert_dir_offset + 8;
     if (auto r = file.digest_range(ctx.get(), 0, layout.checksum_offset); !r) return std::move(r).take_error();
@@ -105,12 +107,7 @@ webshell::Result<std::vector<std::uint8_t>> pe_image_digest(const FileReader& fi
     if (auto r = file.digest_range(ctx.get(), cert_dir_end, layout.cert_table_offset - cert_dir_end); !r) {
         return std::move(r).take_error();
     }
-    std::vector<std::uint8_t> digest(static_cast<std::size_t>(EVP_MD_get_size(md)));
-    unsigned int n = 0;
-    if (EVP_DigestFinal_ex(ctx.get(), digest.data(), &n) != 1 || n != digest.size()) {
-        return webshell::error("digest failed");
-    }
-    return digest;
+    return finish_digest(ctx.get(), md);
 }
 
 }  // namespace kivro::signature::authenticode

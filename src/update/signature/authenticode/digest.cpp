@@ -1,0 +1,20 @@
+#include "update/signature/authenticode/digest.h"
+
+namespace kivro::signature::authenticode {
+
+webshell::Error digest_failed() { return webshell::error("digest failed"); }
+
+webshell::Result<MdCtxPtr> start_digest(const EVP_MD* md) {
+    MdCtxPtr ctx(EVP_MD_CTX_new());
+    if (!ctx || EVP_DigestInit_ex(ctx.get(), md, nullptr) != 1) return digest_failed();
+    return ctx;
+}
+
+webshell::Result<std::vector<std::uint8_t>> finish_digest(EVP_MD_CTX* ctx, const EVP_MD* md) {
+    std::vector<std::uint8_t> digest(static_cast<std::size_t>(EVP_MD_get_size(md)));
+    unsigned int n = 0;
+    if (EVP_DigestFinal_ex(ctx, digest.data(), &n) != 1 || n != digest.size()) return digest_failed();
+    return digest;
+}
+
+}  // namespace kivro::signature::authenticode
