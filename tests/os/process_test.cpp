@@ -17,10 +17,14 @@
 #include <unistd.h>
 #include <vector>
 
+#include "support/proc_files.h"
+
 namespace fs = std::filesystem;
 using kivro::os::Command;
 using kivro::os::run_and_wait;
 using kivro::os::start_detached;
+using kivro::testing::read_file;
+using kivro::testing::zombie_children;
 
 namespace {
 
@@ -62,18 +66,6 @@ void write_file(const fs::path& path, const std::string& text, fs::perms perms) 
     fs::permissions(path, perms);
 }
 
-std::string read_file(const fs::path& path) {
-    // Plain reads: files under /proc vanish while being read, and a stream
-    // would throw for that.
-    std::string text;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return text;
-    char buf[4096];
-    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
-    ::close(fd);
-    return text;
-}
-
 bool wait_for_file(const fs::path& path) {
     for (int i = 0; i < 1000; ++i) {
         if (fs::exists(path)) return true;
@@ -88,24 +80,6 @@ std::vector<std::string> record_lines(const fs::path& path, const std::string& k
     for (std::string line; std::getline(in, line);)
         if (line.rfind(key + "=", 0) == 0) values.push_back(line.substr(key.size() + 1));
     return values;
-}
-
-// Children of this process that have ended and were never reaped.
-int zombie_children() {
-    const std::string me = std::to_string(::getpid());
-    int zombies = 0;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::string stat = read_file(entry.path() / "stat");
-        size_t close = stat.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream rest(stat.substr(close + 1));
-        std::string state, ppid;
-        rest >> state >> ppid;
-        if (ppid == me && state == "Z") ++zombies;
-    }
-    return zombies;
 }
 
 TEST(RunAndWait, YieldsTheExitStatus) {

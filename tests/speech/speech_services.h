@@ -30,6 +30,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/proc_files.h"
+
 extern char** environ;
 
 namespace kivro::speech::testing {
@@ -37,17 +39,7 @@ namespace kivro::speech::testing {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-inline std::string read_file(const fs::path& path) {
-    // Plain reads: files under /proc vanish while being read, and a stream
-    // would throw for that.
-    std::string text;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return text;
-    char buf[4096];
-    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
-    ::close(fd);
-    return text;
-}
+using kivro::testing::read_file;
 
 // A program started by a test, ended (the given signal, then KILL after 3 s)
 // when it goes away.
