@@ -81,6 +81,9 @@ and the program can update itself with installers the panel provides.")
 # Depends: worked out by dpkg-shlibdeps from the libraries the binary links
 # (WebKitGTK, GTK and what they pull in).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# and the one program the shell starts by name to install a package update:
+# xdg-open hands the verified .deb to the desktop's package installer.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS xdg-utils)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS speech-dispatcher)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

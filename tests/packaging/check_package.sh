@@ -54,6 +54,7 @@ for soname in $needed; do
   echo "  $soname -> $pkg"
 done
 echo "$depends" | grep -q 'libwebkit2gtk-4.1-0' || fail "Depends lacks the WebKitGTK runtime"
+echo "$depends" | tr ',' '\n' | grep -q '^ *xdg-utils\( \|$\)' || fail "Depends lacks xdg-utils (xdg-open opens a package update)"
 
 step "contents"
 dpkg-deb --contents "$deb" | awk '{ print $NF }' | sed 's|^\./|/|' >"$work/contents"
