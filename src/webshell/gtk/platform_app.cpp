@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@
 
 namespace webshell::gtk {
 namespace {
+
+// The label of every call from a window that a page opened.
+constexpr std::string_view kOpenedWindowLabel = "opened-window";
 
 // Safe from any thread: work for the loop is queued onto its main context.
 class GtkAppHandle final : public AppHandle {
@@ -115,20 +119,7 @@ class GtkPlatformApp final : public RunnableApp, public App {
 
     Result<void> create_window(const WindowConfig& config) override {
         if (windows_.contains(config.label)) return error("a window labelled " + config.label + " already exists");
-        WebWindow::Hooks hooks;
-        hooks.on_call = [this](WebWindow& window, std::string origin, CallText message,
-                               WebKitScriptMessageReply* reply, JSCContext* script_context) {
-            Caller caller{std::move(origin), window.label(), window.label()};
-            router_.route(std::move(message), std::move(caller),
-                          std::make_unique<ScriptReplyResponder>(reply, script_context));
-        };
-        hooks.on_new_document = [this](WebWindow& window) {
-            // A new document starts with no listeners and no resources.
-            bus_.forget(window.label());
-            resources_.forget(window.label());
-        };
-        hooks.on_destroyed = [this](WebWindow& window) { on_window_destroyed(window.label()); };
-        auto window = WebWindow::create(web_context_, config, context_, std::move(hooks));
+        auto window = WebWindow::create(web_context_, config, context_, window_hooks());
         if (!window) return std::move(window).take_error();
         windows_.emplace(config.label, std::move(window).value());
         return {};
@@ -147,6 +138,43 @@ class GtkPlatformApp final : public RunnableApp, public App {
     }
 
   private:
+    WebWindow::Hooks window_hooks() {
+        WebWindow::Hooks hooks;
+        hooks.on_call = [this](WebWindow& window, std::string origin, bool opened, CallText message,
+                               WebKitScriptMessageReply* reply, JSCContext* script_context) {
+            // Windows that pages opened carry a label no grant names.
+            const std::string label = opened ? std::string(kOpenedWindowLabel) : window.label();
+            Caller caller{std::move(origin), label, label};
+            router_.route(std::move(message), std::move(caller),
+                          std::make_unique<ScriptReplyResponder>(reply, script_context));
+        };
+        hooks.on_new_document = [this](WebWindow& window) {
+            // A new document starts with no listeners and no resources.
+            bus_.forget(window.label());
+            resources_.forget(window.label());
+        };
+        hooks.on_destroyed = [this](WebWindow& window) { on_window_destroyed(window.label()); };
+        hooks.on_child_requested = [this](WebWindow&, WebKitWebView* opener) { return open_child(opener); };
+        return hooks;
+    }
+
+    // A child window gets a label of its own, which no grant names: its
+    // pages reach no command.
+    WebKitWebView* open_child(WebKitWebView* opener) {
+        std::string label;
+        do label = "child-" + std::to_string(++children_opened_);
+        while (windows_.contains(label));
+        auto window = WebWindow::create_child(opener, label, context_, window_hooks());
+        if (!window) {
+            std::fprintf(stderr, "cannot open a child window: %s\n", window.error().c_str());
+            return nullptr;
+        }
+        WebKitWebView* view = window.value()->view();
+        children_.insert(label);
+        windows_.emplace(label, std::move(window).value());
+        return view;
+    }
+
     BuiltinServices builtin_services() const {
         // Image files are read only from the application's own folders.
         std::vector<std::string> image_roots;
@@ -177,7 +205,10 @@ class GtkPlatformApp final : public RunnableApp, public App {
         // is fine: the widgets are gone and it only drops its references.
         auto doomed = std::move(it->second);
         windows_.erase(it);
-        if (windows_.empty()) gtk_main_quit();
+        children_.erase(label);
+        // Child windows belong to the windows that opened them: when the
+        // last of the application's own windows goes, the app ends.
+        if (windows_.size() == children_.size()) gtk_main_quit();
     }
 
     void set_default_icon() {
@@ -196,6 +227,8 @@ class GtkPlatformApp final : public RunnableApp, public App {
     CommandRouter router_;
     WebKitWebContext* web_context_ = nullptr;  // the process-wide default context
     std::map<std::string, std::unique_ptr<WebWindow>> windows_;
+    std::set<std::string> children_;  // labels of windows that pages opened
+    unsigned children_opened_ = 0;
 };
 
 }  // namespace

@@ -3,11 +3,16 @@
 // frame's own origin (self.origin: "null" in a sandboxed frame) and carries
 // the answer back to the pending call of this very document. When the
 // document goes away, so does this world's promise, and the answer is dropped.
+// A window that a page opened shares its opener's channel in the engine, so
+// calls from it say so (" opened" after the origin), read when this document
+// starts, before any of the page's scripts could cut its opener.
 (function () {
   'use strict';
   var handlers = window.webkit && window.webkit.messageHandlers;
   var channel = handlers && handlers.webshell;
   if (!channel) return;
+  var opened = window.top.opener !== null;
+  var stamp = self.origin + (opened ? ' opened' : '') + '\n';
 
   window.addEventListener('__webshell:invoke', function (e) {
     var detail = e.detail;
@@ -18,7 +23,7 @@
     var answer = function (reply) {
       window.dispatchEvent(new CustomEvent('__webshell:reply', { detail: id + ' ' + reply }));
     };
-    channel.postMessage(self.origin + '\n' + detail.slice(space + 1)).then(answer, function (err) {
+    channel.postMessage(stamp + detail.slice(space + 1)).then(answer, function (err) {
       answer('0' + JSON.stringify(String(err && err.message || err)));
     });
   });
