@@ -336,7 +336,7 @@ TEST_F(UpdateCommands, InstallChecksInOrder) {
 
     // Truncated behind our back: the file no longer holds what was counted,
     // which is reported before the size comparison.
-    ::truncate(path.c_str(), 100);
+    ASSERT_EQ(::truncate(path.c_str(), 100), 0);
     EXPECT_EQ(install_error(), "incomplete download");
     // Grown behind our back, too.
     write_file(path, std::string(5000, 'x'));
