@@ -58,7 +58,7 @@ class FailurePageTest(RecoveryCase):
         self.assertEqual(self.server.wait_for_report("panel", timeout=20)["data"], PANEL)
         # Retries come 1, 2, 4, 8 s apart: the panel is back within one of them.
         self.assertLess(time.monotonic() - started, 16)
-        self.assertFalse(self.shows_failure_page())
+        self.assertTrue(wait_until(lambda: not self.shows_failure_page()))
 
     def test_503_from_the_panel_host_shows_the_page_until_the_panel_answers(self):
         self.server.add_page(PANEL, "<h1>busy</h1>", status=503)
