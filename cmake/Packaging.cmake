@@ -24,6 +24,9 @@ set(_gen ${CMAKE_BINARY_DIR}/packaging)
 
 if(TARGET kivro_videoedit)
   install(TARGETS kivro_videoedit RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # The web-process extension, in the package's private folder where the
+  # program looks for it.
+  install(TARGETS webshell_extension LIBRARY DESTINATION ${WEBSHELL_EXTENSION_INSTALL_DIR})
 endif()
 
 install(FILES ${_linux}/${KIVRO_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -83,6 +86,9 @@ and the program can update itself with installers the panel provides.")
 # Depends: worked out by dpkg-shlibdeps from the libraries the binary links
 # (WebKitGTK, GTK and what they pull in).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# and the one program the shell starts by name to install a package update:
+# xdg-open hands the verified .deb to the desktop's package installer.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS xdg-utils)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS speech-dispatcher)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

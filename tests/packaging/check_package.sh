@@ -54,12 +54,14 @@ for soname in $needed; do
   echo "  $soname -> $pkg"
 done
 echo "$depends" | grep -q 'libwebkit2gtk-4.1-0' || fail "Depends lacks the WebKitGTK runtime"
+echo "$depends" | tr ',' '\n' | grep -q '^ *xdg-utils\( \|$\)' || fail "Depends lacks xdg-utils (xdg-open opens a package update)"
 
 step "contents"
 dpkg-deb --contents "$deb" | awk '{ print $NF }' | sed 's|^\./|/|' >"$work/contents"
 cat "$work/contents"
 for path in \
   /usr/bin/kivro_videoedit \
+  /usr/lib/$name/web-extensions/webshell-extension.so \
   /usr/share/applications/$app_id.desktop \
   /usr/share/metainfo/$app_id.metainfo.xml \
   /usr/share/icons/hicolor/32x32/apps/$app_id.png \
