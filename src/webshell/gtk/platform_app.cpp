@@ -21,8 +21,11 @@
 #include "webshell/gtk/gobject_ptr.h"
 #include "webshell/gtk/image_decoding.h"
 #include "webshell/gtk/local_scheme.h"
-#include "webshell/gtk/script_reply.h"
+#include "webshell/gtk/message_reply.h"
+#include "webshell/gtk/page_scripts.h"
 #include "webshell/gtk/state_file.h"
+#include "webshell/gtk/transport_protocol.h"
+#include "webshell/gtk/web_extension_location.h"
 #include "webshell/gtk/user_directories.h"
 #include "webshell/gtk/web_window.h"
 #include "webshell/gtk/webview_commands.h"
@@ -110,6 +113,18 @@ class GtkPlatformApp final : public RunnableApp, public App {
         if (!gtk_init_check(nullptr, nullptr)) return error("cannot open a display");
         open_remembered_state();
         web_context_ = webkit_web_context_get_default();
+        // Page calls travel through the shell's web-process extension; a
+        // shell without it could not serve its pages, so it does not start.
+        auto extension_dir = web_extension_directory();
+        if (!extension_dir) return std::move(extension_dir).take_error();
+        extension_dir_ = extension_dir.value();
+        webkit_web_context_set_web_extensions_directory(web_context_, extension_dir_.c_str());
+        const auto script = shell_api_script();
+        webkit_web_context_set_web_extensions_initialization_user_data(
+            web_context_, g_variant_new("(b@ayt)", context_.page_api ? TRUE : FALSE,
+                                        g_variant_new_from_data(G_VARIANT_TYPE_BYTESTRING, script.data(),
+                                                                script.size(), TRUE, nullptr, nullptr),
+                                        static_cast<guint64>(kMaxCallText)));
         register_local_scheme(web_context_, context_.content);
         if (!context_.default_icon.rgba.empty()) set_default_icon();
         return {};
@@ -121,13 +136,18 @@ class GtkPlatformApp final : public RunnableApp, public App {
     Result<void> create_window(const WindowConfig& config) override {
         if (windows_.contains(config.label)) return error("a window labelled " + config.label + " already exists");
         WebWindow::Hooks hooks;
-        hooks.on_call = [this](WebWindow& window, std::string origin, CallText message,
-                               WebKitScriptMessageReply* reply, JSCContext* script_context) {
+        hooks.on_call = [this](WebWindow& window, std::string origin, CallText message, WebKitUserMessage* reply) {
             Caller caller{std::move(origin), window.label(), window.label()};
-            router_.route(std::move(message), std::move(caller),
-                          std::make_unique<ScriptReplyResponder>(reply, script_context));
+            router_.route(std::move(message), std::move(caller), std::make_unique<MessageReplyResponder>(reply));
         };
-        hooks.on_new_document = [this](WebWindow& window) {
+        hooks.on_new_document = [this](WebWindow& window, bool extension_ready) {
+            if (!extension_ready) {
+                // The file is there but the engine could not load it (a broken
+                // install): say so rather than show pages that cannot call.
+                std::fprintf(stderr, "cannot run: the web extension in %s did not load\n",
+                             extension_dir_.c_str());
+                std::abort();
+            }
             // A new document starts with no listeners and no resources.
             bus_.forget(window.label());
             resources_.forget(window.label());
@@ -219,6 +239,7 @@ class GtkPlatformApp final : public RunnableApp, public App {
     AppDirectories directories_;  // empty when they could not be made
     std::shared_ptr<RememberedState> remembered_;
     WebKitWebContext* web_context_ = nullptr;  // the process-wide default context
+    std::string extension_dir_;
     std::map<std::string, std::unique_ptr<WebWindow>> windows_;
 };
 

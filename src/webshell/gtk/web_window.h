@@ -1,6 +1,7 @@
-// One native window with its web view. Both carry the window's label; the
-// web view's content manager holds the page scripts and the relay's message
-// handler, so every call that arrives here is known to come from this view.
+// One native window with its web view. Both carry the window's label. Calls
+// arrive as messages from the shell's web-process extension to this very
+// view, each stamped there with its frame's origin, so every call that
+// arrives here is known to come from this view.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -22,12 +23,12 @@ namespace webshell::gtk {
 class WebWindow {
   public:
     struct Hooks {
-        // A call from a frame of this view: its true origin, the call's text,
-        // the reply to answer it through and the script context the message
-        // came in (the answer's value is made there).
-        std::function<void(WebWindow&, std::string origin, CallText message, WebKitScriptMessageReply*, JSCContext*)>
-            on_call;
-        std::function<void(WebWindow&)> on_new_document;
+        // A call from a frame of this view: its true origin, the call's text
+        // and the message to answer it through.
+        std::function<void(WebWindow&, std::string origin, CallText message, WebKitUserMessage*)> on_call;
+        // A document was committed; `extension_ready` tells whether the
+        // shell's web extension announced itself for this view before it.
+        std::function<void(WebWindow&, bool extension_ready)> on_new_document;
         std::function<void(WebWindow&)> on_destroyed;
     };
 
@@ -47,13 +48,13 @@ class WebWindow {
   private:
     WebWindow(std::string label, Hooks hooks) : label_(std::move(label)), hooks_(std::move(hooks)) {}
 
-    static gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                                      gpointer self);
+    static gboolean on_message(WebKitWebView*, WebKitUserMessage* message, gpointer self);
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
     static void on_destroy(GtkWidget*, gpointer self);
 
     std::string label_;
     Hooks hooks_;
+    bool extension_ready_ = false;
     GObjectPtr<WebKitUserContentManager> content_manager_;
     GtkWindow* window_ = nullptr;   // owned by GTK as a toplevel until destroyed
     WebKitWebView* view_ = nullptr; // owned by window_
