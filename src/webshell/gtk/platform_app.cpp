@@ -18,6 +18,7 @@
 #include "webshell/core/resource_table.h"
 #include "webshell/core/state/remembered_state.h"
 #include "webshell/gtk/app_directories.h"
+#include "webshell/gtk/ending_signals.h"
 #include "webshell/gtk/gobject_ptr.h"
 #include "webshell/gtk/image_decoding.h"
 #include "webshell/gtk/local_scheme.h"
@@ -148,7 +149,12 @@ class GtkPlatformApp final : public RunnableApp, public App {
                 return G_SOURCE_REMOVE;
             },
             this);
+        end_loop_on_ending_signals([handle = handle_](int status) { handle->exit(status); });
         gtk_main();
+        // Values in the registry tidy up after themselves as they go (the
+        // update slot removes an unfinished download); nothing else is torn
+        // down on the way out.
+        state_.clear();
         std::fflush(nullptr);
         std::_Exit(handle_->status());
     }
