@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "webshell/core/resource_table.h"
 #include "webshell/core/state/remembered_state.h"
 #include "webshell/gtk/app_directories.h"
+#include "webshell/gtk/ending_signals.h"
 #include "webshell/gtk/gobject_ptr.h"
 #include "webshell/gtk/image_decoding.h"
 #include "webshell/gtk/large_buffers.h"
@@ -136,6 +138,31 @@ class GtkPlatformApp final : public RunnableApp, public App {
 
     Result<void> create_window(const WindowConfig& config) override {
         if (windows_.contains(config.label)) return error("a window labelled " + config.label + " already exists");
+        auto window = WebWindow::create(web_context_, config, context_, window_hooks());
+        if (!window) return std::move(window).take_error();
+        windows_.emplace(config.label, std::move(window).value());
+        return {};
+    }
+
+    [[noreturn]] void run() override {
+        g_idle_add(
+            [](gpointer self) -> gboolean {
+                static_cast<GtkPlatformApp*>(self)->first_ready();
+                return G_SOURCE_REMOVE;
+            },
+            this);
+        end_loop_on_ending_signals([handle = handle_](int status) { handle->exit(status); });
+        gtk_main();
+        // Values in the registry tidy up after themselves as they go (the
+        // update slot removes an unfinished download); nothing else is torn
+        // down on the way out.
+        state_.clear();
+        std::fflush(nullptr);
+        std::_Exit(handle_->status());
+    }
+
+  private:
+    WebWindow::Hooks window_hooks() {
         WebWindow::Hooks hooks;
         hooks.on_call = [this](WebWindow& window, std::string origin, CallText message, WebKitUserMessage* reply) {
             Caller caller{std::move(origin), window.label(), window.label()};
@@ -154,25 +181,27 @@ class GtkPlatformApp final : public RunnableApp, public App {
             resources_.forget(window.label());
         };
         hooks.on_destroyed = [this](WebWindow& window) { on_window_destroyed(window.label()); };
-        auto window = WebWindow::create(web_context_, config, context_, std::move(hooks));
-        if (!window) return std::move(window).take_error();
-        windows_.emplace(config.label, std::move(window).value());
-        return {};
+        hooks.on_child_requested = [this](WebWindow&, WebKitWebView* opener) { return open_child(opener); };
+        return hooks;
     }
 
-    [[noreturn]] void run() override {
-        g_idle_add(
-            [](gpointer self) -> gboolean {
-                static_cast<GtkPlatformApp*>(self)->first_ready();
-                return G_SOURCE_REMOVE;
-            },
-            this);
-        gtk_main();
-        std::fflush(nullptr);
-        std::_Exit(handle_->status());
+    // A child window gets a label of its own, which no grant names: its
+    // pages reach no command.
+    WebKitWebView* open_child(WebKitWebView* opener) {
+        std::string label;
+        do label = "child-" + std::to_string(++children_opened_);
+        while (windows_.contains(label));
+        auto window = WebWindow::create_child(opener, label, context_, window_hooks());
+        if (!window) {
+            std::fprintf(stderr, "cannot open a child window: %s\n", window.error().c_str());
+            return nullptr;
+        }
+        WebKitWebView* view = window.value()->view();
+        children_.insert(label);
+        windows_.emplace(label, std::move(window).value());
+        return view;
     }
 
-  private:
     // The shell's remembered state lives in its private data folder; when
     // that folder cannot be made, answers are kept for this run only.
     void open_remembered_state() {
@@ -215,7 +244,10 @@ class GtkPlatformApp final : public RunnableApp, public App {
         // is fine: the widgets are gone and it only drops its references.
         auto doomed = std::move(it->second);
         windows_.erase(it);
-        if (windows_.empty()) gtk_main_quit();
+        children_.erase(label);
+        // Child windows belong to the windows that opened them: when the
+        // last of the application's own windows goes, the app ends.
+        if (windows_.size() == children_.size()) gtk_main_quit();
     }
 
     void set_default_icon() {
@@ -237,6 +269,8 @@ class GtkPlatformApp final : public RunnableApp, public App {
     WebKitWebContext* web_context_ = nullptr;  // the process-wide default context
     std::string extension_dir_;
     std::map<std::string, std::unique_ptr<WebWindow>> windows_;
+    std::set<std::string> children_;  // labels of windows that pages opened
+    unsigned children_opened_ = 0;
 };
 
 }  // namespace
