@@ -1,28 +1,22 @@
-// The GTK backend of the webview shell: one GTK main loop, the windows it
-// serves, and the command channel from their pages.
+// The GTK backend of the webview shell: one GTK main loop, the web context
+// and the windows of the core shell it runs.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "webshell/core/app.h"
-#include "webshell/core/builtin_commands.h"
-#include "webshell/core/event_bus.h"
-#include "webshell/core/path_commands.h"
-#include "webshell/core/resource_table.h"
+#include "webshell/core/shell.h"
 #include "webshell/gtk/gobject_ptr.h"
 #include "webshell/gtk/image_decoding.h"
+#include "webshell/gtk/local_origin.h"
 #include "webshell/gtk/local_scheme.h"
-#include "webshell/gtk/script_reply.h"
 #include "webshell/gtk/user_directories.h"
 #include "webshell/gtk/web_window.h"
-#include "webshell/gtk/webview_commands.h"
-#include "webshell/gtk/window_commands.h"
 
 namespace webshell::gtk {
 namespace {
@@ -73,71 +67,27 @@ class GtkAppHandle final : public AppHandle {
     std::atomic<int> status_{0};
 };
 
-class GtkPlatformApp final : public RunnableApp, public App {
+// The GTK loop and web context under one core shell.
+class GtkPlatformApp final : public RunnableApp, private NativePlatform {
   public:
     GtkPlatformApp(AppContext context, AppParts parts)
-        : context_(std::move(context)),
-          parts_(std::move(parts)),
-          handle_(std::make_shared<GtkAppHandle>()),
-          bus_([this](const std::string& label, const std::string& event, const std::string& payload) {
-              if (auto it = windows_.find(label); it != windows_.end()) it->second->deliver_event(event, payload);
-          }),
-          router_(context_.permission, handle_, state_) {
-        handle_->attach(&bus_);
-        router_.set_handler(parts_.handler);
-        register_core_builtins(router_, context_, bus_, resources_, builtin_services());
-        WindowDirectory directory{
-            [this](const std::string& label) -> WebWindow* {
-                auto it = windows_.find(label);
-                return it == windows_.end() ? nullptr : it->second.get();
-            },
-            [this] {
-                std::vector<std::string> labels;
-                for (const auto& [label, window] : windows_) labels.push_back(label);
-                return labels;
-            },
-        };
-        register_window_builtins(router_, directory);
-        register_webview_builtins(router_, directory);
+        : handle_(std::make_shared<GtkAppHandle>()), shell_(std::move(context), std::move(parts), *this, handle_) {
+        handle_->attach(&shell_.events());
     }
 
     Result<void> init() {
         // The loop is built here; command-line arguments are never looked at.
         if (!gtk_init_check(nullptr, nullptr)) return error("cannot open a display");
         web_context_ = webkit_web_context_get_default();
-        register_local_scheme(web_context_, context_.content);
-        if (!context_.default_icon.rgba.empty()) set_default_icon();
-        return {};
-    }
-
-    StateRegistry& state() override { return state_; }
-    AppHandlePtr handle() override { return handle_; }
-
-    Result<void> create_window(const WindowConfig& config) override {
-        if (windows_.contains(config.label)) return error("a window labelled " + config.label + " already exists");
-        WebWindow::Hooks hooks;
-        hooks.on_call = [this](WebWindow& window, std::string origin, CallText message,
-                               WebKitScriptMessageReply* reply, JSCContext* script_context) {
-            Caller caller{std::move(origin), window.label(), window.label()};
-            router_.route(std::move(message), std::move(caller),
-                          std::make_unique<ScriptReplyResponder>(reply, script_context));
-        };
-        hooks.on_new_document = [this](WebWindow& window) {
-            // A new document starts with no listeners and no resources.
-            bus_.forget(window.label());
-            resources_.forget(window.label());
-        };
-        hooks.on_destroyed = [this](WebWindow& window) { on_window_destroyed(window.label()); };
-        auto window = WebWindow::create(web_context_, config, context_, std::move(hooks));
-        if (!window) return std::move(window).take_error();
-        windows_.emplace(config.label, std::move(window).value());
+        register_local_scheme(web_context_, shell_.context().content);
+        if (!shell_.context().default_icon.rgba.empty()) set_default_icon();
         return {};
     }
 
     [[noreturn]] void run() override {
         g_idle_add(
             [](gpointer self) -> gboolean {
-                static_cast<GtkPlatformApp*>(self)->first_ready();
+                static_cast<GtkPlatformApp*>(self)->shell_.run_setup();
                 return G_SOURCE_REMOVE;
             },
             this);
@@ -147,55 +97,34 @@ class GtkPlatformApp final : public RunnableApp, public App {
     }
 
   private:
-    BuiltinServices builtin_services() const {
-        // Image files are read only from the application's own folders.
-        std::vector<std::string> image_roots;
-        for (const char* base : {"config", "data", "cache"}) {
-            if (auto dir = user_directory(base)) image_roots.push_back(path_text::join({*dir, context_.identity.identifier}));
-        }
-        BuiltinServices services;
+    std::string_view local_origin() const override { return kLocalOrigin; }
+
+    PlatformServices services() const override {
+        PlatformServices services;
         services.directories = user_directory;
-        services.images.decode = decode_image;
-        services.images.load_file = [image_roots](const std::string& path) { return load_image_file(path, image_roots); };
+        services.decode_image = decode_image;
+        services.load_image_file = load_image_file;
         return services;
     }
 
-    void first_ready() {
-        if (!parts_.setup) return;
-        if (auto done = parts_.setup(*this); !done) {
-            std::fprintf(stderr, "Failed to setup app: %s\n", done.error().c_str());
-            std::abort();
-        }
+    Result<std::unique_ptr<NativeWindow>> open_window(const WindowConfig& config, const std::string& url,
+                                                      WindowEvents& events) override {
+        WEBSHELL_TRY_LET(window, WebWindow::create(web_context_, config, url, shell_.context().page_api, events));
+        return std::unique_ptr<NativeWindow>(std::move(window));
     }
 
-    void on_window_destroyed(const std::string& label) {
-        bus_.forget(label);
-        resources_.forget(label);
-        auto it = windows_.find(label);
-        if (it == windows_.end()) return;
-        // Deleting the WebWindow while GTK is still in its destroy handler
-        // is fine: the widgets are gone and it only drops its references.
-        auto doomed = std::move(it->second);
-        windows_.erase(it);
-        if (windows_.empty()) gtk_main_quit();
-    }
+    void quit() override { gtk_main_quit(); }
 
     void set_default_icon() {
-        const auto& icon = context_.default_icon;
+        const auto& icon = shell_.context().default_icon;
         auto pixbuf = adopt(gdk_pixbuf_new_from_data(icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, icon.width,
                                                      icon.height, icon.width * 4, nullptr, nullptr));
         gtk_window_set_default_icon(pixbuf.get());
     }
 
-    AppContext context_;
-    AppParts parts_;
-    StateRegistry state_;
     std::shared_ptr<GtkAppHandle> handle_;
-    EventBus bus_;
-    ResourceTable resources_;
-    CommandRouter router_;
     WebKitWebContext* web_context_ = nullptr;  // the process-wide default context
-    std::map<std::string, std::unique_ptr<WebWindow>> windows_;
+    Shell shell_;  // last: its windows go before the loop's objects
 };
 
 }  // namespace
@@ -205,7 +134,7 @@ namespace webshell {
 
 Result<std::unique_ptr<RunnableApp>> create_platform_app(AppContext context, AppParts parts) {
     auto app = std::make_unique<gtk::GtkPlatformApp>(std::move(context), std::move(parts));
-    if (auto ready = app->init(); !ready) return std::move(ready).take_error();
+    WEBSHELL_TRY(app->init());
     return std::unique_ptr<RunnableApp>(std::move(app));
 }
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "webshell/core/json_text.h"
 #include "webshell/gtk/page_scripts.h"
+#include "webshell/gtk/script_reply.h"
 
 namespace webshell::gtk {
 namespace {
@@ -25,24 +25,17 @@ void add_script(WebKitUserContentManager* manager, std::string_view source, WebK
     webkit_user_content_manager_add_script(manager, script.get());
 }
 
-std::string content_uri(const WindowContent& content) {
-    if (const auto* remote = std::get_if<RemoteUrl>(&content)) return remote->url;
-    std::string path = std::get<PackagedPath>(content).path;
-    if (!path.starts_with('/')) path.insert(path.begin(), '/');
-    return std::string(kLocalOrigin) + path;
-}
-
 }  // namespace
 
 Result<std::unique_ptr<WebWindow>> WebWindow::create(WebKitWebContext* web_context, const WindowConfig& config,
-                                                     const AppContext& app_context, Hooks hooks) {
-    std::unique_ptr<WebWindow> self(new WebWindow(config.label, std::move(hooks)));
+                                                     const std::string& url, bool page_api, WindowEvents& events) {
+    std::unique_ptr<WebWindow> self(new WebWindow(config.label, events));
 
     // Scripts and the handler are in place before the view exists, so the
     // first document already has them.
     self->content_manager_ = adopt(webkit_user_content_manager_new());
     WebKitUserContentManager* manager = self->content_manager_.get();
-    if (app_context.page_api) {
+    if (page_api) {
         add_script(manager, as_text(shell_api_script()), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, nullptr);
         add_script(manager, as_text(relay_script()), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, kRelayWorld);
         if (!webkit_user_content_manager_register_script_message_handler_with_reply(manager, kRelayHandler,
@@ -77,9 +70,10 @@ Result<std::unique_ptr<WebWindow>> WebWindow::create(WebKitWebContext* web_conte
     gtk_container_add(GTK_CONTAINER(window), view);
 
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), self.get());
+    g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), self.get());
     g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), self.get());
 
-    webkit_web_view_load_uri(self->view_, content_uri(config.content).c_str());
+    webkit_web_view_load_uri(self->view_, url.c_str());
     gtk_widget_show_all(window);
     return self;
 }
@@ -93,11 +87,14 @@ WebWindow::~WebWindow() {
     }
 }
 
-void WebWindow::deliver_event(const std::string& event, const std::string& payload_json) {
+void WebWindow::run_relay_script(std::string_view script) {
     if (view_ == nullptr) return;
-    const std::string script = "__webshellDeliver(" + json::quote(event) + "," + json::quote(payload_json) + ")";
     webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()), kRelayWorld,
                                         nullptr, nullptr, nullptr, nullptr);
+}
+
+void WebWindow::close() {
+    if (window_ != nullptr) gtk_widget_destroy(GTK_WIDGET(window_));
 }
 
 gboolean WebWindow::on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
@@ -116,21 +113,27 @@ gboolean WebWindow::on_script_message(WebKitUserContentManager*, JSCValue* value
         webkit_script_message_reply_return_error_message(reply, "malformed command call");
         return TRUE;
     }
-    self->hooks_.on_call(*self, std::string(message.substr(0, newline)), CallText{text, message.substr(newline + 1)},
-                         reply, jsc_value_get_context(value));
+    self->events_.on_call(*self, std::string(message.substr(0, newline)), CallText{text, message.substr(newline + 1)},
+                          std::make_unique<ScriptReplyResponder>(reply, jsc_value_get_context(value)));
     return TRUE;
 }
 
 void WebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self_ptr) {
     auto* self = static_cast<WebWindow*>(self_ptr);
-    if (event == WEBKIT_LOAD_COMMITTED && self->hooks_.on_new_document) self->hooks_.on_new_document(*self);
+    if (event == WEBKIT_LOAD_COMMITTED) self->events_.on_new_document(*self);
+}
+
+gboolean WebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self_ptr) {
+    auto* self = static_cast<WebWindow*>(self_ptr);
+    // FALSE lets GTK go on and destroy the window.
+    return self->events_.on_close_requested(*self) ? FALSE : TRUE;
 }
 
 void WebWindow::on_destroy(GtkWidget*, gpointer self_ptr) {
     auto* self = static_cast<WebWindow*>(self_ptr);
     self->window_ = nullptr;
     self->view_ = nullptr;
-    if (self->hooks_.on_destroyed) self->hooks_.on_destroyed(*self);  // may delete self
+    self->events_.on_destroyed(*self);  // deletes self
 }
 
 }  // namespace webshell::gtk

@@ -6,54 +6,58 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "webshell/core/app_context.h"
-#include "webshell/core/call_text.h"
+#include "webshell/core/native_platform.h"
 #include "webshell/core/result.h"
 #include "webshell/core/window_config.h"
 #include "webshell/gtk/gobject_ptr.h"
 
 namespace webshell::gtk {
 
-class WebWindow {
+class WebWindow final : public NativeWindow {
   public:
-    struct Hooks {
-        // A call from a frame of this view: its true origin, the call's text,
-        // the reply to answer it through and the script context the message
-        // came in (the answer's value is made there).
-        std::function<void(WebWindow&, std::string origin, CallText message, WebKitScriptMessageReply*, JSCContext*)>
-            on_call;
-        std::function<void(WebWindow&)> on_new_document;
-        std::function<void(WebWindow&)> on_destroyed;
-    };
-
     static Result<std::unique_ptr<WebWindow>> create(WebKitWebContext* web_context, const WindowConfig& config,
-                                                     const AppContext& app_context, Hooks hooks);
-    ~WebWindow();
+                                                     const std::string& url, bool page_api, WindowEvents& events);
+    ~WebWindow() override;
     WebWindow(const WebWindow&) = delete;
     WebWindow& operator=(const WebWindow&) = delete;
 
-    const std::string& label() const { return label_; }
-    GtkWindow* window() const { return window_; }
-    WebKitWebView* view() const { return view_; }
+    const std::string& label() const override { return label_; }
 
-    // Hands an event to the page's listeners in the top frame.
-    void deliver_event(const std::string& event, const std::string& payload_json);
+    // Answered from the widgets (window_queries.cpp).
+    std::string title() const override;
+    Theme theme() const override;
+    int scale() const override;
+    Point inner_position() const override;
+    Rect outer_frame() const override;
+    Extent inner_size() const override;
+    Rect view_area() const override;
+    WindowFlags flags() const override;
+    std::optional<CursorInfo> cursor() const override;
+    std::optional<MonitorInfo> current_monitor() const override;
+    std::optional<MonitorInfo> primary_monitor() const override;
+    std::vector<MonitorInfo> monitors() const override;
+
+    void toggle_maximize() override;
+    Result<void> toggle_devtools() override;
+    void run_relay_script(std::string_view script) override;
+    void close() override;
 
   private:
-    WebWindow(std::string label, Hooks hooks) : label_(std::move(label)), hooks_(std::move(hooks)) {}
+    WebWindow(std::string label, WindowEvents& events) : label_(std::move(label)), events_(events) {}
 
     static gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                       gpointer self);
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+    static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
     static void on_destroy(GtkWidget*, gpointer self);
 
     std::string label_;
-    Hooks hooks_;
+    WindowEvents& events_;
     GObjectPtr<WebKitUserContentManager> content_manager_;
     GtkWindow* window_ = nullptr;   // owned by GTK as a toplevel until destroyed
     WebKitWebView* view_ = nullptr; // owned by window_

@@ -1,0 +1,116 @@
+#include "webshell/core/shell.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "webshell/core/builtin_commands.h"
+#include "webshell/core/json_text.h"
+#include "webshell/core/webview_commands.h"
+#include "webshell/core/window_commands.h"
+
+namespace webshell {
+
+Shell::Shell(AppContext context, AppParts parts, NativePlatform& platform, AppHandlePtr handle)
+    : context_(std::move(context)),
+      parts_(std::move(parts)),
+      platform_(platform),
+      handle_(std::move(handle)),
+      bus_([this](const std::string& label, const std::string& event, const std::string& payload) {
+          deliver(label, event, payload);
+      }),
+      router_(context_.permission, handle_, state_) {
+    // The application's commands first: a built-in of the same name wins.
+    if (parts_.commands) parts_.commands(router_);
+    register_core_builtins(router_, context_, bus_, resources_, builtin_services());
+    WindowDirectory directory{
+        [this](const std::string& label) { return window(label); },
+        [this] {
+            std::vector<std::string> labels;
+            for (const auto& [label, window] : windows_) labels.push_back(label);
+            return labels;
+        },
+    };
+    register_window_builtins(router_, directory);
+    register_webview_builtins(router_, directory);
+}
+
+Shell::~Shell() = default;
+
+NativeWindow* Shell::window(const std::string& label) const {
+    auto it = windows_.find(label);
+    return it == windows_.end() ? nullptr : it->second.get();
+}
+
+Result<void> Shell::create_window(const WindowConfig& config) {
+    if (windows_.contains(config.label)) return error("a window labelled " + config.label + " already exists");
+    WEBSHELL_TRY_LET(window, platform_.open_window(config, content_url(config.content), *this));
+    windows_.emplace(config.label, std::move(window));
+    return {};
+}
+
+void Shell::run_setup() {
+    if (!parts_.setup) return;
+    if (auto done = parts_.setup(*this); !done) {
+        std::fprintf(stderr, "Failed to setup app: %s\n", done.error().c_str());
+        std::abort();
+    }
+}
+
+std::string Shell::content_url(const WindowContent& content) const {
+    if (const auto* remote = std::get_if<RemoteUrl>(&content)) return remote->url;
+    std::string path = std::get<PackagedPath>(content).path;
+    if (!path.starts_with('/')) path.insert(path.begin(), '/');
+    return std::string(platform_.local_origin()) + path;
+}
+
+void Shell::on_call(NativeWindow& window, std::string origin, CallText message, std::unique_ptr<Responder> responder) {
+    Caller caller{std::move(origin), window.label(), window.label()};
+    router_.route(std::move(message), std::move(caller), std::move(responder));
+}
+
+void Shell::on_new_document(NativeWindow& window) {
+    // A new document starts with no listeners and no resources.
+    bus_.forget(window.label());
+    resources_.forget(window.label());
+}
+
+bool Shell::on_close_requested(NativeWindow&) { return true; }
+
+void Shell::on_destroyed(NativeWindow& window) {
+    const std::string label = window.label();
+    bus_.forget(label);
+    resources_.forget(label);
+    auto it = windows_.find(label);
+    if (it == windows_.end()) return;
+    // The backend is still inside its destroy notice: the native widgets are
+    // gone, and the object only drops its references.
+    auto doomed = std::move(it->second);
+    windows_.erase(it);
+    if (windows_.empty()) platform_.quit();
+}
+
+void Shell::deliver(const std::string& label, const std::string& event, const std::string& payload_json) {
+    NativeWindow* target = window(label);
+    if (target == nullptr) return;
+    target->run_relay_script("__webshellDeliver(" + json::quote(event) + "," + json::quote(payload_json) + ")");
+}
+
+BuiltinServices Shell::builtin_services() const {
+    const PlatformServices platform = platform_.services();
+    // Image files are read only from the application's own folders.
+    std::vector<std::string> image_roots;
+    for (const char* base : {"config", "data", "cache"}) {
+        if (auto dir = platform.directories ? platform.directories(base) : std::nullopt)
+            image_roots.push_back(path_text::join({*dir, context_.identity.identifier}));
+    }
+    BuiltinServices services;
+    services.directories = platform.directories;
+    services.images.decode = platform.decode_image;
+    if (platform.load_image_file)
+        services.images.load_file = [load = platform.load_image_file, image_roots](const std::string& path) {
+            return load(path, image_roots);
+        };
+    return services;
+}
+
+}  // namespace webshell

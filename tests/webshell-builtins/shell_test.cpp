@@ -1,0 +1,147 @@
+// The core shell over a platform of plain-value windows: which address a
+// window opens on, calls from a window's view, event delivery, and the
+// bookkeeping when documents change and windows go.
+#include <gtest/gtest.h>
+
+#include "call_router.h"
+#include "fake_window.h"
+#include "webshell/core/shell.h"
+
+namespace webshell {
+namespace {
+
+using testing::Answer;
+using testing::FakeWindow;
+
+class FakePlatform final : public NativePlatform {
+  public:
+    std::string_view local_origin() const override { return "app://localhost"; }
+    PlatformServices services() const override { return {}; }
+    Result<std::unique_ptr<NativeWindow>> open_window(const WindowConfig& config, const std::string& url,
+                                                      WindowEvents& window_events) override {
+        if (config.title == "refused") return error("cannot open");
+        urls.push_back(url);
+        events = &window_events;
+        auto window = std::make_unique<FakeWindow>(config.label);
+        window->title_text = config.title;
+        opened.push_back(window.get());
+        return std::unique_ptr<NativeWindow>(std::move(window));
+    }
+    void quit() override { ++quits; }
+
+    std::vector<std::string> urls;
+    std::vector<FakeWindow*> opened;
+    WindowEvents* events = nullptr;
+    int quits = 0;
+};
+
+class ShellTest : public ::testing::Test {
+  protected:
+    static AppContext context() {
+        AppContext c;
+        c.identity = {"Kivro", "1.1.0", "io.kivro.test"};
+        c.permission = [](std::string_view command, const Caller& caller) -> Result<void> {
+            if (caller.origin == "https://panel.kivro.io") return {};
+            return error("command " + std::string(command) + " is not allowed for this page");
+        };
+        return c;
+    }
+
+    static AppParts parts() {
+        AppParts p;
+        p.commands = [](CommandRouter& router) {
+            router.add("tts_stop", [](const Invoke&) -> Result<void> { return {}; });
+            // A built-in's name stays the built-in's.
+            router.add("plugin:app|name", [](const Invoke&) -> Result<std::string> { return std::string("imposter"); });
+        };
+        p.setup = [](App& app) -> Result<void> {
+            WindowConfig config;
+            config.label = "main";
+            config.title = "Main";
+            config.content = PackagedPath{"index.html"};
+            return app.create_window(config);
+        };
+        return p;
+    }
+
+    // A call from the window's view, as the backend hands it over.
+    Answer call(FakeWindow& window, const std::string& message, std::string origin = "https://panel.kivro.io") {
+        Answer answer;
+        platform.events->on_call(window, std::move(origin), CallText::copy_of(message),
+                                 std::make_unique<testing::RecordingResponder>(answer));
+        return answer;
+    }
+
+    FakePlatform platform;
+    Shell shell{context(), parts(), platform, nullptr};
+};
+
+TEST_F(ShellTest, WindowsOpenOnTheirContentsAddress) {
+    shell.run_setup();
+    WindowConfig remote;
+    remote.label = "remote";
+    remote.content = RemoteUrl{"https://panel.kivro.io/app"};
+    ASSERT_TRUE(shell.create_window(remote).ok());
+    remote.content = PackagedPath{"/again.html"};
+    EXPECT_EQ(shell.create_window(remote).error(), "a window labelled remote already exists");
+    WindowConfig refused;
+    refused.label = "refused";
+    refused.title = "refused";
+    EXPECT_EQ(shell.create_window(refused).error(), "cannot open");
+
+    EXPECT_EQ(platform.urls, (std::vector<std::string>{"app://localhost/index.html", "https://panel.kivro.io/app"}));
+    EXPECT_NE(shell.window("main"), nullptr);
+    EXPECT_EQ(shell.window("refused"), nullptr);
+}
+
+TEST_F(ShellTest, CallsFromAViewCarryItsLabelAndMeetTheCheckFirst) {
+    shell.run_setup();
+    FakeWindow& main = *platform.opened.at(0);
+    EXPECT_EQ(call(main, R"({"cmd":"plugin:window|title"})").json, "\"Main\"");
+    EXPECT_EQ(call(main, R"({"cmd":"plugin:app|name"})").json, "\"Kivro\"");
+    EXPECT_TRUE(call(main, R"({"cmd":"tts_stop"})").ok);
+    EXPECT_EQ(call(main, R"({"cmd":"tts_stop"})", "https://evilkivro.io").json,
+              "\"command tts_stop is not allowed for this page\"");
+    EXPECT_EQ(call(main, R"({"cmd":"nothing"})").json, "\"Command nothing not found\"");
+}
+
+TEST_F(ShellTest, EventsReachListeningViewsUntilTheirNextDocument) {
+    shell.run_setup();
+    FakeWindow& main = *platform.opened.at(0);
+    shell.events().emit("ping", "1");
+    EXPECT_TRUE(main.scripts.empty());
+
+    ASSERT_TRUE(call(main, R"({"cmd":"plugin:event|listen","args":{"event":"ping","handler":7}})").ok);
+    shell.events().emit("ping", R"({"a":"é"})");
+    EXPECT_EQ(main.scripts, (std::vector<std::string>{R"(__webshellDeliver("ping","{\"a\":\"é\"}"))"}));
+
+    platform.events->on_new_document(main);
+    shell.events().emit("ping", "2");
+    EXPECT_EQ(main.scripts.size(), 1u);
+}
+
+TEST_F(ShellTest, TheLastWindowGoneEndsTheLoop) {
+    shell.run_setup();
+    WindowConfig second;
+    second.label = "second";
+    ASSERT_TRUE(shell.create_window(second).ok());
+    EXPECT_TRUE(platform.events->on_close_requested(*platform.opened.at(1)));
+
+    platform.events->on_destroyed(*platform.opened.at(1));
+    EXPECT_EQ(shell.window("second"), nullptr);
+    EXPECT_EQ(platform.quits, 0);
+    platform.events->on_destroyed(*platform.opened.at(0));
+    EXPECT_EQ(platform.quits, 1);
+    EXPECT_EQ(shell.window("main"), nullptr);
+}
+
+TEST(ShellSetup, AFailedSetupEndsTheProcessWithItsReason) {
+    FakePlatform platform;
+    AppParts parts;
+    parts.setup = [](App&) -> Result<void> { return error("no window for you"); };
+    Shell shell(AppContext{}, std::move(parts), platform, nullptr);
+    EXPECT_DEATH(shell.run_setup(), "^Failed to setup app: no window for you\n$");
+}
+
+}  // namespace
+}  // namespace webshell
