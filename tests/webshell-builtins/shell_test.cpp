@@ -28,7 +28,13 @@ class FakePlatform final : public NativePlatform {
         return std::unique_ptr<NativeWindow>(std::move(window));
     }
     void quit() override { ++quits; }
+    bool on_loop_thread() const override { return on_loop; }
+    void run_on_loop(std::function<void()> work) override { queued.push_back(std::move(work)); }
+    void quit_when_idle() override { ++idle_quits; }
 
+    bool on_loop = true;
+    std::vector<std::function<void()>> queued;
+    int idle_quits = 0;
     std::vector<std::string> urls;
     std::vector<FakeWindow*> opened;
     WindowEvents* events = nullptr;
@@ -73,7 +79,7 @@ class ShellTest : public ::testing::Test {
     }
 
     FakePlatform platform;
-    Shell shell{context(), parts(), platform, nullptr};
+    Shell shell{context(), parts(), platform};
 };
 
 TEST_F(ShellTest, WindowsOpenOnTheirContentsAddress) {
@@ -120,6 +126,25 @@ TEST_F(ShellTest, EventsReachListeningViewsUntilTheirNextDocument) {
     EXPECT_EQ(main.scripts.size(), 1u);
 }
 
+TEST_F(ShellTest, TheHandleMovesWorkOntoTheLoop) {
+    shell.run_setup();
+    FakeWindow& main = *platform.opened.at(0);
+    ASSERT_TRUE(call(main, R"({"cmd":"plugin:event|listen","args":{"event":"done","handler":1}})").ok);
+
+    // From another thread the event waits for the loop.
+    platform.on_loop = false;
+    EXPECT_TRUE(shell.handle()->emit("done", "true"));
+    EXPECT_TRUE(main.scripts.empty());
+    ASSERT_EQ(platform.queued.size(), 1u);
+    platform.queued.front()();
+    EXPECT_EQ(main.scripts.size(), 1u);
+
+    EXPECT_EQ(shell.exit_status(), 0);
+    shell.handle()->exit(3);
+    EXPECT_EQ(shell.exit_status(), 3);
+    EXPECT_EQ(platform.idle_quits, 1);
+}
+
 TEST_F(ShellTest, TheLastWindowGoneEndsTheLoop) {
     shell.run_setup();
     WindowConfig second;
@@ -139,7 +164,7 @@ TEST(ShellSetup, AFailedSetupEndsTheProcessWithItsReason) {
     FakePlatform platform;
     AppParts parts;
     parts.setup = [](App&) -> Result<void> { return error("no window for you"); };
-    Shell shell(AppContext{}, std::move(parts), platform, nullptr);
+    Shell shell(AppContext{}, std::move(parts), platform);
     EXPECT_DEATH(shell.run_setup(), "^Failed to setup app: no window for you\n$");
 }
 

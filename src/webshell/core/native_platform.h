@@ -13,6 +13,7 @@
 
 #include "webshell/core/call_text.h"
 #include "webshell/core/image_commands.h"
+#include "webshell/core/image_files.h"
 #include "webshell/core/invoke.h"
 #include "webshell/core/native_window.h"
 #include "webshell/core/path_commands.h"
@@ -43,11 +44,8 @@ class WindowEvents {
 // The system services the core's built-ins need.
 struct PlatformServices {
     DirectoryResolver directories;
-    std::function<Result<Image>(std::span<const std::uint8_t> encoded)> decode_image;
-    // Reads an image file, but only one inside `allowed_roots` once every
-    // link is followed.
-    std::function<Result<Image>(const std::string& path, const std::vector<std::string>& allowed_roots)>
-        load_image_file;
+    ImageDecoder decode_image;
+    FileReader read_file;
 };
 
 class NativePlatform {
@@ -63,6 +61,13 @@ class NativePlatform {
                                                               WindowEvents& events) = 0;
     // The last window is gone: ends the event loop.
     virtual void quit() = 0;
+
+    // ---- safe from any thread ---------------------------------------------
+    virtual bool on_loop_thread() const = 0;
+    // Queues `work` onto the loop, ahead of idle work.
+    virtual void run_on_loop(std::function<void()> work) = 0;
+    // Ends the loop once the work already queued has run.
+    virtual void quit_when_idle() = 0;
 };
 
 }  // namespace webshell

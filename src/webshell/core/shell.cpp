@@ -10,14 +10,14 @@
 
 namespace webshell {
 
-Shell::Shell(AppContext context, AppParts parts, NativePlatform& platform, AppHandlePtr handle)
+Shell::Shell(AppContext context, AppParts parts, NativePlatform& platform)
     : context_(std::move(context)),
       parts_(std::move(parts)),
       platform_(platform),
-      handle_(std::move(handle)),
       bus_([this](const std::string& label, const std::string& event, const std::string& payload) {
           deliver(label, event, payload);
       }),
+      handle_(std::make_shared<LoopHandle>(platform, bus_)),
       router_(context_.permission, handle_, state_) {
     // The application's commands first: a built-in of the same name wins.
     if (parts_.commands) parts_.commands(router_);
@@ -106,9 +106,9 @@ BuiltinServices Shell::builtin_services() const {
     BuiltinServices services;
     services.directories = platform.directories;
     services.images.decode = platform.decode_image;
-    if (platform.load_image_file)
-        services.images.load_file = [load = platform.load_image_file, image_roots](const std::string& path) {
-            return load(path, image_roots);
+    if (platform.read_file && platform.decode_image)
+        services.images.load_file = [platform, image_roots](const std::string& path) {
+            return load_image_file(path, image_roots, platform.read_file, platform.decode_image);
         };
     return services;
 }

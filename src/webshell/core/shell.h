@@ -11,6 +11,7 @@
 #include "webshell/core/app.h"
 #include "webshell/core/builtin_commands.h"
 #include "webshell/core/event_bus.h"
+#include "webshell/core/loop_handle.h"
 #include "webshell/core/native_platform.h"
 #include "webshell/core/resource_table.h"
 
@@ -18,9 +19,7 @@ namespace webshell {
 
 class Shell final : public App, private WindowEvents {
   public:
-    // `handle` is the backend's thread-safe handle; it reaches this shell's
-    // event bus through events().
-    Shell(AppContext context, AppParts parts, NativePlatform& platform, AppHandlePtr handle);
+    Shell(AppContext context, AppParts parts, NativePlatform& platform);
     ~Shell() override;
     Shell(const Shell&) = delete;
     Shell& operator=(const Shell&) = delete;
@@ -30,6 +29,8 @@ class Shell final : public App, private WindowEvents {
     Result<void> create_window(const WindowConfig& config) override;
 
     const AppContext& context() const { return context_; }
+    // The status the process ends with, as AppHandle::exit set it.
+    int exit_status() const { return handle_->status(); }
     EventBus& events() { return bus_; }
     CommandRouter& router() { return router_; }
     NativeWindow* window(const std::string& label) const;
@@ -55,8 +56,8 @@ class Shell final : public App, private WindowEvents {
     AppParts parts_;
     NativePlatform& platform_;
     StateRegistry state_;
-    AppHandlePtr handle_;
     EventBus bus_;
+    std::shared_ptr<LoopHandle> handle_;
     ResourceTable resources_;
     CommandRouter router_;
     std::map<std::string, std::unique_ptr<NativeWindow>, std::less<>> windows_;

@@ -3,9 +3,9 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -21,59 +21,11 @@
 namespace webshell::gtk {
 namespace {
 
-// Safe from any thread: work for the loop is queued onto its main context.
-class GtkAppHandle final : public AppHandle {
-  public:
-    bool emit(std::string_view event, std::string payload_json) override {
-        EventBus* bus = bus_.load();
-        if (bus == nullptr) return false;
-        if (g_main_context_is_owner(g_main_context_default())) {
-            // On the loop's thread: deliver now, so the event reaches the
-            // pages before the reply of the command that emitted it.
-            bus->emit(std::string(event), payload_json);
-            return true;
-        }
-        struct Job {
-            EventBus* bus;
-            std::string event;
-            std::string payload;
-        };
-        g_main_context_invoke_full(
-            nullptr, G_PRIORITY_DEFAULT,
-            [](gpointer data) -> gboolean {
-                auto* job = static_cast<Job*>(data);
-                job->bus->emit(job->event, job->payload);
-                return G_SOURCE_REMOVE;
-            },
-            new Job{bus, std::string(event), std::move(payload_json)}, [](gpointer data) { delete static_cast<Job*>(data); });
-        return true;
-    }
-
-    void exit(int status) override {
-        status_.store(status);
-        g_idle_add(
-            [](gpointer) -> gboolean {
-                if (gtk_main_level() > 0) gtk_main_quit();
-                return G_SOURCE_REMOVE;
-            },
-            nullptr);
-    }
-
-    int status() const { return status_.load(); }
-    void attach(EventBus* bus) { bus_.store(bus); }
-
-  private:
-    std::atomic<EventBus*> bus_{nullptr};
-    std::atomic<int> status_{0};
-};
-
 // The GTK loop and web context under one core shell.
 class GtkPlatformApp final : public RunnableApp, private NativePlatform {
   public:
     GtkPlatformApp(AppContext context, AppParts parts)
-        : handle_(std::make_shared<GtkAppHandle>()), shell_(std::move(context), std::move(parts), *this, handle_) {
-        handle_->attach(&shell_.events());
-    }
+        : shell_(std::move(context), std::move(parts), *this) {}
 
     Result<void> init() {
         // The loop is built here; command-line arguments are never looked at.
@@ -93,7 +45,7 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform {
             this);
         gtk_main();
         std::fflush(nullptr);
-        std::_Exit(handle_->status());
+        std::_Exit(shell_.exit_status());
     }
 
   private:
@@ -103,7 +55,7 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform {
         PlatformServices services;
         services.directories = user_directory;
         services.decode_image = decode_image;
-        services.load_image_file = load_image_file;
+        services.read_file = read_file;
         return services;
     }
 
@@ -115,6 +67,28 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform {
 
     void quit() override { gtk_main_quit(); }
 
+    bool on_loop_thread() const override { return g_main_context_is_owner(g_main_context_default()); }
+
+    void run_on_loop(std::function<void()> work) override {
+        using Work = std::function<void()>;
+        g_main_context_invoke_full(
+            nullptr, G_PRIORITY_DEFAULT,
+            [](gpointer data) -> gboolean {
+                (*static_cast<Work*>(data))();
+                return G_SOURCE_REMOVE;
+            },
+            new Work(std::move(work)), [](gpointer data) { delete static_cast<Work*>(data); });
+    }
+
+    void quit_when_idle() override {
+        g_idle_add(
+            [](gpointer) -> gboolean {
+                if (gtk_main_level() > 0) gtk_main_quit();
+                return G_SOURCE_REMOVE;
+            },
+            nullptr);
+    }
+
     void set_default_icon() {
         const auto& icon = shell_.context().default_icon;
         auto pixbuf = adopt(gdk_pixbuf_new_from_data(icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, icon.width,
@@ -122,7 +96,6 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform {
         gtk_window_set_default_icon(pixbuf.get());
     }
 
-    std::shared_ptr<GtkAppHandle> handle_;
     WebKitWebContext* web_context_ = nullptr;  // the process-wide default context
     Shell shell_;  // last: its windows go before the loop's objects
 };
