@@ -12,6 +12,7 @@ cmake -S "$root" -B "$build" \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-w64.cmake" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKIVRO_CORE_ONLY=ON \
+  -DKIVRO_WERROR=ON \
   -DKIVRO_TESTS=OFF
 cmake --build "$build" -j"${KIVRO_JOBS:-8}"
 

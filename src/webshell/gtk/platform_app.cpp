@@ -10,11 +10,15 @@
 #include <string>
 
 #include "webshell/core/app.h"
+#include "webshell/core/path_commands.h"
 #include "webshell/core/shell.h"
+#include "webshell/core/state/remembered_state.h"
+#include "webshell/gtk/app_directories.h"
 #include "webshell/gtk/gobject_ptr.h"
 #include "webshell/gtk/image_decoding.h"
 #include "webshell/gtk/local_origin.h"
 #include "webshell/gtk/local_scheme.h"
+#include "webshell/gtk/state_file.h"
 #include "webshell/gtk/user_directories.h"
 #include "webshell/gtk/web_window.h"
 
@@ -30,6 +34,7 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform {
     Result<void> init() {
         // The loop is built here; command-line arguments are never looked at.
         if (!gtk_init_check(nullptr, nullptr)) return error("cannot open a display");
+        open_remembered_state();
         web_context_ = webkit_web_context_get_default();
         register_local_scheme(web_context_, shell_.context().content);
         if (!shell_.context().default_icon.rgba.empty()) set_default_icon();
@@ -89,6 +94,18 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform {
             nullptr);
     }
 
+    // The shell's remembered state lives in its private data folder; when
+    // that folder cannot be made, answers are kept for this run only.
+    void open_remembered_state() {
+        std::unique_ptr<StateStorage> storage;
+        if (auto dirs = prepare_app_directories(shell_.context().identity.identifier)) {
+            directories_ = std::move(dirs).value();
+            storage = std::make_unique<StateFile>(path_text::join({directories_.data, kStateFileName}));
+        }
+        remembered_ = std::make_shared<RememberedState>(std::move(storage));
+        shell_.state().manage(remembered_);
+    }
+
     void set_default_icon() {
         const auto& icon = shell_.context().default_icon;
         auto pixbuf = adopt(gdk_pixbuf_new_from_data(icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, icon.width,
@@ -96,6 +113,8 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform {
         gtk_window_set_default_icon(pixbuf.get());
     }
 
+    AppDirectories directories_;  // empty when they could not be made
+    std::shared_ptr<RememberedState> remembered_;
     WebKitWebContext* web_context_ = nullptr;  // the process-wide default context
     Shell shell_;  // last: its windows go before the loop's objects
 };

@@ -1,0 +1,117 @@
+#!/bin/sh
+# Builds the Debian package and checks it as users get it: control fields,
+# contents, lintian, an install into an empty root, the program started from
+# its desktop entry under Xvfb, and its icon found through the icon theme.
+#   check_package.sh BUILD_DIR VERSION      (VERSION: the project version)
+set -eu
+
+build=$(cd "$1" && pwd)
+version=$2
+arch=$(dpkg --print-architecture)
+here=$(cd "$(dirname "$0")" && pwd)
+name=kivro-videoedit
+app_id=io.kivro.desktop.videoedit
+work=$(mktemp -d)
+app_pid=
+cleanup() {
+  if [ -n "$app_pid" ]; then kill "$app_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT INT TERM
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+step() { echo "== $*"; }
+
+step "cpack"
+cpack --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; fail "cpack"; }
+deb="$work/out/${name}_${version}_${arch}.deb"
+[ -f "$deb" ] || fail "no $deb"
+
+step "control fields"
+dpkg-deb --info "$deb"
+field() { dpkg-deb --field "$deb" "$1"; }
+[ "$(field Package)" = "$name" ] || fail "Package"
+[ "$(field Version)" = "$version" ] || fail "Version"
+[ "$(field Architecture)" = "$arch" ] || fail "Architecture"
+[ "$(field Recommends)" = "speech-dispatcher" ] || fail "Recommends"
+[ "$(dpkg-deb --field "$deb" Description | head -1)" = "Kivro desktop standalone — videoedit" ] || fail "Description"
+depends=$(field Depends)
+# Every library the binary links must come from a package named in Depends.
+dpkg-deb -x "$deb" "$work/x"
+owner_of() { # the package that installed the library file $1
+  for candidate in "$1" "$(readlink -f "$1")" "${1#/usr}" "/usr$1"; do
+    owner=$(dpkg-query -S "$candidate" 2>/dev/null | head -1 | cut -d: -f1) && [ -n "$owner" ] && { echo "$owner"; return; }
+  done
+}
+needed=$(objdump -p "$work/x/usr/bin/kivro_videoedit" | awk '$1 == "NEEDED" { print $2 }')
+[ -n "$needed" ] || fail "the binary links no libraries"
+for soname in $needed; do
+  path=$(ldd "$work/x/usr/bin/kivro_videoedit" | awk -v so="$soname" '$1 == so && $3 ~ /^\// { print $3; exit }')
+  [ -n "$path" ] || fail "$soname does not resolve on this system"
+  pkg=$(owner_of "$path")
+  [ -n "$pkg" ] || fail "no installed package provides $path"
+  echo "$depends" | tr ',' '\n' | grep -q "^ *$pkg\( \|$\)" || fail "Depends lacks $pkg (for $soname)"
+  echo "  $soname -> $pkg"
+done
+echo "$depends" | grep -q 'libwebkit2gtk-4.1-0' || fail "Depends lacks the WebKitGTK runtime"
+echo "$depends" | tr ',' '\n' | grep -q '^ *xdg-utils\( \|$\)' || fail "Depends lacks xdg-utils (xdg-open opens a package update)"
+
+step "contents"
+dpkg-deb --contents "$deb" | awk '{ print $NF }' | sed 's|^\./|/|' >"$work/contents"
+cat "$work/contents"
+for path in \
+  /usr/bin/kivro_videoedit \
+  /usr/share/applications/$app_id.desktop \
+  /usr/share/metainfo/$app_id.metainfo.xml \
+  /usr/share/icons/hicolor/32x32/apps/$app_id.png \
+  /usr/share/icons/hicolor/128x128/apps/$app_id.png \
+  /usr/share/icons/hicolor/256x256/apps/$app_id.png \
+  /usr/share/icons/hicolor/scalable/apps/$app_id.svg \
+  /usr/share/doc/$name/copyright \
+  /usr/share/doc/$name/changelog.gz \
+  /usr/share/man/man1/kivro_videoedit.1.gz; do
+  grep -qx "$path" "$work/contents" || fail "missing $path"
+done
+# The release notes name the version being packaged.
+zcat "$work/x/usr/share/doc/$name/changelog.gz" | head -1 | grep -q "^$name ($version) " || fail "changelog is not at $version"
+grep -q "<release version=\"$version\"" "$work/x/usr/share/metainfo/$app_id.metainfo.xml" || fail "metainfo has no release $version"
+zcat "$work/x/usr/share/man/man1/kivro_videoedit.1.gz" | grep -q "^\.TH .*\"$name $version\"" || fail "manual page is not at $version"
+desktop-file-validate "$work/x/usr/share/applications/$app_id.desktop"
+appstreamcli validate --no-net "$work/x/usr/share/metainfo/$app_id.metainfo.xml"
+
+step "hardening"
+# Read-only relocations, bound at start (lintian checks the same).
+readelf -lW "$work/x/usr/bin/kivro_videoedit" | grep -q GNU_RELRO || fail "no RELRO segment"
+readelf -dW "$work/x/usr/bin/kivro_videoedit" | grep -q 'BIND_NOW' || fail "not linked with -z now"
+
+step "lintian"
+lintian --display-info "$deb" >"$work/lintian.log" 2>&1 || true
+cat "$work/lintian.log"
+! grep -q '^E: ' "$work/lintian.log" || fail "lintian reports errors"
+
+step "dependencies resolve from an empty Debian system"
+# apt's own resolver, started from an empty package state against the
+# configured Debian 12 archive: everything Depends names must be installable.
+: >"$work/empty-status"
+apt-get --simulate -o Dir::State::status="$work/empty-status" -o Debug::NoLocking=1 \
+  install "$deb" >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "apt cannot install the package"; }
+grep -q "^Inst $name " "$work/apt.log" || { cat "$work/apt.log"; fail "apt would not install $name"; }
+grep -E 'newly installed' "$work/apt.log"
+
+step "install into an empty root"
+root="$work/root"
+mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+: >"$root/var/lib/dpkg/status"
+: >"$root/var/lib/dpkg/available"
+# The root holds no libraries; the program runs on this system's below.
+dpkg --root="$root" --force-depends -i "$deb" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg -i"; }
+dpkg --root="$root" -s "$name" | grep -qx 'Status: install ok installed' || fail "not installed"
+# The installed root and the package contents agree file for file.
+dpkg --root="$root" -L "$name" | sort >"$work/listed"
+(cd "$root" && find usr -type f | sed 's|^|/|' | sort) >"$work/found"
+comm -13 "$work/listed" "$work/found" | grep . && fail "files in the root that dpkg does not list"
+
+step "start from the desktop entry under Xvfb"
+xvfb-run --auto-servernum --server-args="-screen 0 1280x800x24" \
+  sh "$here/launch_and_look.sh" "$root" "$here/../../icons"
+echo "package checks passed"
