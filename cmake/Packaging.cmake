@@ -19,6 +19,9 @@ set(_gen ${CMAKE_BINARY_DIR}/packaging)
 
 if(TARGET kivro_videoedit)
   install(TARGETS kivro_videoedit RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # The web-process extension, in the package's private folder where the
+  # program looks for it.
+  install(TARGETS webshell_extension LIBRARY DESTINATION ${WEBSHELL_EXTENSION_INSTALL_DIR})
 endif()
 
 install(FILES ${_linux}/${KIVRO_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

@@ -61,6 +61,7 @@ dpkg-deb --contents "$deb" | awk '{ print $NF }' | sed 's|^\./|/|' >"$work/conte
 cat "$work/contents"
 for path in \
   /usr/bin/kivro_videoedit \
+  /usr/lib/$name/web-extensions/webshell-extension.so \
   /usr/share/applications/$app_id.desktop \
   /usr/share/metainfo/$app_id.metainfo.xml \
   /usr/share/icons/hicolor/32x32/apps/$app_id.png \

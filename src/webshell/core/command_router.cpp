@@ -12,6 +12,10 @@ void CommandRouter::add_raw(std::string name, RawCommand command) {
 }
 
 void CommandRouter::route(CallText message, Caller caller, std::unique_ptr<Responder> responder) {
+    if (message.text.size() > kMaxCallText) {
+        responder->respond(false, json::quote(kCallTooLarge));
+        return;
+    }
     auto args = CommandArgs::parse_call(std::move(message));
     if (!args) {
         responder->respond(false, json::quote(args.error()));

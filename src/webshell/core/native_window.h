@@ -99,9 +99,9 @@ class NativeWindow {
     // Opens or closes the web view's inspector; fails with the page's error
     // text where developer tools are off.
     virtual Result<void> toggle_devtools() = 0;
-    // Runs `script` in the top frame's relay world, where the shell's own
-    // page-side functions live and the page's scripts cannot reach.
-    virtual void run_relay_script(std::string_view script) = 0;
+    // Hands event `event` with its JSON payload to the page's listeners in
+    // the top frame, through the backend's channel to the page.
+    virtual void deliver_event(const std::string& event, const std::string& payload_json) = 0;
 
     // ---- for windows that ask before closing, child windows and menus -----
     // Closes the window for good, without asking the page again.

@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "webshell/core/builtin_commands.h"
-#include "webshell/core/json_text.h"
 #include "webshell/core/webview_commands.h"
 #include "webshell/core/window_commands.h"
 
@@ -92,7 +91,7 @@ void Shell::on_destroyed(NativeWindow& window) {
 void Shell::deliver(const std::string& label, const std::string& event, const std::string& payload_json) {
     NativeWindow* target = window(label);
     if (target == nullptr) return;
-    target->run_relay_script("__webshellDeliver(" + json::quote(event) + "," + json::quote(payload_json) + ")");
+    target->deliver_event(event, payload_json);
 }
 
 BuiltinServices Shell::builtin_services() const {

@@ -18,7 +18,10 @@
 #include "webshell/gtk/image_decoding.h"
 #include "webshell/gtk/local_origin.h"
 #include "webshell/gtk/local_scheme.h"
+#include "webshell/gtk/page_scripts.h"
 #include "webshell/gtk/state_file.h"
+#include "webshell/gtk/transport_protocol.h"
+#include "webshell/gtk/web_extension_location.h"
 #include "webshell/gtk/user_directories.h"
 #include "webshell/gtk/web_window.h"
 
@@ -36,6 +39,17 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform {
         if (!gtk_init_check(nullptr, nullptr)) return error("cannot open a display");
         open_remembered_state();
         web_context_ = webkit_web_context_get_default();
+        // Page calls travel through the shell's web-process extension; a
+        // shell without it could not serve its pages, so it does not start.
+        WEBSHELL_TRY_LET(extension_dir, web_extension_directory());
+        extension_dir_ = std::move(extension_dir);
+        webkit_web_context_set_web_extensions_directory(web_context_, extension_dir_.c_str());
+        const auto script = shell_api_script();
+        webkit_web_context_set_web_extensions_initialization_user_data(
+            web_context_, g_variant_new("(b@ayt)", shell_.context().page_api ? TRUE : FALSE,
+                                        g_variant_new_from_data(G_VARIANT_TYPE_BYTESTRING, script.data(),
+                                                                script.size(), TRUE, nullptr, nullptr),
+                                        static_cast<guint64>(kMaxCallText)));
         register_local_scheme(web_context_, shell_.context().content);
         if (!shell_.context().default_icon.rgba.empty()) set_default_icon();
         return {};
@@ -66,7 +80,7 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform {
 
     Result<std::unique_ptr<NativeWindow>> open_window(const WindowConfig& config, const std::string& url,
                                                       WindowEvents& events) override {
-        WEBSHELL_TRY_LET(window, WebWindow::create(web_context_, config, url, shell_.context().page_api, events));
+        WEBSHELL_TRY_LET(window, WebWindow::create(web_context_, config, url, extension_dir_, events));
         return std::unique_ptr<NativeWindow>(std::move(window));
     }
 
@@ -116,6 +130,7 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform {
     AppDirectories directories_;  // empty when they could not be made
     std::shared_ptr<RememberedState> remembered_;
     WebKitWebContext* web_context_ = nullptr;  // the process-wide default context
+    std::string extension_dir_;
     Shell shell_;  // last: its windows go before the loop's objects
 };
 

@@ -1,9 +1,13 @@
 #include "webshell/gtk/web_window.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
-#include "webshell/gtk/page_scripts.h"
-#include "webshell/gtk/script_reply.h"
+#include "webshell/core/json_text.h"
+#include "webshell/gtk/byte_variant.h"
+#include "webshell/gtk/message_reply.h"
+#include "webshell/gtk/transport_protocol.h"
 
 namespace webshell::gtk {
 namespace {
@@ -28,23 +32,14 @@ void add_script(WebKitUserContentManager* manager, std::string_view source, WebK
 }  // namespace
 
 Result<std::unique_ptr<WebWindow>> WebWindow::create(WebKitWebContext* web_context, const WindowConfig& config,
-                                                     const std::string& url, bool page_api, WindowEvents& events) {
-    std::unique_ptr<WebWindow> self(new WebWindow(config.label, events));
+                                                     const std::string& url, std::string extension_dir,
+                                                     WindowEvents& events) {
+    std::unique_ptr<WebWindow> self(new WebWindow(config.label, std::move(extension_dir), events));
 
-    // Scripts and the handler are in place before the view exists, so the
-    // first document already has them.
+    // Scripts are in place before the view exists, so the first document
+    // already has them. The shell API itself comes from the web extension.
     self->content_manager_ = adopt(webkit_user_content_manager_new());
     WebKitUserContentManager* manager = self->content_manager_.get();
-    if (page_api) {
-        add_script(manager, as_text(shell_api_script()), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, nullptr);
-        add_script(manager, as_text(relay_script()), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, kRelayWorld);
-        if (!webkit_user_content_manager_register_script_message_handler_with_reply(manager, kRelayHandler,
-                                                                                     kRelayWorld)) {
-            return error("cannot register the command channel of window " + config.label);
-        }
-        g_signal_connect(manager, "script-message-with-reply-received::webshell", G_CALLBACK(on_script_message),
-                         self.get());
-    }
     for (const auto& script : config.main_frame_init_scripts) {
         add_script(manager, script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, nullptr);
     }
@@ -69,6 +64,7 @@ Result<std::unique_ptr<WebWindow>> WebWindow::create(WebKitWebContext* web_conte
     if (config.maximized) gtk_window_maximize(self->window_);
     gtk_container_add(GTK_CONTAINER(window), view);
 
+    g_signal_connect(view, "user-message-received", G_CALLBACK(on_message), self.get());
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), self.get());
     g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), self.get());
     g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), self.get());
@@ -79,7 +75,6 @@ Result<std::unique_ptr<WebWindow>> WebWindow::create(WebKitWebContext* web_conte
 }
 
 WebWindow::~WebWindow() {
-    if (content_manager_) g_signal_handlers_disconnect_by_data(content_manager_.get(), this);
     if (window_ != nullptr) {
         g_signal_handlers_disconnect_by_data(view_, this);
         g_signal_handlers_disconnect_by_data(window_, this);
@@ -87,40 +82,52 @@ WebWindow::~WebWindow() {
     }
 }
 
-void WebWindow::run_relay_script(std::string_view script) {
-    if (view_ == nullptr) return;
-    webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()), kRelayWorld,
-                                        nullptr, nullptr, nullptr, nullptr);
-}
-
 void WebWindow::close() {
     if (window_ != nullptr) gtk_widget_destroy(GTK_WIDGET(window_));
 }
 
-gboolean WebWindow::on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                                      gpointer self_ptr) {
+void WebWindow::deliver_event(const std::string& event, const std::string& payload_json) {
+    if (view_ == nullptr) return;
+    GVariant* parameters = g_variant_new("(@ay@ay)", byte_variant(event), byte_variant(payload_json));
+    webkit_web_view_send_message_to_page(view_, webkit_user_message_new(transport::kEvent, parameters), nullptr,
+                                         nullptr, nullptr);
+}
+
+gboolean WebWindow::on_message(WebKitWebView*, WebKitUserMessage* message, gpointer self_ptr) {
     auto* self = static_cast<WebWindow*>(self_ptr);
-    if (!jsc_value_is_string(value)) {
-        webkit_script_message_reply_return_error_message(reply, "malformed command call");
+    const std::string_view name = webkit_user_message_get_name(message);
+    if (name == transport::kReady) {
+        self->extension_ready_ = true;
+        return FALSE;  // nothing to answer
+    }
+    if (name != transport::kCall) return FALSE;
+    GVariant* parameters = webkit_user_message_get_parameters(message);
+    if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(transport::kCallType))) {
+        webkit_user_message_send_reply(message, webkit_user_message_new(transport::kRejected,
+                                                                        byte_variant(json::quote("malformed command call"))));
         return TRUE;
     }
-    // The engine's copy of the text is the only one: the call's arguments are
-    // read in place and the buffer lives as long as they do.
-    std::shared_ptr<gchar> text(jsc_value_to_string(value), g_free);
-    const std::string_view message(text.get());
-    const auto newline = message.find('\n');
-    if (newline == std::string_view::npos) {
-        webkit_script_message_reply_return_error_message(reply, "malformed command call");
-        return TRUE;
-    }
-    self->events_.on_call(*self, std::string(message.substr(0, newline)), CallText{text, message.substr(newline + 1)},
-                          std::make_unique<ScriptReplyResponder>(reply, jsc_value_get_context(value)));
+    std::string caller_origin = g_variant_get_string(GVariantPtr(g_variant_get_child_value(parameters, 0)).get(), nullptr);
+    // The message's own buffer is the only copy of the call in this
+    // process: the arguments are read in place, and the text lives as long
+    // as they do.
+    std::shared_ptr<GVariant> body(GVariantPtr(g_variant_get_child_value(parameters, 1)));
+    const std::string_view text = byte_view(body.get());
+    self->events_.on_call(*self, std::move(caller_origin), CallText{body, text},
+                          std::make_unique<MessageReplyResponder>(message));
     return TRUE;
 }
 
 void WebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self_ptr) {
     auto* self = static_cast<WebWindow*>(self_ptr);
-    if (event == WEBKIT_LOAD_COMMITTED) self->events_.on_new_document(*self);
+    if (event != WEBKIT_LOAD_COMMITTED) return;
+    if (!self->extension_ready_) {
+        // The file is there but the engine could not load it (a broken
+        // install): say so rather than show pages that cannot call.
+        std::fprintf(stderr, "cannot run: the web extension in %s did not load\n", self->extension_dir_.c_str());
+        std::abort();
+    }
+    self->events_.on_new_document(*self);
 }
 
 gboolean WebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self_ptr) {

@@ -1,6 +1,7 @@
-// One native window with its web view. Both carry the window's label; the
-// web view's content manager holds the page scripts and the relay's message
-// handler, so every call that arrives here is known to come from this view.
+// One native window with its web view. Both carry the window's label. Calls
+// arrive as messages from the shell's web-process extension to this very
+// view, each stamped there with its frame's origin, so every call that
+// arrives here is known to come from this view.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -21,7 +22,8 @@ namespace webshell::gtk {
 class WebWindow final : public NativeWindow {
   public:
     static Result<std::unique_ptr<WebWindow>> create(WebKitWebContext* web_context, const WindowConfig& config,
-                                                     const std::string& url, bool page_api, WindowEvents& events);
+                                                     const std::string& url, std::string extension_dir,
+                                                     WindowEvents& events);
     ~WebWindow() override;
     WebWindow(const WebWindow&) = delete;
     WebWindow& operator=(const WebWindow&) = delete;
@@ -44,20 +46,22 @@ class WebWindow final : public NativeWindow {
 
     void toggle_maximize() override;
     Result<void> toggle_devtools() override;
-    void run_relay_script(std::string_view script) override;
+    void deliver_event(const std::string& event, const std::string& payload_json) override;
     void close() override;
 
   private:
-    WebWindow(std::string label, WindowEvents& events) : label_(std::move(label)), events_(events) {}
+    WebWindow(std::string label, std::string extension_dir, WindowEvents& events)
+        : label_(std::move(label)), extension_dir_(std::move(extension_dir)), events_(events) {}
 
-    static gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                                      gpointer self);
+    static gboolean on_message(WebKitWebView*, WebKitUserMessage* message, gpointer self);
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
     static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
     static void on_destroy(GtkWidget*, gpointer self);
 
     std::string label_;
+    std::string extension_dir_;  // named when the extension fails to load
     WindowEvents& events_;
+    bool extension_ready_ = false;
     GObjectPtr<WebKitUserContentManager> content_manager_;
     GtkWindow* window_ = nullptr;   // owned by GTK as a toplevel until destroyed
     WebKitWebView* view_ = nullptr; // owned by window_

@@ -34,7 +34,9 @@ class FakeWindow final : public NativeWindow {
         devtools_open = !devtools_open;
         return {};
     }
-    void run_relay_script(std::string_view script) override { scripts.emplace_back(script); }
+    void deliver_event(const std::string& event, const std::string& payload_json) override {
+        events.push_back(event + " " + payload_json);
+    }
     void close() override { closed = true; }
 
     std::string title_text;
@@ -52,7 +54,7 @@ class FakeWindow final : public NativeWindow {
     bool devtools = false;
     bool devtools_open = false;
     bool closed = false;
-    std::vector<std::string> scripts;
+    std::vector<std::string> events;  // "NAME PAYLOAD"
 
   private:
     std::string label_;

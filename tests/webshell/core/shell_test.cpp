@@ -115,15 +115,15 @@ TEST_F(ShellTest, EventsReachListeningViewsUntilTheirNextDocument) {
     shell.run_setup();
     FakeWindow& main = *platform.opened.at(0);
     shell.events().emit("ping", "1");
-    EXPECT_TRUE(main.scripts.empty());
+    EXPECT_TRUE(main.events.empty());
 
     ASSERT_TRUE(call(main, R"({"cmd":"plugin:event|listen","args":{"event":"ping","handler":7}})").ok);
     shell.events().emit("ping", R"({"a":"é"})");
-    EXPECT_EQ(main.scripts, (std::vector<std::string>{R"(__webshellDeliver("ping","{\"a\":\"é\"}"))"}));
+    EXPECT_EQ(main.events, (std::vector<std::string>{R"(ping {"a":"é"})"}));
 
     platform.events->on_new_document(main);
     shell.events().emit("ping", "2");
-    EXPECT_EQ(main.scripts.size(), 1u);
+    EXPECT_EQ(main.events.size(), 1u);
 }
 
 TEST_F(ShellTest, TheHandleMovesWorkOntoTheLoop) {
@@ -134,10 +134,10 @@ TEST_F(ShellTest, TheHandleMovesWorkOntoTheLoop) {
     // From another thread the event waits for the loop.
     platform.on_loop = false;
     EXPECT_TRUE(shell.handle()->emit("done", "true"));
-    EXPECT_TRUE(main.scripts.empty());
+    EXPECT_TRUE(main.events.empty());
     ASSERT_EQ(platform.queued.size(), 1u);
     platform.queued.front()();
-    EXPECT_EQ(main.scripts.size(), 1u);
+    EXPECT_EQ(main.events.size(), 1u);
 
     EXPECT_EQ(shell.exit_status(), 0);
     shell.handle()->exit(3);
