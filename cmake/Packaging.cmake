@@ -10,6 +10,11 @@ include_guard(GLOBAL)
 if(KIVRO_CORE_ONLY OR CMAKE_CROSSCOMPILING)
   return()
 endif()
+# A build with the web inspector is for panel developers and is never shipped.
+if(KIVRO_DEVELOPER_TOOLS)
+  message(STATUS "KIVRO_DEVELOPER_TOOLS is on: this build installs nothing and makes no package")
+  return()
+endif()
 include(GNUInstallDirs)
 
 set(KIVRO_APP_ID io.kivro.desktop.videoedit)

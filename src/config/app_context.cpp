@@ -16,11 +16,15 @@ webshell::Result<webshell::AppContext> build_app_context(std::string_view local_
                        std::string(kPackageName)};
     context.content = webshell::PackagedContent({
         {"/index.html", "text/html", fallback_page_brotli(), KIVRO_FALLBACK_PAGE_SIZE},
+        {"/failure.html", "text/html", failure_page_brotli(), KIVRO_FAILURE_PAGE_SIZE},
     }, webshell::brotli_decode);
     context.default_icon = {default_window_icon_rgba(), default_window_icon_size, default_window_icon_size};
     WEBSHELL_TRY_LET(permission,
                      make_permission_check(local_origin, build_settings::panel_host(), build_settings::maker_domain()));
     context.permission = std::move(permission);
+    WEBSHELL_TRY_LET(cover,
+                     make_origin_cover(local_origin, build_settings::panel_host(), build_settings::maker_domain()));
+    context.covered_origin = std::move(cover);
     context.page_api = true;
     return context;
 }

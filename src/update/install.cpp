@@ -74,7 +74,7 @@ webshell::Result<std::string> update_install(UpdateSlot& slot, const webshell::A
     }
     if (session.total != 0 && session.total != session.received) return webshell::error("size mismatch");
 
-    const auto kind = installer_kind_of(name);
+    const auto kind = kivro::signature::installer_kind_from_name(name);
     if (!kind) return webshell::error("unsupported installer kind");  // begin admits no such name
     if (auto verified = verify(file.get(), *kind); !verified) return std::move(verified).take_error();
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "update/signature/verify.h"
+#include "update/signature/installer_kind.h"
 #include "update/update_slot.h"
 #include "webshell/core/app_handle.h"
 #include "webshell/core/result.h"

@@ -14,6 +14,7 @@ import math
 import os
 import queue
 import shutil
+import signal
 import stat
 import subprocess
 import tempfile
@@ -492,6 +493,38 @@ class FaultTest(UpdateCase):
         self.assertTrue(wait_for_size(os.path.join(self.update_dir, "big.AppImage"), 10 * 65536))
         self.display.close(window)
         self.assertEqual(self.program.wait(timeout=30), 0, self.program.stderr)
+        self.assertEqual(os.listdir(self.update_dir), [], "the unfinished download went with the shell")
+
+    def start_streaming(self, name):
+        """A shell whose page streams into `name` without end; returns once
+        the file has grown to 640 KiB."""
+        self.start()
+        self.panel.send("await invoke('kivro_update_begin', {filename: %s});"
+                        "var bytes = new Uint8Array(65536); report('streaming', null);"
+                        "for (;;) await stream(bytes, 65536);" % json.dumps(name))
+        self.server.wait_for_report("streaming")
+        self.assertTrue(wait_for_size(os.path.join(self.update_dir, name), 10 * 65536))
+
+    def test_an_ending_signal_mid_stream_ends_the_shell_in_order(self):
+        for signum in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            with self.subTest(signal=signum.name):
+                self.server.reset()
+                self.start_streaming("big.AppImage")
+                os.kill(self.program.pid, signum)
+                self.assertEqual(self.program.wait(timeout=30), 128 + signum, self.program.stderr)
+                self.assertEqual(os.listdir(self.update_dir), [])
+
+    def test_what_a_killed_shell_left_goes_at_the_next_begin(self):
+        self.start_streaming("big.AppImage")
+        left = self.update_dir
+        self.program.kill()
+        self.assertTrue(os.path.getsize(os.path.join(left, "big.AppImage")) > 0)
+        # The next shell of this user, with the same runtime directory.
+        self.server.reset()
+        panel = self.start(env={"XDG_RUNTIME_DIR": os.path.dirname(left)})
+        self.assertEqual(self.update_dir, left)
+        self.assertIn("ok", panel.call("kivro_update_begin", {"filename": "next.AppImage"}))
+        self.assertEqual(os.listdir(left), ["next.AppImage"])
 
     def test_a_taken_update_directory_gives_way_to_a_private_one(self):
         # Without a runtime directory the update directory is a per-user name
@@ -529,6 +562,31 @@ class FaultTest(UpdateCase):
         self.assertEqual(panel.call("kivro_update_chunk", {"data": "QUJD"}),
                          {"error": "update directory is a symbolic link"})
         self.assertEqual(os.path.getsize(os.path.join(elsewhere, "a.AppImage")), 0)
+        self.assert_still_running()
+
+    def test_a_pipe_or_a_hard_link_at_the_installer_name_is_never_opened(self):
+        panel = self.start()
+        os.makedirs(self.update_dir, mode=0o700)
+        mine = os.path.join(self.work, "mine")
+        with open(mine, "w") as out:
+            out.write("keep")
+        os.mkfifo(os.path.join(self.update_dir, "piped.AppImage"))
+        os.link(mine, os.path.join(self.update_dir, "linked.AppImage"))
+        for name in ("piped.AppImage", "linked.AppImage"):
+            with self.subTest(name=name):
+                started = time.monotonic()
+                got = panel.run("var out = [await invoke('kivro_update_begin', {filename: %s, total: 3}),"
+                                "           await invoke('kivro_update_chunk', {data: 'QUJD'}),"
+                                "           await invoke('plugin:app|version')];"
+                                "return out;" % json.dumps(name), timeout=30)
+                self.assertEqual(got, {"ok": [os.path.join(self.update_dir, name), 3, "1.1.0"]})
+                self.assertLess(time.monotonic() - started, 10)
+                info = os.lstat(os.path.join(self.update_dir, name))
+                self.assertTrue(stat.S_ISREG(info.st_mode))
+                self.assertEqual(info.st_nlink, 1)
+        with open(mine) as kept:
+            self.assertEqual(kept.read(), "keep")
+        self.assertEqual(os.stat(mine).st_nlink, 1)
         self.assert_still_running()
 
     def test_a_chunk_that_fails_on_a_full_disk_leaves_the_file_as_it_was(self):

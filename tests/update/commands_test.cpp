@@ -380,6 +380,19 @@ TEST_F(UpdateCommands, LinkInPlaceOfTheInstallerIsNotFollowed) {
     EXPECT_EQ(read_file(target), "keep");
 }
 
+TEST_F(UpdateCommands, ChunksGoOnlyIntoTheFileBeginMade) {
+    const std::string path = begin_ok("setup.exe");
+    chunk_ok("QQ==");
+    write_file(path + ".other", "theirs");
+    fs::rename(path + ".other", path);
+    EXPECT_EQ(chunk_error("QUJD"), "installer file was replaced");
+    EXPECT_EQ(read_file(path), "theirs");
+    fs::remove(path);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    EXPECT_EQ(chunk_error("QUJD"), "No such device or address");  // a pipe without a reader, never waited on
+    EXPECT_EQ(install_error(), "incomplete download");
+}
+
 TEST_F(UpdateCommands, BeginNeverOpensWhatIsPlantedAtTheName) {
     const fs::path target = tmp.root() / "target";
     const std::vector<std::pair<const char*, std::function<void(const fs::path&)>>> plants = {

@@ -85,7 +85,7 @@ TEST(InstallerName, KindsByEndingInOrder) {
         {"", std::nullopt},
     };
     for (const auto& [name, kind] : cases) {
-        EXPECT_EQ(installer_kind_of(name), kind) << name;
+        EXPECT_EQ(kivro::signature::installer_kind_from_name(name), kind) << name;
     }
     EXPECT_EQ(installer_name_from("x.AppImage").value().kind, InstallerKind::AppImage);
 }

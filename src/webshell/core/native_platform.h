@@ -33,9 +33,20 @@ class WindowEvents {
                          std::unique_ptr<Responder> responder) = 0;
     // A new document was committed in the view.
     virtual void on_new_document(NativeWindow& window) = 0;
-    // The user or the system asks the window to close; true lets it close
-    // now, false keeps it open (the core closes it later, or not at all).
+    // The user or the system asks the window to close; true lets it go on
+    // (the page may still keep it open), false keeps it open (the core
+    // closes it later, or not at all).
     virtual bool on_close_requested(NativeWindow& window) = 0;
+    // A page of `opener` asks for a new window of its own (a popup). The
+    // core picks the child's label and `make` builds the window under it;
+    // the core keeps it from then on. Null refuses the request.
+    using ChildMaker = std::function<Result<std::unique_ptr<NativeWindow>>(std::string label)>;
+    virtual NativeWindow* on_child_requested(NativeWindow& opener, const ChildMaker& make) = 0;
+    // The user changed the page's zoom level with the keys.
+    virtual void on_zoom_changed(NativeWindow& window, double level) {
+        (void)window;
+        (void)level;
+    }
     // The window is gone. The core drops the NativeWindow object here, so
     // the window must not touch itself after this call.
     virtual void on_destroyed(NativeWindow& window) = 0;

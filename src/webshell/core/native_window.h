@@ -103,14 +103,14 @@ class NativeWindow {
     // the top frame, through the backend's channel to the page.
     virtual void deliver_event(const std::string& event, const std::string& payload_json) = 0;
 
-    // ---- for windows that ask before closing, child windows and menus -----
-    // Closes the window for good, without asking the page again.
+    // Sets the page's zoom level (1 is the page's own size).
+    virtual void set_zoom(double level) = 0;
+    // Raises the window above the others and gives it the focus.
+    virtual void present() = 0;
+
+    // ---- for windows that ask before closing, and menus --------------------
+    // Closes the window for good, without asking the core or the page again.
     virtual void close() = 0;
-    // Puts this window above `parent` and ties their lives together.
-    virtual Result<void> set_parent(NativeWindow& parent) {
-        (void)parent;
-        return error("child windows are not available");
-    }
     virtual Result<void> set_menu_bar(std::shared_ptr<NativeMenu> menu) {
         (void)menu;
         return error("menus are not available");

@@ -55,6 +55,11 @@ void Shell::run_setup() {
     }
 }
 
+int Shell::finish() {
+    state_.clear();
+    return exit_status();
+}
+
 std::string Shell::content_url(const WindowContent& content) const {
     if (const auto* remote = std::get_if<RemoteUrl>(&content)) return remote->url;
     std::string path = std::get<PackagedPath>(content).path;
@@ -75,6 +80,23 @@ void Shell::on_new_document(NativeWindow& window) {
 
 bool Shell::on_close_requested(NativeWindow&) { return true; }
 
+// A child window gets a label of its own, which no grant names: its pages
+// reach no command.
+NativeWindow* Shell::on_child_requested(NativeWindow&, const ChildMaker& make) {
+    std::string label;
+    do label = "child-" + std::to_string(++children_opened_);
+    while (windows_.contains(label));
+    auto window = make(label);
+    if (!window) {
+        std::fprintf(stderr, "cannot open a child window: %s\n", window.error().c_str());
+        return nullptr;
+    }
+    NativeWindow* child = window.value().get();
+    children_.insert(label);
+    windows_.emplace(std::move(label), std::move(window).value());
+    return child;
+}
+
 void Shell::on_destroyed(NativeWindow& window) {
     const std::string label = window.label();
     bus_.forget(label);
@@ -85,7 +107,10 @@ void Shell::on_destroyed(NativeWindow& window) {
     // gone, and the object only drops its references.
     auto doomed = std::move(it->second);
     windows_.erase(it);
-    if (windows_.empty()) platform_.quit();
+    children_.erase(label);
+    // Child windows belong to the windows that opened them: when the last of
+    // the application's own windows goes, the app ends.
+    if (windows_.size() == children_.size()) platform_.quit();
 }
 
 void Shell::deliver(const std::string& label, const std::string& event, const std::string& payload_json) {

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "webshell/core/app.h"
@@ -38,6 +39,10 @@ class Shell final : public App, private WindowEvents {
     // The first ready event of the loop: runs the setup step once. A failure
     // ends the process with "Failed to setup app: REASON".
     void run_setup();
+    // The loop has ended: values in the registry tidy up after themselves as
+    // they go (the update slot removes an unfinished download); nothing else
+    // is torn down on the way out. Returns the status to exit with.
+    int finish();
 
     // The address a window's content is loaded from.
     std::string content_url(const WindowContent& content) const;
@@ -47,6 +52,7 @@ class Shell final : public App, private WindowEvents {
                  std::unique_ptr<Responder> responder) override;
     void on_new_document(NativeWindow& window) override;
     bool on_close_requested(NativeWindow& window) override;
+    NativeWindow* on_child_requested(NativeWindow& opener, const ChildMaker& make) override;
     void on_destroyed(NativeWindow& window) override;
 
     void deliver(const std::string& label, const std::string& event, const std::string& payload_json);
@@ -61,6 +67,8 @@ class Shell final : public App, private WindowEvents {
     ResourceTable resources_;
     CommandRouter router_;
     std::map<std::string, std::unique_ptr<NativeWindow>, std::less<>> windows_;
+    std::set<std::string, std::less<>> children_;  // labels of windows that pages opened
+    unsigned children_opened_ = 0;
 };
 
 }  // namespace webshell

@@ -14,6 +14,7 @@
 #include "webshell/core/shell.h"
 #include "webshell/core/state/remembered_state.h"
 #include "webshell/gtk/app_directories.h"
+#include "webshell/gtk/ending_signals.h"
 #include "webshell/gtk/gobject_ptr.h"
 #include "webshell/gtk/image_decoding.h"
 #include "webshell/gtk/local_origin.h"
@@ -32,7 +33,9 @@ namespace {
 class GtkPlatformApp final : public RunnableApp, private NativePlatform {
   public:
     GtkPlatformApp(AppContext context, AppParts parts)
-        : shell_(std::move(context), std::move(parts), *this) {}
+        : shell_(std::move(context), std::move(parts), *this) {
+        surroundings_.app = &shell_.context();
+    }
 
     Result<void> init() {
         // The loop is built here; command-line arguments are never looked at.
@@ -42,8 +45,8 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform {
         // Page calls travel through the shell's web-process extension; a
         // shell without it could not serve its pages, so it does not start.
         WEBSHELL_TRY_LET(extension_dir, web_extension_directory());
-        extension_dir_ = std::move(extension_dir);
-        webkit_web_context_set_web_extensions_directory(web_context_, extension_dir_.c_str());
+        surroundings_.extension_dir = std::move(extension_dir);
+        webkit_web_context_set_web_extensions_directory(web_context_, surroundings_.extension_dir.c_str());
         const auto script = shell_api_script();
         webkit_web_context_set_web_extensions_initialization_user_data(
             web_context_, g_variant_new("(b@ayt)", shell_.context().page_api ? TRUE : FALSE,
@@ -62,9 +65,11 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform {
                 return G_SOURCE_REMOVE;
             },
             this);
+        end_loop_on_ending_signals([handle = shell_.handle()](int status) { handle->exit(status); });
         gtk_main();
+        const int status = shell_.finish();
         std::fflush(nullptr);
-        std::_Exit(shell_.exit_status());
+        std::_Exit(status);
     }
 
   private:
@@ -80,7 +85,7 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform {
 
     Result<std::unique_ptr<NativeWindow>> open_window(const WindowConfig& config, const std::string& url,
                                                       WindowEvents& events) override {
-        WEBSHELL_TRY_LET(window, WebWindow::create(web_context_, config, url, extension_dir_, events));
+        WEBSHELL_TRY_LET(window, WebWindow::create(web_context_, config, url, surroundings_, events));
         return std::unique_ptr<NativeWindow>(std::move(window));
     }
 
@@ -130,7 +135,7 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform {
     AppDirectories directories_;  // empty when they could not be made
     std::shared_ptr<RememberedState> remembered_;
     WebKitWebContext* web_context_ = nullptr;  // the process-wide default context
-    std::string extension_dir_;
+    WindowSurroundings surroundings_;
     Shell shell_;  // last: its windows go before the loop's objects
 };
 

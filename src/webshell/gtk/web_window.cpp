@@ -29,53 +29,135 @@ void add_script(WebKitUserContentManager* manager, std::string_view source, WebK
     webkit_user_content_manager_add_script(manager, script.get());
 }
 
+// A child window's size when its page asks for none.
+constexpr LogicalSize kChildSize{960, 720};
+
 }  // namespace
 
 Result<std::unique_ptr<WebWindow>> WebWindow::create(WebKitWebContext* web_context, const WindowConfig& config,
-                                                     const std::string& url, std::string extension_dir,
+                                                     const std::string& url, const WindowSurroundings& surroundings,
                                                      WindowEvents& events) {
-    std::unique_ptr<WebWindow> self(new WebWindow(config.label, std::move(extension_dir), events));
-
-    // Scripts are in place before the view exists, so the first document
-    // already has them. The shell API itself comes from the web extension.
-    self->content_manager_ = adopt(webkit_user_content_manager_new());
-    WebKitUserContentManager* manager = self->content_manager_.get();
-    for (const auto& script : config.main_frame_init_scripts) {
-        add_script(manager, script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, nullptr);
-    }
-
-    GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
-                                              "user-content-manager", manager, nullptr));
-    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    self->window_ = GTK_WINDOW(window);
-    self->view_ = WEBKIT_WEB_VIEW(view);
+    std::unique_ptr<WebWindow> self(new WebWindow(config.label, surroundings, events));
+    self->build(web_context, nullptr, config.main_frame_init_scripts);
 
     gtk_window_set_title(self->window_, config.title.c_str());
     gtk_window_set_default_size(self->window_, config.inner_size.width, config.inner_size.height);
     if (config.min_inner_size) {
         // The size request holds the inner area; the hints tell the window
         // manager, which enforces them on interactive resizes.
-        gtk_widget_set_size_request(view, config.min_inner_size->width, config.min_inner_size->height);
+        gtk_widget_set_size_request(GTK_WIDGET(self->view_), config.min_inner_size->width,
+                                    config.min_inner_size->height);
         GdkGeometry hints{};
         hints.min_width = config.min_inner_size->width;
         hints.min_height = config.min_inner_size->height;
         gtk_window_set_geometry_hints(self->window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
     }
     if (config.maximized) gtk_window_maximize(self->window_);
-    gtk_container_add(GTK_CONTAINER(window), view);
-
-    g_signal_connect(view, "user-message-received", G_CALLBACK(on_message), self.get());
-    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), self.get());
-    g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), self.get());
-    g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), self.get());
+    self->add_behaviour(&config);
 
     webkit_web_view_load_uri(self->view_, url.c_str());
-    gtk_widget_show_all(window);
+    gtk_widget_show_all(GTK_WIDGET(self->window_));
     return self;
+}
+
+Result<std::unique_ptr<WebWindow>> WebWindow::create_child(WebKitWebView* opener, std::string label,
+                                                           const WindowSurroundings& surroundings,
+                                                           WindowEvents& events) {
+    std::unique_ptr<WebWindow> self(new WebWindow(std::move(label), surroundings, events));
+    self->build(nullptr, opener, {});
+    gtk_window_set_default_size(self->window_, kChildSize.width, kChildSize.height);
+    if (GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(opener)); GTK_IS_WINDOW(top)) {
+        gtk_window_set_transient_for(self->window_, GTK_WINDOW(top));
+        gtk_window_set_position(self->window_, GTK_WIN_POS_CENTER_ON_PARENT);
+    }
+    // The page's title names the window, as in a browser's popup.
+    g_object_bind_property(self->view_, "title", self->window_, "title", G_BINDING_DEFAULT);
+    self->add_behaviour(nullptr);
+    g_signal_connect(self->view_, "ready-to-show", G_CALLBACK(on_ready_to_show), self.get());
+    return self;
+}
+
+void WebWindow::build(WebKitWebContext* web_context, WebKitWebView* opener,
+                      const std::vector<std::string>& main_frame_scripts) {
+    // Scripts are in place before the view exists, so the first document
+    // already has them. The shell API itself comes from the web extension.
+    content_manager_ = adopt(webkit_user_content_manager_new());
+    WebKitUserContentManager* manager = content_manager_.get();
+    for (const auto& script : main_frame_scripts) {
+        add_script(manager, script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, nullptr);
+    }
+
+    // A child's view is related to its opener's: the same web process and
+    // session, so the page keeps its window.opener.
+    GtkWidget* view = opener != nullptr
+                          ? GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opener, "settings",
+                                                    webkit_web_view_get_settings(opener), "user-content-manager",
+                                                    manager, nullptr))
+                          : GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
+                                                    "user-content-manager", manager, nullptr));
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    window_ = GTK_WINDOW(window);
+    view_ = WEBKIT_WEB_VIEW(view);
+    gtk_container_add(GTK_CONTAINER(window), view);
+
+    g_signal_connect(view, "user-message-received", G_CALLBACK(on_message), this);
+    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
+    g_signal_connect(view, "close", G_CALLBACK(on_close), this);
+    g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), this);
+    g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), this);
+}
+
+WebKitWebView* WebWindow::open_child(WebKitWebView* opener) {
+    NativeWindow* child = events_.on_child_requested(*this, [&](std::string label) -> Result<std::unique_ptr<NativeWindow>> {
+        WEBSHELL_TRY_LET(window, create_child(opener, std::move(label), surroundings_, events_));
+        return std::unique_ptr<NativeWindow>(std::move(window));
+    });
+    return child == nullptr ? nullptr : static_cast<WebWindow*>(child)->view_;
+}
+
+void WebWindow::add_behaviour(const WindowConfig* config) {
+    const AppContext& app_context = *surroundings_.app;
+    navigation_ = std::make_unique<NavigationGuard>(view_, app_context.covered_origin,
+                                                    [this](WebKitWebView* opener) { return open_child(opener); });
+    if (config != nullptr && config->failure_page) {
+        recovery_ = std::make_unique<LoadRecovery>(view_, *config->failure_page, app_context.covered_origin);
+    }
+    WindowKeys::Actions actions;
+    actions.reload = [this] {
+        if (recovery_) recovery_->reload();
+        else webkit_web_view_reload(view_);
+    };
+    actions.zoom = [this](double level) {
+        set_zoom(level);
+        events_.on_zoom_changed(*this, level);
+    };
+    actions.print = [this] { print(); };
+    keys_ = std::make_unique<WindowKeys>(window_, view_, config != nullptr && config->developer_tools,
+                                         std::move(actions));
+}
+
+void WebWindow::set_zoom(double level) {
+    if (view_ != nullptr) webkit_web_view_set_zoom_level(view_, level);
+}
+
+void WebWindow::present() {
+    if (window_ == nullptr) return;
+    gtk_window_deiconify(window_);
+    gtk_window_present_with_time(window_, GDK_CURRENT_TIME);
+}
+
+void WebWindow::print() {
+    // The same dialog as the page's window.print(): the system's, with every
+    // printer and "Print to File".
+    auto operation = adopt(webkit_print_operation_new(view_));
+    webkit_print_operation_run_dialog(operation.get(), window_);
 }
 
 WebWindow::~WebWindow() {
     if (window_ != nullptr) {
+        keys_.reset();
+        recovery_.reset();
+        navigation_.reset();
         g_signal_handlers_disconnect_by_data(view_, this);
         g_signal_handlers_disconnect_by_data(window_, this);
         gtk_widget_destroy(GTK_WIDGET(window_));
@@ -124,20 +206,46 @@ void WebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer 
     if (!self->extension_ready_) {
         // The file is there but the engine could not load it (a broken
         // install): say so rather than show pages that cannot call.
-        std::fprintf(stderr, "cannot run: the web extension in %s did not load\n", self->extension_dir_.c_str());
+        std::fprintf(stderr, "cannot run: the web extension in %s did not load\n",
+                     self->surroundings_.extension_dir.c_str());
         std::abort();
     }
     self->events_.on_new_document(*self);
 }
 
 gboolean WebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self_ptr) {
+    // The core is asked first, then the page (its beforeunload handler, and
+    // the engine's question if it asks one); the engine answers with "close"
+    // when the window may go.
     auto* self = static_cast<WebWindow*>(self_ptr);
-    // FALSE lets GTK go on and destroy the window.
-    return self->events_.on_close_requested(*self) ? FALSE : TRUE;
+    if (self->view_ == nullptr) return FALSE;
+    if (!self->events_.on_close_requested(*self)) return TRUE;
+    webkit_web_view_try_close(self->view_);
+    return TRUE;
+}
+
+void WebWindow::on_close(WebKitWebView*, gpointer self_ptr) {
+    auto* self = static_cast<WebWindow*>(self_ptr);
+    if (self->window_ != nullptr) gtk_widget_destroy(GTK_WIDGET(self->window_));  // may delete self
+}
+
+void WebWindow::on_ready_to_show(WebKitWebView*, gpointer self_ptr) {
+    auto* self = static_cast<WebWindow*>(self_ptr);
+    WebKitWindowProperties* properties = webkit_web_view_get_window_properties(self->view_);
+    GdkRectangle geometry{};
+    webkit_window_properties_get_geometry(properties, &geometry);
+    if (geometry.width > 0 && geometry.height > 0) {
+        gtk_window_resize(self->window_, geometry.width, geometry.height);
+    }
+    gtk_widget_show_all(GTK_WIDGET(self->window_));
 }
 
 void WebWindow::on_destroy(GtkWidget*, gpointer self_ptr) {
     auto* self = static_cast<WebWindow*>(self_ptr);
+    // The behaviours let go of the widgets while they still exist.
+    self->keys_.reset();
+    self->recovery_.reset();
+    self->navigation_.reset();
     self->window_ = nullptr;
     self->view_ = nullptr;
     self->events_.on_destroyed(*self);  // deletes self

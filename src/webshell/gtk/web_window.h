@@ -10,19 +10,29 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "webshell/core/app_context.h"
 #include "webshell/core/native_platform.h"
 #include "webshell/core/result.h"
 #include "webshell/core/window_config.h"
 #include "webshell/gtk/gobject_ptr.h"
+#include "webshell/gtk/load_recovery.h"
+#include "webshell/gtk/navigation_guard.h"
+#include "webshell/gtk/window_keys.h"
 
 namespace webshell::gtk {
+
+// What every window of the backend shares. Outlives the windows.
+struct WindowSurroundings {
+    const AppContext* app = nullptr;
+    std::string extension_dir;  // named when the extension fails to load
+};
 
 class WebWindow final : public NativeWindow {
   public:
     static Result<std::unique_ptr<WebWindow>> create(WebKitWebContext* web_context, const WindowConfig& config,
-                                                     const std::string& url, std::string extension_dir,
+                                                     const std::string& url, const WindowSurroundings& surroundings,
                                                      WindowEvents& events);
     ~WebWindow() override;
     WebWindow(const WebWindow&) = delete;
@@ -48,23 +58,43 @@ class WebWindow final : public NativeWindow {
     Result<void> toggle_devtools() override;
     void deliver_event(const std::string& event, const std::string& payload_json) override;
     void close() override;
+    void set_zoom(double level) override;
+    void present() override;
 
   private:
-    WebWindow(std::string label, std::string extension_dir, WindowEvents& events)
-        : label_(std::move(label)), extension_dir_(std::move(extension_dir)), events_(events) {}
+    WebWindow(std::string label, const WindowSurroundings& surroundings, WindowEvents& events)
+        : label_(std::move(label)), surroundings_(surroundings), events_(events) {}
+
+    // A window a page opened (window.open, a link with a target). The engine
+    // loads its first document; the window shows itself when the engine says
+    // it is ready, and closes when its page calls window.close().
+    static Result<std::unique_ptr<WebWindow>> create_child(WebKitWebView* opener, std::string label,
+                                                           const WindowSurroundings& surroundings,
+                                                           WindowEvents& events);
+    WebKitWebView* open_child(WebKitWebView* opener);
+
+    void build(WebKitWebContext* web_context, WebKitWebView* opener,
+               const std::vector<std::string>& main_frame_scripts);
+    void add_behaviour(const WindowConfig* config);
+    void print();
 
     static gboolean on_message(WebKitWebView*, WebKitUserMessage* message, gpointer self);
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
     static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
     static void on_destroy(GtkWidget*, gpointer self);
+    static void on_close(WebKitWebView*, gpointer self);
+    static void on_ready_to_show(WebKitWebView*, gpointer self);
 
     std::string label_;
-    std::string extension_dir_;  // named when the extension fails to load
+    const WindowSurroundings& surroundings_;
     WindowEvents& events_;
     bool extension_ready_ = false;
     GObjectPtr<WebKitUserContentManager> content_manager_;
     GtkWindow* window_ = nullptr;   // owned by GTK as a toplevel until destroyed
     WebKitWebView* view_ = nullptr; // owned by window_
+    std::unique_ptr<NavigationGuard> navigation_;
+    std::unique_ptr<LoadRecovery> recovery_;  // windows with a failure page only
+    std::unique_ptr<WindowKeys> keys_;
 };
 
 }  // namespace webshell::gtk

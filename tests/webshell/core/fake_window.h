@@ -37,6 +37,8 @@ class FakeWindow final : public NativeWindow {
     void deliver_event(const std::string& event, const std::string& payload_json) override {
         events.push_back(event + " " + payload_json);
     }
+    void set_zoom(double level) override { zoom = level; }
+    void present() override { presented = true; }
     void close() override { closed = true; }
 
     std::string title_text;
@@ -54,6 +56,8 @@ class FakeWindow final : public NativeWindow {
     bool devtools = false;
     bool devtools_open = false;
     bool closed = false;
+    double zoom = 1;
+    bool presented = false;
     std::vector<std::string> events;  // "NAME PAYLOAD"
 
   private:

@@ -160,6 +160,39 @@ TEST_F(ShellTest, TheLastWindowGoneEndsTheLoop) {
     EXPECT_EQ(shell.window("main"), nullptr);
 }
 
+TEST_F(ShellTest, ChildWindowsGetFreshLabelsAndKeepNothingAlive) {
+    shell.run_setup();
+    WindowConfig taken;
+    taken.label = "child-2";
+    ASSERT_TRUE(shell.create_window(taken).ok());
+    FakeWindow& main = *platform.opened.at(0);
+
+    std::vector<std::string> labels;
+    const auto make = [&](std::string label) -> Result<std::unique_ptr<NativeWindow>> {
+        labels.push_back(label);
+        if (labels.size() == 3) return error("no room");
+        auto child = std::make_unique<FakeWindow>(label);
+        platform.opened.push_back(child.get());
+        return std::unique_ptr<NativeWindow>(std::move(child));
+    };
+    NativeWindow* first = platform.events->on_child_requested(main, make);
+    NativeWindow* second = platform.events->on_child_requested(main, make);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(platform.events->on_child_requested(main, make), nullptr);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "cannot open a child window: no room\n");
+    EXPECT_EQ(labels, (std::vector<std::string>{"child-1", "child-3", "child-4"}));
+    EXPECT_EQ(shell.window("child-3"), second);
+
+    // Only the application's own windows keep the loop running.
+    platform.events->on_destroyed(*first);
+    platform.events->on_destroyed(*platform.opened.at(1));
+    EXPECT_EQ(platform.quits, 0);
+    platform.events->on_destroyed(main);
+    EXPECT_EQ(platform.quits, 1);
+}
+
 TEST(ShellSetup, AFailedSetupEndsTheProcessWithItsReason) {
     FakePlatform platform;
     AppParts parts;
