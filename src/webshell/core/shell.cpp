@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "webshell/core/browsing/zoom_steps.h"
 #include "webshell/core/builtin_commands.h"
+#include "webshell/core/state/remembered_state.h"
 #include "webshell/core/webview_commands.h"
 #include "webshell/core/window_commands.h"
 
@@ -43,6 +45,12 @@ NativeWindow* Shell::window(const std::string& label) const {
 Result<void> Shell::create_window(const WindowConfig& config) {
     if (windows_.contains(config.label)) return error("a window labelled " + config.label + " already exists");
     WEBSHELL_TRY_LET(window, platform_.open_window(config, content_url(config.content), *this));
+    // The zoom the user chose with the keys comes back at the next start.
+    if (auto remembered = state_.get<RememberedState>()) {
+        if (auto text = remembered->get(state_key::zoom(config.label))) {
+            if (auto level = parse_zoom(*text)) window->set_zoom(*level);
+        }
+    }
     windows_.emplace(config.label, std::move(window));
     return {};
 }
@@ -95,6 +103,16 @@ NativeWindow* Shell::on_child_requested(NativeWindow&, const ChildMaker& make) {
     children_.insert(label);
     windows_.emplace(std::move(label), std::move(window).value());
     return child;
+}
+
+void Shell::on_zoom_changed(NativeWindow& window, double level) {
+    // A child's label is new each run: nothing to come back to.
+    if (children_.contains(window.label())) return;
+    auto remembered = state_.get<RememberedState>();
+    if (!remembered) return;
+    if (auto saved = remembered->set(state_key::zoom(window.label()), zoom_text(level)); !saved) {
+        std::fprintf(stderr, "cannot remember the zoom level: %s\n", saved.error().c_str());
+    }
 }
 
 void Shell::on_destroyed(NativeWindow& window) {

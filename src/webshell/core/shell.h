@@ -53,6 +53,7 @@ class Shell final : public App, private WindowEvents {
     void on_new_document(NativeWindow& window) override;
     bool on_close_requested(NativeWindow& window) override;
     NativeWindow* on_child_requested(NativeWindow& opener, const ChildMaker& make) override;
+    void on_zoom_changed(NativeWindow& window, double level) override;
     void on_destroyed(NativeWindow& window) override;
 
     void deliver(const std::string& label, const std::string& event, const std::string& payload_json);

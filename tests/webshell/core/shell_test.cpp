@@ -6,6 +6,7 @@
 #include "call_router.h"
 #include "fake_window.h"
 #include "webshell/core/shell.h"
+#include "webshell/core/state/remembered_state.h"
 
 namespace webshell {
 namespace {
@@ -191,6 +192,29 @@ TEST_F(ShellTest, ChildWindowsGetFreshLabelsAndKeepNothingAlive) {
     EXPECT_EQ(platform.quits, 0);
     platform.events->on_destroyed(main);
     EXPECT_EQ(platform.quits, 1);
+}
+
+TEST_F(ShellTest, AWindowsZoomComesBackUnderItsLabel) {
+    auto remembered = std::make_shared<RememberedState>(nullptr);  // this run only
+    shell.state().manage(remembered);
+    shell.run_setup();
+    FakeWindow& main = *platform.opened.at(0);
+    EXPECT_EQ(main.zoom, 1);
+
+    platform.events->on_zoom_changed(main, 1.25);
+    NativeWindow* child = platform.events->on_child_requested(main, [](std::string label) {
+        return Result<std::unique_ptr<NativeWindow>>(std::make_unique<FakeWindow>(std::move(label)));
+    });
+    ASSERT_NE(child, nullptr);
+    platform.events->on_zoom_changed(*child, 2.0);
+    EXPECT_EQ(remembered->get(state_key::zoom("main")), "1.25");
+    EXPECT_EQ(remembered->get(state_key::zoom(child->label())), std::nullopt);
+
+    platform.events->on_destroyed(main);
+    WindowConfig again;
+    again.label = "main";
+    ASSERT_TRUE(shell.create_window(again).ok());
+    EXPECT_EQ(platform.opened.back()->zoom, 1.25);
 }
 
 TEST(ShellSetup, AFailedSetupEndsTheProcessWithItsReason) {
