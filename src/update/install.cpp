@@ -66,7 +66,7 @@ webshell::Result<std::string> update_install(UpdateSlot& slot, const webshell::A
     // reach and executed or handed on, so the bytes that were checked are the
     // bytes that run.
     const std::string name = name_of(session.path);
-    UniqueFd file(::openat(dir.value().get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    webshell::UniqueFd file(::openat(dir.value().get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat st {};
     if (!file || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0 ||
         static_cast<uint64_t>(st.st_size) != session.received || !(identity_of(file.get()) == session.file)) {

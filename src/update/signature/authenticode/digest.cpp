@@ -4,8 +4,8 @@ namespace kivro::signature::authenticode {
 
 webshell::Error digest_failed() { return webshell::error("digest failed"); }
 
-webshell::Result<MdCtxPtr> start_digest(const EVP_MD* md) {
-    MdCtxPtr ctx(EVP_MD_CTX_new());
+webshell::Result<webshell::MdCtxPtr> start_digest(const EVP_MD* md) {
+    webshell::MdCtxPtr ctx(EVP_MD_CTX_new());
     if (!ctx || EVP_DigestInit_ex(ctx.get(), md, nullptr) != 1) return digest_failed();
     return ctx;
 }

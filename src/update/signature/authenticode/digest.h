@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "update/signature/authenticode/openssl_handles.h"
+#include "handles/openssl_handles.h"
 #include "webshell/core/result.h"
 
 namespace kivro::signature::authenticode {
 
-webshell::Result<MdCtxPtr> start_digest(const EVP_MD* md);
+webshell::Result<webshell::MdCtxPtr> start_digest(const EVP_MD* md);
 
 // The digest's bytes; fails unless it has exactly the algorithm's size.
 webshell::Result<std::vector<std::uint8_t>> finish_digest(EVP_MD_CTX* ctx, const EVP_MD* md);

@@ -4,7 +4,7 @@
 
 #include "update/signature/authenticode/der_reader.h"
 #include "update/signature/authenticode/digest.h"
-#include "update/signature/authenticode/openssl_handles.h"
+#include "handles/openssl_handles.h"
 
 namespace kivro::signature::authenticode {
 namespace {
@@ -97,7 +97,7 @@ webshell::Result<std::vector<std::uint8_t>> pe_image_digest(const FileReader& fi
                                                             const EVP_MD* md) {
     auto started = start_digest(md);
     if (!started) return std::move(started).take_error();
-    const MdCtxPtr ctx = std::move(started).value();
+    const webshell::MdCtxPtr ctx = std::move(started).value();
     const std::uint64_t checksum_end = layout.checksum_offset + 4;
     const std::uint64_t cert_dir_end = layout.cert_dir_offset + 8;
     if (auto r = file.digest_range(ctx.get(), 0, layout.checksum_offset); !r) return std::move(r).take_error();
