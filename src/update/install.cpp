@@ -10,10 +10,10 @@
 #include "update/handoff_dir.h"
 #include "update/installer_name.h"
 #include "update/launch_plan.h"
-#include "update/lossy_utf8.h"
 #include "update/session_file.h"
 #include "update/update_commands.h"
 #include "update/update_dir.h"
+#include "webshell/core/text/utf8.h"
 
 namespace kivro::update {
 namespace {
@@ -106,7 +106,7 @@ webshell::Result<std::string> update_install(UpdateSlot& slot, const webshell::A
         }
     }
     start_exit_timer(app);
-    return lossy_utf8(place.value().path);
+    return webshell::text::repair_utf8(place.value().path);
 }
 
 }  // namespace kivro::update
