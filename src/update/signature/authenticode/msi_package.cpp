@@ -109,7 +109,9 @@ webshell::Result<void> digest_storage(EVP_MD_CTX* md, GsfInfile* storage, const 
 }  // namespace
 
 webshell::Result<MsiPackage> MsiPackage::open(int fd) {
-    auto directory = CompoundDirectory::read(FileReader(fd));
+    auto file = FdSource::open(fd);
+    if (!file) return webshell::error("unreadable file");
+    auto directory = CompoundDirectory::read(file.value());
     if (!directory) return std::move(directory).take_error();
     webshell::GObjectPtr<GsfInput> input = make_fd_input(fd);
     if (!input) return webshell::error("unreadable file");
