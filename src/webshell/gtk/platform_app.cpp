@@ -16,6 +16,7 @@
 #include "webshell/core/event_bus.h"
 #include "webshell/core/path_commands.h"
 #include "webshell/core/resource_table.h"
+#include "webshell/core/browsing/zoom_steps.h"
 #include "webshell/core/state/remembered_state.h"
 #include "webshell/gtk/app_directories.h"
 #include "webshell/gtk/ending_signals.h"
@@ -136,8 +137,18 @@ class GtkPlatformApp final : public RunnableApp, public App {
 
     Result<void> create_window(const WindowConfig& config) override {
         if (windows_.contains(config.label)) return error("a window labelled " + config.label + " already exists");
-        auto window = WebWindow::create(web_context_, config, context_, window_hooks());
+        WebWindow::Hooks hooks = window_hooks();
+        // The zoom the user chose with the keys comes back at the next start.
+        hooks.on_zoom_changed = [this](WebWindow& window, double level) {
+            if (auto saved = remembered_->set(state_key::zoom(window.label()), zoom_text(level)); !saved) {
+                std::fprintf(stderr, "cannot remember the zoom level: %s\n", saved.error().c_str());
+            }
+        };
+        auto window = WebWindow::create(web_context_, config, context_, std::move(hooks));
         if (!window) return std::move(window).take_error();
+        if (auto text = remembered_->get(state_key::zoom(config.label))) {
+            if (auto level = parse_zoom(*text)) window.value()->set_zoom(*level);
+        }
         windows_.emplace(config.label, std::move(window).value());
         return {};
     }
