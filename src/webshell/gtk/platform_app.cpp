@@ -22,6 +22,7 @@
 #include "webshell/gtk/ending_signals.h"
 #include "webshell/gtk/gobject_ptr.h"
 #include "webshell/gtk/image_decoding.h"
+#include "webshell/gtk/large_buffers.h"
 #include "webshell/gtk/local_scheme.h"
 #include "webshell/gtk/message_reply.h"
 #include "webshell/gtk/page_scripts.h"
@@ -113,6 +114,7 @@ class GtkPlatformApp final : public RunnableApp, public App {
     Result<void> init() {
         // The loop is built here; command-line arguments are never looked at.
         if (!gtk_init_check(nullptr, nullptr)) return error("cannot open a display");
+        return_large_buffers_to_the_system();
         open_remembered_state();
         web_context_ = webkit_web_context_get_default();
         // Page calls travel through the shell's web-process extension; a

@@ -1,10 +1,14 @@
 #include "webshell/gtk/web_window.h"
 
+#include <gio/gunixfdlist.h>
+#include <unistd.h>
+
 #include <cstring>
 
 #include "webshell/core/json_text.h"
 #include "webshell/gtk/byte_variant.h"
 #include "webshell/gtk/page_scripts.h"
+#include "webshell/gtk/shared_text.h"
 #include "webshell/gtk/transport_protocol.h"
 
 namespace webshell::gtk {
@@ -32,6 +36,39 @@ std::string content_uri(const WindowContent& content) {
     std::string path = std::get<PackagedPath>(content).path;
     if (!path.starts_with('/')) path.insert(path.begin(), '/');
     return std::string(kLocalOrigin) + path;
+}
+
+// Our copy of a descriptor from a message's fd list, closed on every path.
+struct OwnedFd {
+    int fd;
+    ~OwnedFd() { ::close(fd); }
+};
+
+// The origin the extension stamped on a call, and the call's text: in the
+// message's own buffer, or in the sealed memory file it came with. Either
+// way the one copy of the call in this process is the engine's, read in
+// place for as long as the arguments are in use.
+Result<std::pair<std::string, CallText>> read_call(WebKitUserMessage* message) {
+    GVariant* parameters = webkit_user_message_get_parameters(message);
+    if (parameters != nullptr && g_variant_is_of_type(parameters, G_VARIANT_TYPE(transport::kCallType))) {
+        std::string origin = g_variant_get_string(GVariantPtr(g_variant_get_child_value(parameters, 0)).get(), nullptr);
+        std::shared_ptr<GVariant> body(GVariantPtr(g_variant_get_child_value(parameters, 1)));
+        const std::string_view text = byte_view(body.get());
+        return std::pair{std::move(origin), CallText{body, text}};
+    }
+    if (parameters != nullptr && g_variant_is_of_type(parameters, G_VARIANT_TYPE(transport::kSharedCallType))) {
+        const gchar* origin = nullptr;
+        gint32 handle = -1;
+        g_variant_get(parameters, "(&sh)", &origin, &handle);
+        GUnixFDList* files = webkit_user_message_get_fd_list(message);
+        const int fd = files == nullptr ? -1 : g_unix_fd_list_get(files, handle, nullptr);  // a copy of ours
+        if (fd < 0) return error("malformed command call");
+        const OwnedFd owned{fd};
+        auto text = map_shared_text(owned.fd, kMaxCallText);
+        if (!text) return std::move(text).take_error();
+        return std::pair{std::string(origin), std::move(text).value()};
+    }
+    return error("malformed command call");
 }
 
 // A child window's size when its page asks for none.
@@ -175,19 +212,14 @@ gboolean WebWindow::on_message(WebKitWebView*, WebKitUserMessage* message, gpoin
         return FALSE;  // nothing to answer
     }
     if (name != transport::kCall) return FALSE;
-    GVariant* parameters = webkit_user_message_get_parameters(message);
-    if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(transport::kCallType))) {
-        webkit_user_message_send_reply(message, webkit_user_message_new(transport::kRejected,
-                                                                        byte_variant(json::quote("malformed command call"))));
+    auto call = read_call(message);
+    if (!call) {
+        webkit_user_message_send_reply(
+            message, webkit_user_message_new(transport::kRejected, byte_variant(json::quote(call.error()))));
         return TRUE;
     }
-    std::string caller_origin = g_variant_get_string(GVariantPtr(g_variant_get_child_value(parameters, 0)).get(), nullptr);
-    // The message's own buffer is the only copy of the call in this
-    // process: the arguments are read in place, and the text lives as long
-    // as they do.
-    std::shared_ptr<GVariant> body(GVariantPtr(g_variant_get_child_value(parameters, 1)));
-    const std::string_view text = byte_view(body.get());
-    self->hooks_.on_call(*self, std::move(caller_origin), CallText{body, text}, message);
+    auto& [origin, text] = call.value();
+    self->hooks_.on_call(*self, std::move(origin), std::move(text), message);
     return TRUE;
 }
 
