@@ -2,7 +2,8 @@
 
 #include "webshell/core/json_text.h"
 #include "webshell/core/path_commands.h"
-#include "webshell/core/unavailable_commands.h"
+#include "webshell/core/menu/menu_commands.h"
+#include "webshell/core/tray/tray_commands.h"
 
 namespace webshell {
 namespace {
@@ -75,7 +76,10 @@ void register_core_builtins(CommandRouter& router, const AppContext& context, Ev
     register_event_commands(router, bus);
     register_path_commands(router, std::move(services.directories), context.identity.identifier);
     register_image_commands(router, resources, std::move(services.images));
-    register_unavailable_commands(router);
+    register_menu_commands(router, resources, services.menu_hub ? services.menu_hub : std::make_shared<MenuHub>(), bus,
+                           services.menu_display);
+    register_tray_commands(router, resources, services.trays ? services.trays : std::make_shared<TrayRegistry>(), bus,
+                           services.tray_host);
 }
 
 }  // namespace webshell

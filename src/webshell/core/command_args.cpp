@@ -218,6 +218,40 @@ Result<std::uint64_t> CommandArgs::required_unsigned(std::string_view cmd, std::
     return read_unsigned(value, cmd, key);
 }
 
+Result<bool> CommandArgs::required_bool(std::string_view cmd, std::string_view key) const {
+    auto found = find(parsed_.get(), is_bytes_, cmd, key, false);
+    if (!found) return std::move(found).take_error();
+    const element value = *found.value();
+    if (!value.is_boolean()) return error(invalid_args(key, cmd, mismatch(value, "a boolean")));
+    return value.boolean();
+}
+
+Result<std::optional<bool>> CommandArgs::optional_bool(std::string_view cmd, std::string_view key) const {
+    auto found = find(parsed_.get(), is_bytes_, cmd, key, true);
+    if (!found) return std::move(found).take_error();
+    if (!found.value()) return std::optional<bool>();
+    const element value = *found.value();
+    if (!value.is_boolean()) return error(invalid_args(key, cmd, mismatch(value, "a boolean")));
+    return std::optional<bool>(value.boolean());
+}
+
+Result<std::optional<std::vector<std::uint64_t>>> CommandArgs::optional_unsigned_array(std::string_view cmd,
+                                                                                       std::string_view key) const {
+    auto found = find(parsed_.get(), is_bytes_, cmd, key, true);
+    if (!found) return std::move(found).take_error();
+    if (!found.value()) return std::optional<std::vector<std::uint64_t>>();
+    const element value = *found.value();
+    if (!value.is_array()) return error(invalid_args(key, cmd, mismatch(value, "a sequence of integers")));
+    std::vector<std::uint64_t> out;
+    out.reserve(value.size());
+    for (const element item : value.elements()) {
+        auto n = read_unsigned(item, cmd, key);
+        if (!n) return std::move(n).take_error();
+        out.push_back(n.value());
+    }
+    return std::optional<std::vector<std::uint64_t>>(std::move(out));
+}
+
 Result<std::vector<std::string>> CommandArgs::required_string_array(std::string_view cmd,
                                                                     std::string_view key) const {
     auto found = find(parsed_.get(), is_bytes_, cmd, key, false);
