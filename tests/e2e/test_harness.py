@@ -203,5 +203,24 @@ class LaunchTest(session.TestCase):
                     self.assertEqual(display, self.display.name)
 
 
+class NotificationServiceTest(session.TestCase):
+    def test_owns_the_name_on_the_private_bus_and_sends_clicks_back(self):
+        service = self.start_notification_service()
+        owner = self.display.run("dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                                 "/org/freedesktop/DBus", "org.freedesktop.DBus.GetNameOwner",
+                                 "string:org.freedesktop.Notifications").stdout.decode()
+        self.assertIn('string ":', owner)
+        # Clicks are signals of their own; the service answers them even with
+        # nothing shown. The shell's side is proven in the shell's own tests.
+        service.click(7)
+        service.dismiss(7)
+        self.assertEqual(service.notifications(), [])
+        service.stop()
+        gone = self.display.run("dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                                "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
+                                "string:org.freedesktop.Notifications").stdout.decode()
+        self.assertIn("boolean false", gone)
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -4,7 +4,7 @@ script in the shell's window and come out as runs of the speech client.
 The speech client "spd-say" and its probe "which" are recording stand-ins
 first on the shell's PATH (the real "which" still answers), so every run's
 exact argument vector can be compared with the message table of
-tests/bridge-script/cases.json. Real speech is in test_speech_real.py."""
+tests/bridge/cases.json. Real speech is in test_speech_real.py."""
 import collections
 import http.server
 import json
@@ -22,7 +22,7 @@ from harness import app, server, session
 import speech_world
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-CASES = os.path.join(HERE, "..", "bridge-script", "cases.json")
+CASES = os.path.join(HERE, "..", "bridge", "cases.json")
 MAKER = os.environ.get("KIVRO_E2E_MAKER_DOMAIN", "kivro.io")
 PAGE_ORIGIN = "https://panel." + MAKER
 PANEL = PAGE_ORIGIN + "/app/videoedit?standalone=1"

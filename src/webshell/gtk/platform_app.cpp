@@ -15,10 +15,13 @@
 #include "webshell/core/event_bus.h"
 #include "webshell/core/path_commands.h"
 #include "webshell/core/resource_table.h"
+#include "webshell/core/state/remembered_state.h"
+#include "webshell/gtk/app_directories.h"
 #include "webshell/gtk/gobject_ptr.h"
 #include "webshell/gtk/image_decoding.h"
 #include "webshell/gtk/local_scheme.h"
 #include "webshell/gtk/script_reply.h"
+#include "webshell/gtk/state_file.h"
 #include "webshell/gtk/user_directories.h"
 #include "webshell/gtk/web_window.h"
 #include "webshell/gtk/webview_commands.h"
@@ -104,6 +107,7 @@ class GtkPlatformApp final : public RunnableApp, public App {
     Result<void> init() {
         // The loop is built here; command-line arguments are never looked at.
         if (!gtk_init_check(nullptr, nullptr)) return error("cannot open a display");
+        open_remembered_state();
         web_context_ = webkit_web_context_get_default();
         register_local_scheme(web_context_, context_.content);
         if (!context_.default_icon.rgba.empty()) set_default_icon();
@@ -147,6 +151,18 @@ class GtkPlatformApp final : public RunnableApp, public App {
     }
 
   private:
+    // The shell's remembered state lives in its private data folder; when
+    // that folder cannot be made, answers are kept for this run only.
+    void open_remembered_state() {
+        std::unique_ptr<StateStorage> storage;
+        if (auto dirs = prepare_app_directories(context_.identity.identifier)) {
+            directories_ = std::move(dirs).value();
+            storage = std::make_unique<StateFile>(path_text::join({directories_.data, kStateFileName}));
+        }
+        remembered_ = std::make_shared<RememberedState>(std::move(storage));
+        state_.manage(remembered_);
+    }
+
     BuiltinServices builtin_services() const {
         // Image files are read only from the application's own folders.
         std::vector<std::string> image_roots;
@@ -194,6 +210,8 @@ class GtkPlatformApp final : public RunnableApp, public App {
     EventBus bus_;
     ResourceTable resources_;
     CommandRouter router_;
+    AppDirectories directories_;  // empty when they could not be made
+    std::shared_ptr<RememberedState> remembered_;
     WebKitWebContext* web_context_ = nullptr;  // the process-wide default context
     std::map<std::string, std::unique_ptr<WebWindow>> windows_;
 };

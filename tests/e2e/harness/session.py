@@ -3,7 +3,7 @@ the display. run.py starts them once; tests reach them through current()."""
 import os
 import unittest
 
-from . import app, display, server, world
+from . import app, display, notifications, server, world
 
 _current = None
 
@@ -65,3 +65,12 @@ class TestCase(unittest.TestCase):
         program = self.session.launch(binary, args, path, env)
         self.addCleanup(program.kill)
         return program
+
+    def start_notification_service(self):
+        """The test's own notification service on the session bus, stopped
+        when the test ends (harness/notifications.py)."""
+        if not notifications.service_binary():
+            self.skipTest("%s is not set" % notifications.BINARY_VARIABLE)
+        service = notifications.NotificationService(self.display, self.session.world.dir).start()
+        self.addCleanup(service.stop)
+        return service

@@ -6,7 +6,7 @@
 #include <map>
 #include <tuple>
 
-#include "call_router.h"
+#include "../call_router.h"
 #include "webshell/core/json_text.h"
 #include "webshell/core/menu/accelerator.h"
 #include "webshell/core/menu/menu_commands.h"

@@ -3,7 +3,7 @@
 // here; the D-Bus side is covered end to end.
 #include <gtest/gtest.h>
 
-#include "call_router.h"
+#include "../call_router.h"
 #include "webshell/core/menu/menu_commands.h"
 #include "webshell/core/tray/tray_commands.h"
 

@@ -1,0 +1,54 @@
+#include "webshell/core/state/remembered_state.h"
+
+namespace webshell {
+
+RememberedState::RememberedState(std::unique_ptr<StateStorage> storage) : storage_(std::move(storage)) {
+    if (!storage_) return;
+    if (auto text = storage_->read()) {
+        if (auto entries = state::decode(*text)) entries_ = std::move(*entries);
+    }
+}
+
+std::optional<std::string> RememberedState::get(std::string_view key) const {
+    std::lock_guard lock(mutex_);
+    auto it = entries_.find(key);
+    if (it == entries_.end()) return std::nullopt;
+    return it->second;
+}
+
+Result<void> RememberedState::set(std::string_view key, std::string_view value) {
+    std::lock_guard lock(mutex_);
+    auto it = entries_.find(key);
+    if (it != entries_.end() && it->second == value) return {};
+    if (it == entries_.end()) {
+        entries_.emplace(std::string(key), std::string(value));
+    } else {
+        it->second = std::string(value);
+    }
+    return save_locked();
+}
+
+Result<void> RememberedState::erase(std::string_view key) {
+    std::lock_guard lock(mutex_);
+    auto it = entries_.find(key);
+    if (it == entries_.end()) return {};
+    entries_.erase(it);
+    return save_locked();
+}
+
+Result<void> RememberedState::save_locked() {
+    if (!storage_) return error("no place to keep the state");
+    return storage_->replace(state::encode(entries_));
+}
+
+namespace state_key {
+std::string permission(std::string_view origin, std::string_view kind) {
+    std::string key = "permission ";
+    key += kind;
+    key += ' ';
+    key += origin;
+    return key;
+}
+}  // namespace state_key
+
+}  // namespace webshell
