@@ -20,6 +20,8 @@
 #include "webshell/gtk/gobject_ptr.h"
 #include "webshell/gtk/image_decoding.h"
 #include "webshell/gtk/local_scheme.h"
+#include "webshell/gtk/menu/gtk_menus.h"
+#include "webshell/gtk/tray/status_notifier.h"
 #include "webshell/gtk/script_reply.h"
 #include "webshell/gtk/state_file.h"
 #include "webshell/gtk/user_directories.h"
@@ -135,6 +137,7 @@ class GtkPlatformApp final : public RunnableApp, public App {
         auto window = WebWindow::create(web_context_, config, context_, std::move(hooks));
         if (!window) return std::move(window).take_error();
         windows_.emplace(config.label, std::move(window).value());
+        menus_.window_opened(config.label);
         return {};
     }
 
@@ -163,7 +166,7 @@ class GtkPlatformApp final : public RunnableApp, public App {
         state_.manage(remembered_);
     }
 
-    BuiltinServices builtin_services() const {
+    BuiltinServices builtin_services() {
         // Image files are read only from the application's own folders.
         std::vector<std::string> image_roots;
         for (const char* base : {"config", "data", "cache"}) {
@@ -171,6 +174,9 @@ class GtkPlatformApp final : public RunnableApp, public App {
         }
         BuiltinServices services;
         services.directories = user_directory;
+        services.menu_hub = menu_hub_;
+        services.menu_display = &menus_;
+        services.tray_host = &trays_;
         services.images.decode = decode_image;
         services.images.load_file = [image_roots](const std::string& path) { return load_image_file(path, image_roots); };
         return services;
@@ -185,6 +191,7 @@ class GtkPlatformApp final : public RunnableApp, public App {
     }
 
     void on_window_destroyed(const std::string& label) {
+        menus_.window_closed(label);
         bus_.forget(label);
         resources_.forget(label);
         auto it = windows_.find(label);
@@ -209,6 +216,12 @@ class GtkPlatformApp final : public RunnableApp, public App {
     std::shared_ptr<GtkAppHandle> handle_;
     EventBus bus_;
     ResourceTable resources_;
+    std::shared_ptr<MenuHub> menu_hub_ = std::make_shared<MenuHub>();
+    GtkMenus menus_{menu_hub_, [this](const std::string& label) -> WebWindow* {
+        auto it = windows_.find(label);
+        return it == windows_.end() ? nullptr : it->second.get();
+    }};
+    StatusNotifierHost trays_{menu_hub_};
     CommandRouter router_;
     AppDirectories directories_;  // empty when they could not be made
     std::shared_ptr<RememberedState> remembered_;

@@ -74,7 +74,10 @@ Result<std::unique_ptr<WebWindow>> WebWindow::create(WebKitWebContext* web_conte
         gtk_window_set_geometry_hints(self->window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
     }
     if (config.maximized) gtk_window_maximize(self->window_);
-    gtk_container_add(GTK_CONTAINER(window), view);
+    // A box, so that a page's menu bar can go above the view.
+    self->box_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_box_pack_end(GTK_BOX(self->box_), view, TRUE, TRUE, 0);
+    gtk_container_add(GTK_CONTAINER(window), self->box_);
 
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), self.get());
     g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), self.get());
@@ -91,6 +94,15 @@ WebWindow::~WebWindow() {
         g_signal_handlers_disconnect_by_data(window_, this);
         gtk_widget_destroy(GTK_WIDGET(window_));
     }
+}
+
+void WebWindow::set_menu_bar(GtkWidget* bar) {
+    if (box_ == nullptr) return;
+    if (menu_bar_ != nullptr) gtk_widget_destroy(menu_bar_);
+    menu_bar_ = bar;
+    if (bar == nullptr) return;
+    gtk_box_pack_start(GTK_BOX(box_), bar, FALSE, FALSE, 0);
+    gtk_widget_show_all(bar);
 }
 
 void WebWindow::deliver_event(const std::string& event, const std::string& payload_json) {
@@ -130,6 +142,8 @@ void WebWindow::on_destroy(GtkWidget*, gpointer self_ptr) {
     auto* self = static_cast<WebWindow*>(self_ptr);
     self->window_ = nullptr;
     self->view_ = nullptr;
+    self->box_ = nullptr;
+    self->menu_bar_ = nullptr;
     if (self->hooks_.on_destroyed) self->hooks_.on_destroyed(*self);  // may delete self
 }
 

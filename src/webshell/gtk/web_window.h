@@ -41,6 +41,10 @@ class WebWindow {
     GtkWindow* window() const { return window_; }
     WebKitWebView* view() const { return view_; }
 
+    // Puts `bar` above the web view (the box takes it over); null takes the
+    // current bar away.
+    void set_menu_bar(GtkWidget* bar);
+
     // Hands an event to the page's listeners in the top frame.
     void deliver_event(const std::string& event, const std::string& payload_json);
 
@@ -57,6 +61,8 @@ class WebWindow {
     GObjectPtr<WebKitUserContentManager> content_manager_;
     GtkWindow* window_ = nullptr;   // owned by GTK as a toplevel until destroyed
     WebKitWebView* view_ = nullptr; // owned by window_
+    GtkWidget* box_ = nullptr;      // owned by window_: the menu bar, then the view
+    GtkWidget* menu_bar_ = nullptr; // owned by box_
 };
 
 }  // namespace webshell::gtk

@@ -26,7 +26,7 @@ std::optional<MenuKind> menu_item_kind(std::string_view name) {
 
 void MenuHub::changed() {
     ++revision_;
-    if (changed_) changed_();
+    for (const auto& [token, watcher] : watchers_) watcher();
 }
 
 MenuNode::MenuNode(MenuKind kind, std::shared_ptr<MenuHub> hub, std::string owner_view)
@@ -146,6 +146,14 @@ std::shared_ptr<MenuNode> MenuNode::find(std::string_view id) const {
     for (const auto& item : items_) {
         if (item->id_ == id) return item;
         if (auto below = item->find(id)) return below;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<MenuNode> MenuNode::find_by_rid(ResourceId rid) const {
+    for (const auto& item : items_) {
+        if (item->rid_ == rid) return item;
+        if (auto below = item->find_by_rid(rid)) return below;
     }
     return nullptr;
 }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,7 +45,12 @@ class MenuHub {
     // The page's event for a click on `item`; `source` says where it was.
     using Activated = std::function<void(const MenuNode& item, std::string_view source)>;
 
-    void on_changed(Changed changed) { changed_ = std::move(changed); }
+    // Several drawings may watch; each gets a token to stop with.
+    int watch(Changed changed) {
+        watchers_.emplace(++last_token_, std::move(changed));
+        return last_token_;
+    }
+    void unwatch(int token) { watchers_.erase(token); }
     void on_activated(Activated activated) { activated_ = std::move(activated); }
 
     // Counts every change of any node, so a drawing can tell whether it is
@@ -56,7 +62,8 @@ class MenuHub {
     }
 
   private:
-    Changed changed_;
+    std::map<int, Changed> watchers_;
+    int last_token_ = 0;
     Activated activated_;
     std::uint64_t revision_ = 0;
 };
@@ -101,6 +108,7 @@ class MenuNode final : public Resource {
 
     // The first node with `id` among the items, depth first; null for none.
     std::shared_ptr<MenuNode> find(std::string_view id) const;
+    std::shared_ptr<MenuNode> find_by_rid(ResourceId rid) const;
     bool contains(const MenuNode& node) const;  // itself or anywhere below
 
     // A click on the item, wherever it is shown: a check item's mark flips

@@ -43,7 +43,7 @@ class RecordingDisplay final : public MenuDisplay {
 struct MenuFixture : ::testing::Test {
     MenuFixture() {
         register_menu_commands(open.router, resources, hub, bus, &display);
-        hub->on_changed([this] { ++changes; });
+        hub->watch([this] { ++changes; });
     }
     Answer call(const std::string& cmd, const std::string& args, const std::string& view = "main") {
         return open.call(cmd, args, view);
