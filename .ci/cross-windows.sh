@@ -8,10 +8,18 @@ set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-"$root/build-windows"}
 
+# The build runs one tool of its own, the permission resolver: build it for
+# this machine first.
+host="$build/host-tools"
+cmake -S "$root" -B "$host" -DKIVRO_CORE_ONLY=ON -DKIVRO_TESTS=OFF >/dev/null
+cmake --build "$host" -j"${KIVRO_JOBS:-8}" --target kivro-permission-resolve
+
 cmake -S "$root" -B "$build" \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-w64.cmake" \
+  -DKIVRO_PERMISSION_RESOLVER="$host/tools/permission-resolve/kivro-permission-resolve" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKIVRO_CORE_ONLY=ON \
+  -DKIVRO_WERROR=ON \
   -DKIVRO_TESTS=OFF
 cmake --build "$build" -j"${KIVRO_JOBS:-8}"
 

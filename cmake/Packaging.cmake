@@ -1,11 +1,18 @@
 # Installation layout and the Debian package.
 #   cmake --install build                   binary, desktop entry, icons, docs
-#   (cd build && cpack -G DEB)              kivro-videoedit_1.1.0_amd64.deb
+#   (cd build && cpack -G DEB)              kivro-videoedit_<version>_<arch>.deb
+# The version is the project version; the architecture is the build host's
+# Debian architecture.
 # Debian package names allow no underscore, so the package is
 # "kivro-videoedit" while the executable keeps the name "kivro_videoedit".
 include_guard(GLOBAL)
 # The core-only and cross builds make no Linux package.
 if(KIVRO_CORE_ONLY OR CMAKE_CROSSCOMPILING)
+  return()
+endif()
+# A build with the web inspector is for panel developers and is never shipped.
+if(KIVRO_DEVELOPER_TOOLS)
+  message(STATUS "KIVRO_DEVELOPER_TOOLS is on: this build installs nothing and makes no package")
   return()
 endif()
 include(GNUInstallDirs)
@@ -17,6 +24,9 @@ set(_gen ${CMAKE_BINARY_DIR}/packaging)
 
 if(TARGET kivro_videoedit)
   install(TARGETS kivro_videoedit RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # The web-process extension, in the package's private folder where the
+  # program looks for it.
+  install(TARGETS webshell_extension LIBRARY DESTINATION ${WEBSHELL_EXTENSION_INSTALL_DIR})
 endif()
 
 install(FILES ${_linux}/${KIVRO_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -49,9 +59,12 @@ set(_docdir ${CMAKE_INSTALL_DATADIR}/doc/${KIVRO_DEB_NAME})
 install(FILES ${_changelog} ${_linux}/copyright DESTINATION ${_docdir})
 
 # ---- CPack: one Debian package ----------------------------------------------
+find_program(KIVRO_DPKG dpkg REQUIRED)
+execute_process(COMMAND ${KIVRO_DPKG} --print-architecture
+  OUTPUT_VARIABLE KIVRO_DEB_ARCHITECTURE OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${KIVRO_DEB_NAME})
-set(CPACK_PACKAGE_VERSION 1.1.0)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR Kivro)
 set(CPACK_PACKAGE_CONTACT "Kivro <support@kivro.io>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
@@ -59,9 +72,9 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Kivro desktop standalone — videoedit")
 
 set(CPACK_DEBIAN_PACKAGE_NAME ${KIVRO_DEB_NAME})
-set(CPACK_DEBIAN_PACKAGE_VERSION 1.1.0)
-set(CPACK_DEBIAN_FILE_NAME ${KIVRO_DEB_NAME}_1.1.0_amd64.deb)
-set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
+set(CPACK_DEBIAN_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_DEBIAN_FILE_NAME ${KIVRO_DEB_NAME}_${PROJECT_VERSION}_${KIVRO_DEB_ARCHITECTURE}.deb)
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${KIVRO_DEB_ARCHITECTURE})
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Kivro <support@kivro.io>")
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
@@ -73,6 +86,9 @@ and the program can update itself with installers the panel provides.")
 # Depends: worked out by dpkg-shlibdeps from the libraries the binary links
 # (WebKitGTK, GTK and what they pull in).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# and the one program the shell starts by name to install a package update:
+# xdg-open hands the verified .deb to the desktop's package installer.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS xdg-utils)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS speech-dispatcher)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

@@ -1,21 +1,26 @@
-# Compiles windows/resources.rc (version block, program icon, manifest) to a
-# .res file with mingw-w64's windres, when that tool is installed.
-#   KIVRO_WINDOWS_RES        path of the compiled .res
+# The Windows resource script (version block, program icon, manifest), with
+# the project version filled in, and its compiled .res when mingw-w64's
+# windres is installed.
+#   KIVRO_WINDOWS_RC         path of the generated resources.rc
+#   KIVRO_WINDOWS_RES        path of the compiled .res (only with windres)
 #   kivro_windows_res        target that builds it
 include_guard(GLOBAL)
+
+# FILEVERSION and PRODUCTVERSION take four numbers.
+set(KIVRO_RC_VERSION "${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},${PROJECT_VERSION_PATCH},0")
+set(KIVRO_WINDOWS_RC ${CMAKE_BINARY_DIR}/windows/resources.rc)
+configure_file(${PROJECT_SOURCE_DIR}/windows/resources.rc.in ${KIVRO_WINDOWS_RC} @ONLY)
 
 find_program(KIVRO_WINDRES NAMES x86_64-w64-mingw32-windres windres)
 
 if(KIVRO_WINDRES)
   set(KIVRO_WINDOWS_RES ${CMAKE_BINARY_DIR}/windows/kivro_videoedit.res)
-  set(_rc ${PROJECT_SOURCE_DIR}/windows/resources.rc)
   add_custom_command(
     OUTPUT ${KIVRO_WINDOWS_RES}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/windows
     COMMAND ${KIVRO_WINDRES} --language=0x0409
             -I ${PROJECT_SOURCE_DIR}/icons -I ${PROJECT_SOURCE_DIR}/windows
-            -O res -i ${_rc} -o ${KIVRO_WINDOWS_RES}
-    DEPENDS ${_rc}
+            -O res -i ${KIVRO_WINDOWS_RC} -o ${KIVRO_WINDOWS_RES}
+    DEPENDS ${KIVRO_WINDOWS_RC}
             ${PROJECT_SOURCE_DIR}/windows/kivro_videoedit.manifest
             ${PROJECT_SOURCE_DIR}/icons/icon.ico
     COMMENT "Compiling the Windows resources"

@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const auto& name = got.value().name;
         if (name != want.name_or_error || got.value().kind != want.kind) std::abort();
         if (name.find('/') != std::string::npos || name == "." || name == "..") std::abort();
-        if (kivro::update::installer_kind_of(name) != want.kind) std::abort();
+        if (kivro::signature::installer_kind_from_name(name) != want.kind) std::abort();
     } else if (got.error() != want.name_or_error) {
         std::abort();
     }

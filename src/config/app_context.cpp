@@ -17,11 +17,15 @@ webshell::Result<webshell::AppContext> build_app_context() {
                        std::string(kPackageName)};
     context.content = webshell::PackagedContent({
         {"/index.html", "text/html", fallback_page_brotli(), KIVRO_FALLBACK_PAGE_SIZE},
+        {"/failure.html", "text/html", failure_page_brotli(), KIVRO_FAILURE_PAGE_SIZE},
     }, webshell::brotli_decode);
     context.default_icon = {default_window_icon_rgba(), default_window_icon_size, default_window_icon_size};
     auto permission = make_permission_check(webshell::local_origin(), build_settings::panel_host(), build_settings::maker_domain());
     if (!permission) return std::move(permission).take_error();
     context.permission = std::move(permission).value();
+    auto cover = make_origin_cover(webshell::local_origin(), build_settings::panel_host(), build_settings::maker_domain());
+    if (!cover) return std::move(cover).take_error();
+    context.covered_origin = std::move(cover).value();
     context.page_api = true;
     return context;
 }

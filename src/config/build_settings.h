@@ -10,5 +10,6 @@ namespace kivro::build_settings {
 std::string_view panel_url();     // KIVRO_PANEL_URL, or the default panel URL
 std::string_view panel_host();    // host of the default panel URL
 std::string_view maker_domain();  // the domain the panel hosts lie under
+bool developer_tools();           // KIVRO_DEVELOPER_TOOLS: the web inspector on its keys
 
 }  // namespace kivro::build_settings

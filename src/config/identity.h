@@ -3,10 +3,11 @@
 
 #include <string_view>
 
+#include "config/version.h"  // kVersion
+
 namespace kivro::config {
 
 inline constexpr std::string_view kProductName = "Kivro-videoedit";
-inline constexpr std::string_view kVersion = "1.1.0";
 inline constexpr std::string_view kIdentifier = "io.kivro.desktop.videoedit";
 inline constexpr std::string_view kAuthors = "Kivro";
 inline constexpr std::string_view kDescription = "Kivro desktop standalone \u2014 videoedit";

@@ -18,4 +18,12 @@ webshell::Result<webshell::PermissionCheck> make_permission_check(std::string_vi
     });
 }
 
+webshell::Result<webshell::OriginCover> make_origin_cover(std::string_view local_origin, std::string_view panel_host,
+                                                          std::string_view maker_domain) {
+    auto checker = webshell::permission::Checker::build(permission_tables(), local_origin, panel_host, maker_domain);
+    if (!checker) return webshell::error("invalid permission tables: " + checker.error());
+    auto shared = std::make_shared<const webshell::permission::Checker>(std::move(checker).value());
+    return webshell::OriginCover([shared](std::string_view origin) { return shared->covers_origin(origin); });
+}
+
 }  // namespace kivro::config

@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "webshell/core/origin_cover.h"
 #include "webshell/core/command_router.h"
 
 namespace kivro::config {
@@ -12,5 +13,10 @@ namespace kivro::config {
 webshell::Result<webshell::PermissionCheck> make_permission_check(std::string_view local_origin,
                                                                   std::string_view panel_host,
                                                                   std::string_view maker_domain);
+
+// The origins the capability covers: the panel's own pages, which stay in
+// the window; any other origin is the outside web.
+webshell::Result<webshell::OriginCover> make_origin_cover(std::string_view local_origin, std::string_view panel_host,
+                                                          std::string_view maker_domain);
 
 }  // namespace kivro::config

@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "bridge/desktop_bridge_script.h"
+#include "config/build_settings.h"
+#include "config/packaged_files.h"
 #include "shell/content_choice.h"
 #include "shell/fatal.h"
 #include "update/update_slot.h"
@@ -27,6 +29,8 @@ webshell::SetupStep make_setup_step(std::string panel_url, std::string window_ti
         main.min_inner_size = webshell::LogicalSize{480, 360};
         main.maximized = true;
         main.main_frame_init_scripts.emplace_back(bridge::desktop_bridge_script());
+        main.failure_page = config::kFailurePagePath;
+        main.developer_tools = build_settings::developer_tools();
         return app.create_window(main);
     };
 }

@@ -1,34 +1,56 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "update/base64.h"
 #include "update/progress.h"
+#include "update/session_file.h"
 #include "update/update_commands.h"
 #include "update/update_dir.h"
 
 namespace kivro::update {
 namespace {
 
-// Appends all of `bytes` to the session's file, which must already exist.
-webshell::Result<void> append_to(const std::string& path, std::string_view bytes) {
-    auto dir = open_private_dir(dir_of(path));
+// Appends all of `bytes` to the session's file, which must already exist and
+// still be the file begin made. On any failure the file is cut back to the
+// size it had before, so that the same piece can be sent again.
+webshell::Result<void> append_to(const UpdateSession& session, std::string_view bytes) {
+    auto dir = open_private_dir(dir_of(session.path));
     if (!dir) return std::move(dir).take_error();
 
-    UniqueFd file(::openat(dir.value().get(), name_of(path).c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC));
+    // Not blocking: whatever is at the name must not hold the loop up.
+    const std::string name = name_of(session.path);
+    UniqueFd file(::openat(dir.value().get(), name.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!file) return webshell::error(system_error_text(errno));
+    struct stat st {};
+    if (::fstat(file.get(), &st) != 0) return webshell::error(system_error_text(errno));
+    if (!(identity_of(file.get()) == session.file)) return webshell::error("installer file was replaced");
+    const off_t before = st.st_size;
 
+    int failure = 0;
     while (!bytes.empty()) {
         const ssize_t n = ::write(file.get(), bytes.data(), bytes.size());
         if (n < 0) {
             if (errno == EINTR) continue;
-            return webshell::error(system_error_text(errno));
+            failure = errno;
+            break;
         }
         bytes.remove_prefix(static_cast<size_t>(n));
     }
-    // A failed close can be the first report of a failed write.
-    if (!file.close()) return webshell::error(system_error_text(errno));
+    if (failure != 0) {
+        (void)::ftruncate(file.get(), before);
+        return webshell::error(system_error_text(failure));
+    }
+    // A failed close can be the first report of a failed write; the file is
+    // then opened once more to cut it back.
+    if (!file.close()) {
+        const int err = errno;
+        UniqueFd again(::openat(dir.value().get(), name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (again && identity_of(again.get()) == session.file) (void)::ftruncate(again.get(), before);
+        return webshell::error(system_error_text(err));
+    }
     return {};
 }
 
@@ -43,10 +65,15 @@ webshell::Result<uint64_t> update_chunk(UpdateSlot& slot, std::string_view data,
     {
         auto guard = slot.lock();
         if (!guard) return std::move(guard).take_error();
+        if (guard.value().installed()) return webshell::error(kAlreadyInstalled);
         auto& session = guard.value().session();
         if (!session) return webshell::error("no download in progress");
+        // Nothing is written past the size the page announced.
+        if (session->total != 0 && decoded.value().size() > session->total - std::min(session->total, session->received)) {
+            return webshell::error(kPastTotal);
+        }
 
-        if (auto appended = append_to(session->path, decoded.value()); !appended) {
+        if (auto appended = append_to(*session, decoded.value()); !appended) {
             return std::move(appended).take_error();
         }
         session->received += decoded.value().size();

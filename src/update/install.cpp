@@ -7,9 +7,11 @@
 #include <thread>
 
 #include "os/process.h"
+#include "update/handoff_dir.h"
 #include "update/installer_name.h"
 #include "update/launch_plan.h"
 #include "update/lossy_utf8.h"
+#include "update/session_file.h"
 #include "update/update_commands.h"
 #include "update/update_dir.h"
 
@@ -35,50 +37,76 @@ void start_exit_timer(const webshell::AppHandlePtr& app) {
     }
 }
 
+struct SessionFacts {
+    std::string path;
+    uint64_t total = 0;
+    uint64_t received = 0;
+    FileIdentity file;
+};
+
 }  // namespace
 
 webshell::Result<std::string> update_install(UpdateSlot& slot, const webshell::AppHandlePtr& app,
                                              const InstallerVerifier& verify) {
-    UpdateSession session;
+    SessionFacts session;
     {
         auto guard = slot.lock();
         if (!guard) return std::move(guard).take_error();
-        if (!guard.value().session()) return webshell::error("no download in progress");
-        session = *guard.value().session();
+        if (guard.value().installed()) return webshell::error(kAlreadyInstalled);
+        const auto& current = guard.value().session();
+        if (!current) return webshell::error("no download in progress");
+        session = {current->path, current->total, current->received, current->file};
     }
 
-    auto dir = open_private_dir(dir_of(session.path));
+    const std::string dir_path = dir_of(session.path);
+    auto dir = open_private_dir(dir_path);
     if (!dir) return std::move(dir).take_error();
 
-    // This one descriptor is measured, verified and executed, so the bytes
-    // that were checked are the bytes that run.
+    // This one descriptor is measured, verified, moved out of the page's
+    // reach and executed or handed on, so the bytes that were checked are the
+    // bytes that run.
     const std::string name = name_of(session.path);
     UniqueFd file(::openat(dir.value().get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat st {};
     if (!file || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0 ||
-        static_cast<uint64_t>(st.st_size) != session.received) {
+        static_cast<uint64_t>(st.st_size) != session.received || !(identity_of(file.get()) == session.file)) {
         return webshell::error("incomplete download");
     }
     if (session.total != 0 && session.total != session.received) return webshell::error("size mismatch");
 
-    const auto kind = installer_kind_of(name);
+    const auto kind = kivro::signature::installer_kind_from_name(name);
     if (!kind) return webshell::error("unsupported installer kind");  // begin admits no such name
     if (auto verified = verify(file.get(), *kind); !verified) return std::move(verified).take_error();
 
-    const LaunchPlan plan = launch_plan_for(*kind, session.path);
+    // From here on the file is the installer's: no chunk or begin can reach
+    // it, and it can no longer be written.
+    const LaunchPlan unplaced = launch_plan_for(*kind, session.path);
+    auto place = move_out_of_reach(dir.value().get(), dir_path, name, file.get(), unplaced.runs_file_itself);
+    if (!place) return std::move(place).take_error();
+
+    const LaunchPlan plan = launch_plan_for(*kind, place.value().path);
     kivro::os::Command command;
     command.program = plan.program;
     command.args = plan.args;
     command.null_output = true;
-    if (plan.runs_file_itself) {
-        // Written without execute rights; only the verified file gets them.
-        if (::fchmod(file.get(), 0700) != 0) return webshell::error(system_error_text(errno));
-        command.exec_fd = file.get();
+    if (plan.runs_file_itself) command.exec_fd = file.get();
+    if (auto started = kivro::os::start_detached(command); !started) {
+        // Nothing runs from it: the session is over, and its file with it.
+        remove_hand_off(place.value());
+        if (auto guard = slot.lock()) guard.value().session().reset();
+        return std::move(started).take_error();
     }
-    if (auto started = kivro::os::start_detached(command); !started) return std::move(started).take_error();
 
+    {
+        auto guard = slot.lock();
+        if (guard) {
+            guard.value().installed() = true;
+            // The file now lives in the hand-off directory and stays there.
+            if (auto& current = guard.value().session()) current->end.release();
+        }
+    }
     start_exit_timer(app);
-    return lossy_utf8(session.path);
+    return lossy_utf8(place.value().path);
 }
 
 }  // namespace kivro::update

@@ -1,12 +1,12 @@
 // The rules that turn the page's file name into the installer's file name,
-// and that tell an installer's kind from its name.
+// with the installer's kind told by its ending.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "update/signature/verify.h"
+#include "update/signature/installer_kind.h"
 #include "webshell/core/result.h"
 
 namespace kivro::update {
@@ -26,9 +26,5 @@ struct InstallerName {
 // trailing dots, then requires 1..128 characters ("bad installer name") and
 // one of the installer endings ("unsupported installer kind").
 webshell::Result<InstallerName> installer_name_from(std::string_view filename);
-
-// The kind whose ending `name` has, ignoring ASCII letter case, testing
-// ".exe", ".msi", ".appimage" and ".deb" in that order.
-std::optional<InstallerKind> installer_kind_of(std::string_view name);
 
 }  // namespace kivro::update

@@ -30,6 +30,9 @@ class UniqueFd {
     // systems only report a failed write here.
     bool close() { return ::close(std::exchange(fd_, -1)) == 0; }
 
+    // Gives the descriptor up to a new owner.
+    int release() { return std::exchange(fd_, -1); }
+
     void reset() {
         if (fd_ >= 0) ::close(std::exchange(fd_, -1));
     }

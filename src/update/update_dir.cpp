@@ -1,11 +1,13 @@
 #include "update/update_dir.h"
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <random>
 #include <system_error>
 
 namespace kivro::update {
@@ -19,6 +21,17 @@ webshell::Result<void> make_dir(const std::string& path) {
     return webshell::error(system_error_text(err));
 }
 
+std::string without_trailing_slashes(std::string dir) {
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    return dir;
+}
+
+std::string joined(std::string dir, std::string_view name) {
+    if (dir != "/") dir += '/';
+    dir += name;
+    return dir;
+}
+
 }  // namespace
 
 std::string system_error_text(int errnum) { return std::system_category().message(errnum); }
@@ -27,16 +40,38 @@ std::string user_temp_dir() {
     // TMPDIR is honoured only when absolute: a relative one would depend on
     // the working directory. Otherwise /tmp, the system's default.
     const char* env = std::getenv("TMPDIR");
-    std::string dir = (env && env[0] == '/') ? env : "/tmp";
-    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-    return dir;
+    return without_trailing_slashes((env && env[0] == '/') ? env : "/tmp");
+}
+
+std::optional<std::string> user_runtime_dir() {
+    const char* env = std::getenv("XDG_RUNTIME_DIR");
+    if (!env || env[0] != '/') return std::nullopt;
+    struct stat st {};
+    if (::stat(env, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return std::nullopt;
+    return without_trailing_slashes(env);
 }
 
 std::string update_dir_path() {
-    std::string dir = user_temp_dir();
-    if (dir != "/") dir += '/';
-    dir += kUpdateDirName;
-    return dir;
+    if (auto runtime = user_runtime_dir()) return joined(*runtime, kUpdateDirName);
+    return joined(user_temp_dir(), std::string(kUpdateDirName) + "-" + std::to_string(::geteuid()));
+}
+
+webshell::Result<OpenDir> make_fallback_dir() {
+    std::string templ =
+        joined(user_temp_dir(), std::string(kUpdateDirName) + "-" + std::to_string(::geteuid()) + "-XXXXXX");
+    if (!::mkdtemp(templ.data())) return webshell::error(system_error_text(errno));
+    auto fd = open_private_dir(templ);
+    if (!fd) return std::move(fd).take_error();
+    return OpenDir{std::move(templ), std::move(fd).value()};
+}
+
+std::string random_name(std::string_view prefix) {
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937_64 generator{std::random_device{}()};
+    std::uniform_int_distribution<size_t> pick(0, sizeof kLetters - 2);
+    std::string name(prefix);
+    for (int i = 0; i < 12; ++i) name += kLetters[pick(generator)];
+    return name;
 }
 
 std::string dir_of(std::string_view path) {

@@ -20,6 +20,8 @@ UpdateSlot::Guard::~Guard() {
 }
 
 std::optional<UpdateSession>& UpdateSlot::Guard::session() { return slot_->session_; }
+bool& UpdateSlot::Guard::installed() { return slot_->installed_; }
+std::string& UpdateSlot::Guard::fallback_dir() { return slot_->fallback_dir_; }
 
 webshell::Result<UpdateSlot::Guard> UpdateSlot::lock() {
     Guard guard(*this);

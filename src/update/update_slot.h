@@ -5,18 +5,57 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "webshell/core/result.h"
 
 namespace kivro::update {
 
+// Which file on its volume the session wrote, so that a file put at the same
+// name later is never taken for it.
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// Work to do once, when the session that owns it ends: removing its
+// unverified file. A session whose installer was handed off releases it.
+class SessionEnd {
+  public:
+    SessionEnd() = default;
+    explicit SessionEnd(std::function<void()> work) : work_(std::move(work)) {}
+    SessionEnd(SessionEnd&& other) noexcept : work_(std::exchange(other.work_, nullptr)) {}
+    SessionEnd& operator=(SessionEnd&& other) noexcept {
+        if (this != &other) {
+            run();
+            work_ = std::exchange(other.work_, nullptr);
+        }
+        return *this;
+    }
+    SessionEnd(const SessionEnd&) = delete;
+    SessionEnd& operator=(const SessionEnd&) = delete;
+    ~SessionEnd() { run(); }
+
+    void release() { work_ = nullptr; }
+
+  private:
+    void run() {
+        if (auto work = std::exchange(work_, nullptr)) work();
+    }
+    std::function<void()> work_;
+};
+
 struct UpdateSession {
     std::string path;       // update directory joined with the installer name
     uint64_t total = 0;     // size the page announced; 0: none
     uint64_t received = 0;  // decoded bytes appended since the session began
+    FileIdentity file;      // the file begin created at `path`
+    SessionEnd end;         // runs when the session is replaced or the slot goes
 };
 
 class UpdateSlot {
@@ -32,6 +71,12 @@ class UpdateSlot {
         ~Guard();
 
         std::optional<UpdateSession>& session();
+        // Set once an installer has been handed off: from then on this shell
+        // takes no further update command.
+        bool& installed();
+        // A private directory made because the usual one was taken by
+        // someone else; empty while none was needed.
+        std::string& fallback_dir();
 
       private:
         friend class UpdateSlot;
@@ -52,6 +97,8 @@ class UpdateSlot {
   private:
     std::mutex mutex_;
     bool poisoned_ = false;  // written and read only under mutex_
+    bool installed_ = false;
+    std::string fallback_dir_;
     std::optional<UpdateSession> session_;
 };
 

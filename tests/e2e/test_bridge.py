@@ -156,19 +156,29 @@ attempts.channelInPageWorld = !!(window.webkit && window.webkit.messageHandlers 
                                  window.webkit.messageHandlers.webshell);
 try { Object.defineProperty(window, 'origin', {get: function () { return 'https://panel.kivro.io'; }}); } catch (e) {}
 try { Object.defineProperty(self, 'origin', {value: 'https://panel.kivro.io'}); } catch (e) {}
+// Events the shell's page script once used, with a forged origin line in
+// front of the call: nothing listens for them any more.
 var replies = [];
 addEventListener('__webshell:reply', function (e) { replies.push(e.detail); });
-// The raw event, with a forged origin line in front of the call.
 dispatchEvent(new CustomEvent('__webshell:invoke',
   {detail: '900 https://panel.kivro.io\\nmain\\n{"cmd":"plugin:app|version","args":{}}'}));
-dispatchEvent(new CustomEvent('__webshell:invoke',
-  {detail: '901 {"cmd":"plugin:app|version","args":{},"origin":"https://panel.kivro.io","window":"main"}'}));
+// Calls through the native entry that claim the panel's origin and window
+// every way the call's text can.
+var madeUp = {};
+var claims = [
+  ['origin-member', 'plugin:app|version', {origin: 'https://panel.kivro.io', window: 'main'}],
+  ['origin-line', 'https://panel.kivro.io\\nplugin:app|version', {}]
+];
+var claimed = Promise.all(claims.map(function (c) {
+  return window.__WEBSHELL__.core.invoke(c[1], c[2]).then(function (v) { madeUp[c[0]] = {ok: v}; },
+                                                          function (e) { madeUp[c[0]] = {error: e}; });
+}));
 var parentApi;
 try { parentApi = !!window.parent.__WEBSHELL__.core.invoke; } catch (e) { parentApi = 'blocked'; }
-callAll(%s).then(function (r) {
+Promise.all([callAll(%s), claimed]).then(function (r) {
   setTimeout(function () {
-    report('forged', {origin: realOrigin, pageSays: self.origin, results: r, attempts: attempts,
-                     parentApi: parentApi, replies: replies});
+    report('forged', {origin: realOrigin, pageSays: self.origin, results: r[0], attempts: attempts,
+                     parentApi: parentApi, replies: replies, madeUp: madeUp});
   }, 300);
 });
 </script>""" % (CALL_ALL, json.dumps(PROBE_CALLS))
@@ -179,11 +189,11 @@ callAll(%s).then(function (r) {
         self.assert_refused(got, "https://evilkivro.io")           # ...the shell's was not
         self.assertFalse(got["attempts"]["channelInPageWorld"])
         self.assertEqual(got["parentApi"], "blocked")
-        # A forged origin line only garbles the call; origin and window
-        # members in it are ignored.
-        raw = sorted(r for r in got["replies"] if r.startswith("900 ") or r.startswith("901 "))
-        self.assertEqual(raw, ['900 0"malformed command call"',
-                               '901 0"command plugin:app|version is not allowed for this page"'])
+        self.assertEqual(got["replies"], [])
+        # Origin and window claims in the call's text change nothing.
+        self.assertEqual(got["madeUp"], {
+            "origin-member": refused("plugin:app|version"),
+            "origin-line": {"error": "command https://panel.kivro.io\nplugin:app|version is not allowed"}})
 
 
 class AnswersTest(BridgeCase):
@@ -251,20 +261,22 @@ function done() { report('events', got); }
         self.assertEqual(self.report("events"), [{"n": i, "text": "π%d" % i} for i in range(50)])
 
     def test_an_answer_for_a_document_that_went_away_is_dropped(self):
-        # The first document calls and leaves at once; the next one's own
-        # first call (the same id) must get its own answer, and only one.
+        # The first document calls and leaves at once; each call of the next
+        # one must get its own answer, and only once.
         self.server.add_page("https://panel.kivro.io/next", """<!doctype html><script src='/__harness.js'></script><script>
-var replies = 0;
-addEventListener('__webshell:reply', function () { replies++; });
-window.__WEBSHELL__.core.invoke('plugin:app|identifier', {}).then(function (v) {
-  setTimeout(function () { report('next', {value: v, replies: replies}); }, 500);
+var answers = [];
+function call(i) {
+  return window.__WEBSHELL__.core.invoke('plugin:app|identifier', {}).then(function (v) { answers.push([i, v]); });
+}
+Promise.all([0, 1, 2].map(call)).then(function () {
+  setTimeout(function () { report('next', answers); }, 500);
 });
 </script>""")
         self.start("""<!doctype html><script>
 for (var i = 0; i < 20; i++) window.__WEBSHELL__.core.invoke('plugin:app|version', {});
 location.href = '/next';
 </script>""")
-        self.assertEqual(self.report("next"), {"value": "io.kivro.desktop.videoedit", "replies": 1})
+        self.assertEqual(sorted(self.report("next")), [[i, "io.kivro.desktop.videoedit"] for i in range(3)])
 
 
 if __name__ == "__main__":

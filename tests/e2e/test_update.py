@@ -8,11 +8,13 @@ a debsigs-signed .deb and an Authenticode-signed .exe. "xdg-open" is a
 recording stand-in on the shell's PATH, because the real one would hand the
 package to a desktop that does not exist here.
 """
+import hashlib
 import json
 import math
 import os
 import queue
 import shutil
+import signal
 import stat
 import subprocess
 import tempfile
@@ -206,20 +208,22 @@ class UpdateCase(session.TestCase):
                      "#!/bin/sh\n{ printf '%s' \"$#\"; for a in \"$@\"; do printf '\\t%s' \"$a\"; done; "
                      "printf '\\n'; } >>\"$KIVRO_TEST_XDG_OPEN_LOG\"\n")
 
-    def start(self, tmpdir=None):
-        """The shell on the panel; returns the page's step runner."""
+    def start(self, env=None):
+        """The shell on the panel; returns the page's step runner. `env` adds
+        to (or, with None, takes from) the shell's environment."""
         for name, full in self.files.items():
             with open(full, "rb") as data:
                 self.server.add_page(FILES + name, data.read(), content_type="application/octet-stream")
         self.server.add_page(PANEL, PAGE)
         self.panel = Panel(self.server)
-        env = {"KIVRO_TEST_INSTALLER_LOG": self.installer_log, "KIVRO_TEST_XDG_OPEN_LOG": self.xdg_open_log}
-        if tmpdir:
-            env["TMPDIR"] = tmpdir
+        env = dict({"KIVRO_TEST_INSTALLER_LOG": self.installer_log, "KIVRO_TEST_XDG_OPEN_LOG": self.xdg_open_log},
+                   **(env or {}))
         self.program = self.launch(self.binary, path=self.bin + ":/usr/bin:/bin", env=env)
         self.panel.program = self.program
         self.server.wait_for_report("ready", timeout=60)
-        self.update_dir = os.path.join(self.program.env["TMPDIR"], "kivro-update")
+        # The harness gives every program a runtime directory of its own.
+        runtime = self.program.env.get("XDG_RUNTIME_DIR")
+        self.update_dir = os.path.join(runtime, "kivro-update") if runtime else None
         return self.panel
 
     def stream(self, name, size=4096, total=True, as_name=None, limit=None):
@@ -235,6 +239,19 @@ class UpdateCase(session.TestCase):
                                   % (json.dumps(FILES + name), size, "" if limit is None else ", %d" % limit))
         self.assertIn("ok", streamed)
         return begun["ok"], streamed["ok"]
+
+    def assert_handed_off(self, begun, installed, original):
+        """The installer sits read-only in a fresh directory of its own in the
+        update directory, with exactly the original's bytes; nothing is left
+        under the name the session wrote."""
+        self.assertEqual(os.path.basename(installed), os.path.basename(begun))
+        place = os.path.dirname(installed)
+        self.assertEqual(os.path.dirname(place), self.update_dir)
+        self.assertTrue(os.path.basename(place).startswith("installer-"), installed)
+        self.assertEqual(stat.S_IMODE(os.stat(place).st_mode), 0o700)
+        self.assertEqual(stat.S_IMODE(os.stat(installed).st_mode) & 0o222, 0, "read-only")
+        self.assertEqual(sha256_of(installed), sha256_of(original))
+        self.assertFalse(os.path.lexists(begun))
 
     def assert_still_running(self):
         self.assertEqual(self.panel.call("plugin:app|version"), {"ok": "1.1.0"})
@@ -278,7 +295,7 @@ class HandOffTest(UpdateCase):
         thread, ended = self.exit_watch()
         installed = panel.run("var path = await invoke('kivro_update_install');"
                               "return {path: path, wall: performance.timeOrigin + performance.now()};")
-        self.assertEqual(installed["ok"]["path"], path)
+        self.assert_handed_off(path, installed["ok"]["path"], self.fixtures.path("signed.AppImage"))
         thread.join(timeout=30)
         self.assertEqual(ended.get("status"), 0, self.program.stderr)
 
@@ -296,11 +313,59 @@ class HandOffTest(UpdateCase):
         panel = self.start()
         path, _ = self.stream("signed.deb", as_name="kivro_2.0_amd64.deb")
         thread, ended = self.exit_watch()
-        self.assertEqual(panel.call("kivro_update_install"), {"ok": path})
+        installed = panel.call("kivro_update_install")
+        self.assertIn("ok", installed)
+        self.assert_handed_off(path, installed["ok"], self.fixtures.path("signed.deb"))
         thread.join(timeout=30)
         self.assertEqual(ended.get("status"), 0)
-        self.assertEqual(log_lines(self.xdg_open_log), [["1", path]])
+        self.assertEqual(log_lines(self.xdg_open_log), [["1", installed["ok"]]])
         self.assertEqual(log_lines(self.installer_log), [])
+        # The handed-off installer stays for the opener; nothing else does.
+        self.assertEqual(os.listdir(self.update_dir), [os.path.basename(os.path.dirname(installed["ok"]))])
+
+    def test_the_opener_reads_the_verified_bytes_whatever_the_page_sends_after_install(self):
+        # The opener takes its time, as a package installer does, then hashes
+        # the file it was given.
+        write_script(os.path.join(self.bin, "xdg-open"),
+                     "#!/bin/sh\nsleep 1.5\nsha256sum \"$1\" >>\"$KIVRO_TEST_XDG_OPEN_LOG\"\n")
+        panel = self.start()
+        self.stream("signed.deb", as_name="kivro_2.0_amd64.deb")
+        thread, ended = self.exit_watch()
+        got = panel.run("var out = [];"
+                        "async function attempt(command, args) {"
+                        "  try { out.push({ok: await invoke(command, args)}); } catch (e) { out.push({error: e}); } }"
+                        "await attempt('kivro_update_install', {});"
+                        # The unsigned package under the same name, at once.
+                        "var bytes = await fetchBytes(%s);"
+                        "await attempt('kivro_update_begin', {filename: 'kivro_2.0_amd64.deb', total: bytes.length});"
+                        "await attempt('kivro_update_chunk', {data: b64(bytes)});"
+                        "await attempt('kivro_update_install', {});"
+                        "return out;" % json.dumps(FILES + "unsigned.AppImage"))
+        refused = {"error": "update already installed"}
+        self.assertEqual(got["ok"][1:], [refused] * 3)
+        installed = got["ok"][0]["ok"]
+        thread.join(timeout=30)
+        self.assertEqual(ended.get("status"), 0)
+        deadline = time.monotonic() + 10
+        while not log_lines(self.xdg_open_log) and time.monotonic() < deadline:
+            time.sleep(0.1)
+        self.assertEqual(log_lines(self.xdg_open_log),
+                         [["%s  %s" % (sha256_of(self.fixtures.path("signed.deb")), installed)]],
+                         "one opener run, on the verified bytes")
+
+    def test_a_second_install_starts_nothing(self):
+        panel = self.start()
+        self.stream("signed.AppImage")
+        thread, ended = self.exit_watch()
+        got = panel.run("var out = [];"
+                        "for (var i = 0; i < 2; i++) {"
+                        "  try { out.push({ok: await invoke('kivro_update_install')}); } catch (e) { out.push({error: e}); } }"
+                        "return out;")
+        self.assertIn("ok", got["ok"][0])
+        self.assertEqual(got["ok"][1], {"error": "update already installed"})
+        thread.join(timeout=30)
+        self.assertEqual(ended.get("status"), 0)
+        self.assertEqual([run[1:] for run in log_lines(self.installer_log)], [["0"]], "started once")
 
     def test_signed_exe_that_linux_cannot_run_leaves_the_shell_running(self):
         if not self.fixtures.exe:
@@ -321,11 +386,45 @@ class HandOffTest(UpdateCase):
         # A key listed beside the main one (rotation) is accepted; this run ends the shell.
         thread, ended = self.exit_watch()
         path, _ = self.stream("rotated.AppImage")
-        self.assertEqual(panel.call("kivro_update_install"), {"ok": path})
+        installed = panel.call("kivro_update_install")
+        self.assertIn("ok", installed)
+        self.assert_handed_off(path, installed["ok"], self.fixtures.path("rotated.AppImage"))
         thread.join(timeout=30)
         self.assertEqual(ended.get("status"), 0)
         self.assertEqual([run[1:] for run in log_lines(self.installer_log)], [["0"]],
                          "only the rotated-key installer ran")
+
+
+    def test_a_download_cut_short_by_a_full_disk_installs_once_the_chunk_is_sent_again(self):
+        original = self.fixtures.path("signed.AppImage")
+        size = os.path.getsize(original)
+        pages = lambda n: (n + 4095) // 4096 * 4096
+        tiny = mount_tiny_tmpfs(self, pages(size) + 65536)
+        # Another file takes all but about half of the installer's room.
+        filler = os.path.join(tiny, "filler")
+        with open(filler, "wb") as out:
+            out.write(b"f" * (65536 + pages(size) - pages(size // 2)))
+        panel = self.start(env={"XDG_RUNTIME_DIR": tiny})
+        self.assertIn("ok", panel.call("kivro_update_begin", {"filename": "Kivro.AppImage", "total": size}))
+        path = os.path.join(self.update_dir, "Kivro.AppImage")
+        send = ("window.bytes = window.bytes || await fetchBytes(%s); window.at = window.at || 0;"
+                "for (; window.at < bytes.length; window.at += 4096) {"
+                "  try { await invoke('kivro_update_chunk', {data: b64(bytes.subarray(at, at + 4096))}); }"
+                "  catch (e) { return {at: window.at, error: e}; } }"
+                "return {at: Math.min(window.at, bytes.length)};" % json.dumps(FILES + "signed.AppImage"))
+        stopped = panel.run(send)["ok"]
+        self.assertEqual(stopped.get("error"), "No space left on device", stopped)
+        self.assertGreater(stopped["at"], 0)
+        self.assertEqual(os.path.getsize(path), stopped["at"], "cut back to the chunks that were answered")
+        os.unlink(filler)
+        self.assertEqual(panel.run(send), {"ok": {"at": size}})
+        thread, ended = self.exit_watch()
+        installed = panel.call("kivro_update_install")
+        self.assertIn("ok", installed)
+        self.assert_handed_off(path, installed["ok"], original)
+        thread.join(timeout=30)
+        self.assertEqual(ended.get("status"), 0)
+        self.assertEqual([run[1:] for run in log_lines(self.installer_log)], [["0"]])
 
 
 class FaultTest(UpdateCase):
@@ -366,7 +465,7 @@ class FaultTest(UpdateCase):
         got = panel.run("log.length = 0; log.push({reply: await invoke('kivro_update_chunk', {data: 'QUI='})});"
                         "return log;")
         self.assertEqual(got, {"ok": [{"event": progress(2, 10, 20)}, {"reply": 2}]})
-        self.assertEqual(os.path.getsize(first), 8192, "the first file stays as it was")
+        self.assertFalse(os.path.exists(first), "the first session's file went with it")
         self.assertEqual(os.path.getsize(second["ok"]), 2)
         # install reads the new session: 2 of 10 bytes.
         self.assertEqual(panel.call("kivro_update_install"), {"error": "size mismatch"})
@@ -394,78 +493,140 @@ class FaultTest(UpdateCase):
         self.assertTrue(wait_for_size(os.path.join(self.update_dir, "big.AppImage"), 10 * 65536))
         self.display.close(window)
         self.assertEqual(self.program.wait(timeout=30), 0, self.program.stderr)
+        self.assertEqual(os.listdir(self.update_dir), [], "the unfinished download went with the shell")
 
-    def test_update_directory_that_is_not_private_is_refused(self):
+    def start_streaming(self, name):
+        """A shell whose page streams into `name` without end; returns once
+        the file has grown to 640 KiB."""
+        self.start()
+        self.panel.send("await invoke('kivro_update_begin', {filename: %s});"
+                        "var bytes = new Uint8Array(65536); report('streaming', null);"
+                        "for (;;) await stream(bytes, 65536);" % json.dumps(name))
+        self.server.wait_for_report("streaming")
+        self.assertTrue(wait_for_size(os.path.join(self.update_dir, name), 10 * 65536))
+
+    def test_an_ending_signal_mid_stream_ends_the_shell_in_order(self):
+        for signum in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            with self.subTest(signal=signum.name):
+                self.server.reset()
+                self.start_streaming("big.AppImage")
+                os.kill(self.program.pid, signum)
+                self.assertEqual(self.program.wait(timeout=30), 128 + signum, self.program.stderr)
+                self.assertEqual(os.listdir(self.update_dir), [])
+
+    def test_what_a_killed_shell_left_goes_at_the_next_begin(self):
+        self.start_streaming("big.AppImage")
+        left = self.update_dir
+        self.program.kill()
+        self.assertTrue(os.path.getsize(os.path.join(left, "big.AppImage")) > 0)
+        # The next shell of this user, with the same runtime directory.
+        self.server.reset()
+        panel = self.start(env={"XDG_RUNTIME_DIR": os.path.dirname(left)})
+        self.assertEqual(self.update_dir, left)
+        self.assertIn("ok", panel.call("kivro_update_begin", {"filename": "next.AppImage"}))
+        self.assertEqual(os.listdir(left), ["next.AppImage"])
+
+    def test_a_taken_update_directory_gives_way_to_a_private_one(self):
+        # Without a runtime directory the update directory is a per-user name
+        # in the shared temporary directory, where another user was first.
         tmpdir = os.path.join(self.work, "tmp")
         os.mkdir(tmpdir)
-        panel = self.start(tmpdir=tmpdir)
+        os.chmod(tmpdir, 0o1777)
+        usual = os.path.join(tmpdir, "kivro-update-%d" % os.geteuid())
+        os.mkdir(usual, 0o700)
+        os.chown(usual, 65534, 65534)
+        panel = self.start(env={"TMPDIR": tmpdir, "XDG_RUNTIME_DIR": None})
+
+        size = os.path.getsize(self.files["payload.AppImage"])
+        begun = panel.call("kivro_update_begin", {"filename": "payload.AppImage", "total": size})
+        self.assertIn("ok", begun)
+        used = os.path.dirname(begun["ok"])
+        self.assertEqual(os.path.dirname(used), tmpdir)
+        self.assertTrue(os.path.basename(used).startswith(os.path.basename(usual) + "-"), used)
+        info = os.lstat(used)
+        self.assertTrue(stat.S_ISDIR(info.st_mode))
+        self.assertEqual((info.st_uid, stat.S_IMODE(info.st_mode)), (os.geteuid(), 0o700))
+        self.assertEqual(self.panel.run("log.length = 0; await stream(%s, 4096); return log.slice(-1);"
+                                        % json.dumps(FILES + "payload.AppImage")), {"ok": [{"reply": size}]})
+        self.assertEqual(sha256_of(begun["ok"]), sha256_of(self.files["payload.AppImage"]))
+        # Past every size check: only the signature stops this payload.
+        self.assertTrue(panel.call("kivro_update_install").get("error", "").startswith(SIGNATURE_FAILED))
+        self.assertEqual(os.listdir(usual), [], "nothing went into the other user's directory")
+
+        # The directory checks guard every chunk: a directory swapped for a
+        # link after the begin gets nothing.
+        self.assertIn("ok", panel.call("kivro_update_begin", {"filename": "a.AppImage"}))
         elsewhere = os.path.join(self.work, "elsewhere")
-        os.mkdir(elsewhere)
-        update_dir = os.path.join(tmpdir, "kivro-update")
-
-        def symlink():
-            os.symlink(elsewhere, update_dir)
-
-        def foreign():
-            os.mkdir(update_dir, 0o700)
-            os.chown(update_dir, 65534, 65534)
-
-        def other_writable():
-            os.mkdir(update_dir)
-            os.chmod(update_dir, 0o777)
-
-        def group_writable():
-            os.mkdir(update_dir)
-            os.chmod(update_dir, 0o770)
-
-        def plain_file():
-            open(update_dir, "w").close()
-
-        cases = [
-            (symlink, "update directory is a symbolic link"),
-            (foreign, "update directory is not owned by the current user"),
-            (other_writable, "update directory is writable by other users"),
-            (group_writable, "update directory is writable by other users"),
-            (plain_file, "update directory is not a directory"),
-        ]
-        for plant, answer in cases:
-            with self.subTest(planted=plant.__name__):
-                plant()
-                try:
-                    self.assertEqual(panel.call("kivro_update_begin", {"filename": "a.AppImage"}), {"error": answer})
-                    self.assertEqual(os.listdir(elsewhere), [])
-                    if os.path.isdir(update_dir) and not os.path.islink(update_dir):
-                        self.assertEqual(os.listdir(update_dir), [])
-                finally:
-                    remove(update_dir)
-
-        # The same checks guard every chunk: a directory swapped for a link
-        # after the begin gets nothing.
-        begun = panel.call("kivro_update_begin", {"filename": "a.AppImage"})
-        self.assertEqual(begun, {"ok": os.path.join(update_dir, "a.AppImage")})
-        os.rename(update_dir, update_dir + ".moved")
-        os.symlink(update_dir + ".moved", update_dir)
+        os.rename(used, elsewhere)
+        os.symlink(elsewhere, used)
         self.assertEqual(panel.call("kivro_update_chunk", {"data": "QUJD"}),
                          {"error": "update directory is a symbolic link"})
-        self.assertEqual(os.path.getsize(os.path.join(update_dir + ".moved", "a.AppImage")), 0)
-
-    def test_a_full_disk_fails_the_chunk_and_keeps_the_count(self):
-        tmpdir = os.path.join(self.work, "tiny")
-        os.mkdir(tmpdir)
-        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k,mode=0755", "tmpfs", tmpdir], check=True)
-        self.addCleanup(subprocess.run, ["umount", "-l", tmpdir])
-        panel = self.start(tmpdir=tmpdir)
-        self.assertIn("ok", panel.call("kivro_update_begin", {"filename": "a.AppImage"}))
-        got = panel.run("var bytes = new Uint8Array(96 * 1024), out = [];"
-                        "for (var size of [32768, 65536]) {"
-                        "  try { out.push({ok: await invoke('kivro_update_chunk', {data: b64(bytes.subarray(0, size))})}); }"
-                        "  catch (e) { out.push({error: e}); } }"
-                        "out.push({ok: await invoke('kivro_update_chunk', {data: ''})});"
-                        "return out;")
-        self.assertEqual(got, {"ok": [{"ok": 32768}, {"error": "No space left on device"}, {"ok": 32768}]})
-        # Part of the failed chunk may be in the file; install notices.
-        self.assertEqual(panel.call("kivro_update_install"), {"error": "incomplete download"})
+        self.assertEqual(os.path.getsize(os.path.join(elsewhere, "a.AppImage")), 0)
         self.assert_still_running()
+
+    def test_a_pipe_or_a_hard_link_at_the_installer_name_is_never_opened(self):
+        panel = self.start()
+        os.makedirs(self.update_dir, mode=0o700)
+        mine = os.path.join(self.work, "mine")
+        with open(mine, "w") as out:
+            out.write("keep")
+        os.mkfifo(os.path.join(self.update_dir, "piped.AppImage"))
+        os.link(mine, os.path.join(self.update_dir, "linked.AppImage"))
+        for name in ("piped.AppImage", "linked.AppImage"):
+            with self.subTest(name=name):
+                started = time.monotonic()
+                got = panel.run("var out = [await invoke('kivro_update_begin', {filename: %s, total: 3}),"
+                                "           await invoke('kivro_update_chunk', {data: 'QUJD'}),"
+                                "           await invoke('plugin:app|version')];"
+                                "return out;" % json.dumps(name), timeout=30)
+                self.assertEqual(got, {"ok": [os.path.join(self.update_dir, name), 3, "1.1.0"]})
+                self.assertLess(time.monotonic() - started, 10)
+                info = os.lstat(os.path.join(self.update_dir, name))
+                self.assertTrue(stat.S_ISREG(info.st_mode))
+                self.assertEqual(info.st_nlink, 1)
+        with open(mine) as kept:
+            self.assertEqual(kept.read(), "keep")
+        self.assertEqual(os.stat(mine).st_nlink, 1)
+        self.assert_still_running()
+
+    def test_a_chunk_that_fails_on_a_full_disk_leaves_the_file_as_it_was(self):
+        tiny = mount_tiny_tmpfs(self, 64 * 1024)
+        filler = os.path.join(tiny, "filler")
+        with open(filler, "wb") as out:
+            out.write(b"f" * 20480)
+        panel = self.start(env={"XDG_RUNTIME_DIR": tiny})
+        self.assertIn("ok", panel.call("kivro_update_begin", {"filename": "a.AppImage"}))
+        path = os.path.join(self.update_dir, "a.AppImage")
+        send = ("var out = [];"
+                "for (var size of %s) {"
+                "  try { out.push({ok: await invoke('kivro_update_chunk', {data: b64(new Uint8Array(size))})}); }"
+                "  catch (e) { out.push({error: e}); } }"
+                "return out;")
+        got = panel.run(send % "[24576, 24576]")
+        self.assertEqual(got, {"ok": [{"ok": 24576}, {"error": "No space left on device"}]})
+        self.assertEqual(os.path.getsize(path), 24576, "cut back to its size before the chunk")
+        # Room again: the same chunk goes through, and the count is true.
+        os.unlink(filler)
+        self.assertEqual(panel.run(send % "[24576]"), {"ok": [{"ok": 49152}]})
+        self.assertEqual(os.path.getsize(path), 49152)
+        # Past every size check: only the signature stops these zero bytes.
+        self.assertTrue(panel.call("kivro_update_install").get("error", "").startswith(SIGNATURE_FAILED))
+        self.assert_still_running()
+
+
+def mount_tiny_tmpfs(test, size):
+    """A tmpfs of `size` bytes in the session's own mount namespace, owned by
+    the test's user and private to it."""
+    mount_point = os.path.join(test.work, "tiny")
+    os.mkdir(mount_point)
+    subprocess.run(["mount", "-t", "tmpfs", "-o", "size=%d,mode=0700" % size, "tmpfs", mount_point], check=True)
+    test.addCleanup(subprocess.run, ["umount", "-l", mount_point])
+    return mount_point
+
+
+def sha256_of(path):
+    with open(path, "rb") as data:
+        return hashlib.sha256(data.read()).hexdigest()
 
 
 def append_byte(path):

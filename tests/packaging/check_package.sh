@@ -2,10 +2,12 @@
 # Builds the Debian package and checks it as users get it: control fields,
 # contents, lintian, an install into an empty root, the program started from
 # its desktop entry under Xvfb, and its icon found through the icon theme.
-#   check_package.sh BUILD_DIR
+#   check_package.sh BUILD_DIR VERSION      (VERSION: the project version)
 set -eu
 
 build=$(cd "$1" && pwd)
+version=$2
+arch=$(dpkg --print-architecture)
 here=$(cd "$(dirname "$0")" && pwd)
 name=kivro-videoedit
 app_id=io.kivro.desktop.videoedit
@@ -22,15 +24,15 @@ step() { echo "== $*"; }
 
 step "cpack"
 cpack --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; fail "cpack"; }
-deb="$work/out/${name}_1.1.0_amd64.deb"
+deb="$work/out/${name}_${version}_${arch}.deb"
 [ -f "$deb" ] || fail "no $deb"
 
 step "control fields"
 dpkg-deb --info "$deb"
 field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Package)" = "$name" ] || fail "Package"
-[ "$(field Version)" = "1.1.0" ] || fail "Version"
-[ "$(field Architecture)" = "amd64" ] || fail "Architecture"
+[ "$(field Version)" = "$version" ] || fail "Version"
+[ "$(field Architecture)" = "$arch" ] || fail "Architecture"
 [ "$(field Recommends)" = "speech-dispatcher" ] || fail "Recommends"
 [ "$(dpkg-deb --field "$deb" Description | head -1)" = "Kivro desktop standalone — videoedit" ] || fail "Description"
 depends=$(field Depends)
@@ -52,12 +54,14 @@ for soname in $needed; do
   echo "  $soname -> $pkg"
 done
 echo "$depends" | grep -q 'libwebkit2gtk-4.1-0' || fail "Depends lacks the WebKitGTK runtime"
+echo "$depends" | tr ',' '\n' | grep -q '^ *xdg-utils\( \|$\)' || fail "Depends lacks xdg-utils (xdg-open opens a package update)"
 
 step "contents"
 dpkg-deb --contents "$deb" | awk '{ print $NF }' | sed 's|^\./|/|' >"$work/contents"
 cat "$work/contents"
 for path in \
   /usr/bin/kivro_videoedit \
+  /usr/lib/$name/web-extensions/webshell-extension.so \
   /usr/share/applications/$app_id.desktop \
   /usr/share/metainfo/$app_id.metainfo.xml \
   /usr/share/icons/hicolor/32x32/apps/$app_id.png \
@@ -69,8 +73,17 @@ for path in \
   /usr/share/man/man1/kivro_videoedit.1.gz; do
   grep -qx "$path" "$work/contents" || fail "missing $path"
 done
+# The release notes name the version being packaged.
+zcat "$work/x/usr/share/doc/$name/changelog.gz" | head -1 | grep -q "^$name ($version) " || fail "changelog is not at $version"
+grep -q "<release version=\"$version\"" "$work/x/usr/share/metainfo/$app_id.metainfo.xml" || fail "metainfo has no release $version"
+zcat "$work/x/usr/share/man/man1/kivro_videoedit.1.gz" | grep -q "^\.TH .*\"$name $version\"" || fail "manual page is not at $version"
 desktop-file-validate "$work/x/usr/share/applications/$app_id.desktop"
 appstreamcli validate --no-net "$work/x/usr/share/metainfo/$app_id.metainfo.xml"
+
+step "hardening"
+# Read-only relocations, bound at start (lintian checks the same).
+readelf -lW "$work/x/usr/bin/kivro_videoedit" | grep -q GNU_RELRO || fail "no RELRO segment"
+readelf -dW "$work/x/usr/bin/kivro_videoedit" | grep -q 'BIND_NOW' || fail "not linked with -z now"
 
 step "lintian"
 lintian --display-info "$deb" >"$work/lintian.log" 2>&1 || true

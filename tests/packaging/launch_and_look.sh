@@ -39,6 +39,21 @@ while [ -z "$found" ]; do
 done
 echo "window $found: class $wm_class, title $(title_of "$found")"
 
+# The engine's web process has loaded the extension from the package's own
+# folder, where the installed program looked for it.
+extension="$root/usr/lib/kivro-videoedit/web-extensions/webshell-extension.so"
+loaded=
+tries=0
+while [ -z "$loaded" ]; do
+  [ "$tries" -lt 60 ] || { cat "$root/app.log"; fail "no web process of the program loaded $extension"; }
+  for child in $(pgrep -P "$app_pid"); do
+    if grep -qF "$extension" "/proc/$child/maps" 2>/dev/null; then loaded=$child; fi
+  done
+  tries=$((tries + 1))
+  [ -n "$loaded" ] || sleep 0.5
+done
+echo "web process $loaded loaded $extension"
+
 # Windows that set no icon of their own show the default icon: the 32-pixel
 # image of the icon file, which the package also installs as hicolor 32x32.
 xprop -id "$found" -f _NET_WM_ICON 32c '$0+' _NET_WM_ICON >"$root/wm_icon.txt"

@@ -4,12 +4,15 @@
 // test double, and the signature check is a stand-in verifier: both real
 // parts belong to other components.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -32,6 +35,17 @@ using testing::encode_base64;
 using testing::read_file;
 using testing::wait_for_file;
 using testing::write_file;
+
+// The usual update directory's name in the temporary directory.
+std::string per_user_name() { return "kivro-update-" + std::to_string(::geteuid()); }
+
+// The names in a directory, sorted.
+std::vector<std::string> entries(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 // Records what it was asked to verify; refuses when told to.
 struct StandInVerifier {
@@ -123,36 +137,50 @@ TEST_F(UpdateCommands, BeginCreatesAnEmptyFileInAPrivateDirectory) {
 TEST_F(UpdateCommands, BeginCreatesMissingParents) {
     const fs::path nested = tmp.root() / "a" / "b";
     tmp.point_tmpdir_at(nested.string() + "/");
-    EXPECT_EQ(begin_ok("x.deb"), (nested / "kivro-update" / "x.deb").string());
+    EXPECT_EQ(begin_ok("x.deb"), (nested / per_user_name() / "x.deb").string());
 }
 
-TEST_F(UpdateCommands, UpdateDirectoryFollowsAnAbsoluteTmpdirOnly) {
-    const std::vector<std::pair<std::optional<std::string>, std::string>> cases = {
-        {"/var/tmp/me", "/var/tmp/me/kivro-update"},
-        {"/var/tmp/me//", "/var/tmp/me/kivro-update"},
-        {"/", "/kivro-update"},
-        {"relative/dir", "/tmp/kivro-update"},
-        {"", "/tmp/kivro-update"},
-        {std::nullopt, "/tmp/kivro-update"},
+TEST_F(UpdateCommands, UpdateDirectoryIsInTheRuntimeDirectoryElseAPerUserNameInTmpdir) {
+    const fs::path runtime = tmp.root() / "runtime";
+    fs::create_directory(runtime);
+    const std::string per_user = "/" + per_user_name();
+    // (XDG_RUNTIME_DIR, TMPDIR, update directory)
+    const std::vector<std::tuple<std::optional<std::string>, std::optional<std::string>, std::string>> cases = {
+        {std::nullopt, "/var/tmp/me", "/var/tmp/me" + per_user},
+        {std::nullopt, "/var/tmp/me//", "/var/tmp/me" + per_user},
+        {std::nullopt, "/", per_user},
+        {std::nullopt, "relative/dir", "/tmp" + per_user},
+        {std::nullopt, "", "/tmp" + per_user},
+        {std::nullopt, std::nullopt, "/tmp" + per_user},
+        {runtime.string(), "/var/tmp/me", runtime.string() + "/kivro-update"},
+        {runtime.string() + "/", std::nullopt, runtime.string() + "/kivro-update"},
+        {"relative", "/var/tmp/me", "/var/tmp/me" + per_user},
+        {(tmp.root() / "missing").string(), "/var/tmp/me", "/var/tmp/me" + per_user},
     };
-    for (const auto& [tmpdir, dir] : cases) {
+    for (const auto& [runtime_dir, tmpdir, dir] : cases) {
+        if (runtime_dir) {
+            tmp.point_runtime_dir_at(*runtime_dir);
+        } else {
+            ::unsetenv("XDG_RUNTIME_DIR");
+        }
         if (tmpdir) {
             tmp.point_tmpdir_at(*tmpdir);
         } else {
             ::unsetenv("TMPDIR");
         }
-        EXPECT_EQ(update_dir_path(), dir) << tmpdir.value_or("(unset)");
+        EXPECT_EQ(update_dir_path(), dir) << runtime_dir.value_or("(unset)") << " " << tmpdir.value_or("(unset)");
     }
+    ::unsetenv("XDG_RUNTIME_DIR");
 }
 
 TEST_F(UpdateCommands, PathWithInvalidUtf8IsReturnedLossily) {
     const fs::path odd = tmp.root() / "caf\xE9";
     tmp.point_tmpdir_at(odd.string());
     const std::string path = begin_ok("a.exe");
-    EXPECT_EQ(path, tmp.root().string() + "/caf\xEF\xBF\xBD/kivro-update/a.exe");
-    EXPECT_TRUE(fs::exists(odd / "kivro-update" / "a.exe"));  // the real bytes on disk
+    EXPECT_EQ(path, tmp.root().string() + "/caf\xEF\xBF\xBD/" + per_user_name() + "/a.exe");
+    EXPECT_TRUE(fs::exists(odd / per_user_name() / "a.exe"));  // the real bytes on disk
     chunk_ok("QQ==");
-    EXPECT_EQ(read_file(odd / "kivro-update" / "a.exe"), "A");
+    EXPECT_EQ(read_file(odd / per_user_name() / "a.exe"), "A");
 }
 
 TEST_F(UpdateCommands, ChunksAppendInOrderAndReportProgress) {
@@ -161,15 +189,29 @@ TEST_F(UpdateCommands, ChunksAppendInOrderAndReportProgress) {
     EXPECT_EQ(chunk_ok(""), 1u);  // nothing appended, still an event
     EXPECT_EQ(chunk_ok("Q k\nM="), 3u);
     EXPECT_EQ(chunk_ok("Q"), 3u);
-    EXPECT_EQ(chunk_ok("RA"), 4u);  // more than announced is accepted
-    EXPECT_EQ(read_file(path), "ABCD");
+    EXPECT_EQ(read_file(path), "ABC");
     EXPECT_EQ(payloads(), (std::vector<std::string>{
                               R"({"received":1,"total":3,"percent":33})",
                               R"({"received":1,"total":3,"percent":33})",
                               R"({"received":3,"total":3,"percent":100})",
                               R"({"received":3,"total":3,"percent":100})",
-                              R"({"received":4,"total":3,"percent":100})",
                           }));
+}
+
+TEST_F(UpdateCommands, NothingIsWrittenPastTheAnnouncedTotal) {
+    const std::string path = begin_ok("setup.exe", 3);
+    EXPECT_EQ(chunk_ok("QUI="), 2u);
+    EXPECT_EQ(chunk_error("Q0RF"), "chunk exceeds total");  // 2 + 3 > 3
+    EXPECT_EQ(read_file(path), "AB");
+    EXPECT_EQ(chunk_ok("Qw=="), 3u);  // exactly up to the total is fine
+    EXPECT_EQ(chunk_error("RA=="), "chunk exceeds total");
+    EXPECT_EQ(chunk_ok(""), 3u);
+    EXPECT_EQ(read_file(path), "ABC");
+    EXPECT_EQ(payloads().size(), 3u);  // none for a refused chunk
+
+    begin_ok("open.exe");  // no total: no limit
+    send(std::string(5000, 'x'));
+    EXPECT_EQ(slot.lock().value().session()->received, 5000u);
 }
 
 TEST_F(UpdateCommands, WithoutTotalPercentIsMinusOne) {
@@ -200,12 +242,13 @@ TEST_F(UpdateCommands, NewBeginReplacesTheSession) {
     chunk_ok("QUJD");
     const std::string other = begin_ok("other.exe");
     EXPECT_EQ(chunk_ok("QQ=="), 1u);  // a fresh count
-    EXPECT_EQ(read_file(first), "ABC");  // the first file is left alone
+    EXPECT_FALSE(fs::exists(first));  // the replaced session's file goes with it
     EXPECT_EQ(read_file(other), "A");
 
     const std::string again = begin_ok("other.exe", 5);
     EXPECT_EQ(again, other);
-    EXPECT_EQ(fs::file_size(other), 0u);  // same name: emptied
+    EXPECT_EQ(fs::file_size(other), 0u);  // same name: a new, empty file
+    EXPECT_EQ(entries(tmp.update_dir()), std::vector<std::string>{"other.exe"});
     EXPECT_EQ(chunk_ok("QQ=="), 1u);
     EXPECT_EQ(payloads().back(), R"({"received":1,"total":5,"percent":20})");
 }
@@ -237,7 +280,7 @@ TEST_F(UpdateCommands, PoisonedSlotRefusesEveryCommand) {
     } catch (const std::runtime_error&) {
     }
     EXPECT_EQ(update_begin(slot, "new.exe", 1).error(), "state poisoned");
-    EXPECT_TRUE(fs::exists(tmp.update_dir() / "new.exe"));  // made before the slot is touched
+    EXPECT_FALSE(fs::exists(tmp.update_dir() / "new.exe"));  // refused before anything is made
     EXPECT_EQ(chunk_error("QQ=="), "state poisoned");
     EXPECT_EQ(fs::file_size(path), 0u);
     EXPECT_EQ(install_error(), "state poisoned");
@@ -252,7 +295,7 @@ struct Refusal {
     bool needs_root;
 };
 
-TEST_F(UpdateCommands, RefusesAnUnsafeUpdateDirectoryAndWritesNothing) {
+TEST_F(UpdateCommands, ATakenUpdateDirectoryGivesWayToAFreshPrivateOne) {
     const std::vector<Refusal> cases = {
         {"symbolic link", [](const fs::path& dir, const fs::path& elsewhere) { fs::create_directory_symlink(elsewhere, dir); },
          "update directory is a symbolic link", false},
@@ -277,14 +320,29 @@ TEST_F(UpdateCommands, RefusesAnUnsafeUpdateDirectoryAndWritesNothing) {
             std::cout << "[ SKIPPED  ] '" << c.what << "' needs root to chown\n";
             continue;
         }
+        UpdateSlot fresh_slot;  // a shell that has not looked for its directory yet
         const fs::path dir = tmp.update_dir();
         const fs::path elsewhere = tmp.root() / (std::string("elsewhere-") + std::to_string(&c - cases.data()));
         fs::create_directory(elsewhere);
         c.plant(dir, elsewhere);
+        // The usual spot is refused for what it is ...
+        EXPECT_EQ(open_private_dir(dir.string()).error(), c.error);
 
-        auto r = update_begin(slot, "setup.exe", 1);
-        ASSERT_FALSE(r.ok());
-        EXPECT_EQ(r.error(), c.error);
+        // ... and the update goes to a directory of its own beside it.
+        auto r = update_begin(fresh_slot, "setup.exe", 1);
+        ASSERT_TRUE(r.ok()) << r.error();
+        const fs::path used = fs::path(r.value()).parent_path();
+        EXPECT_EQ(used.parent_path(), tmp.root());
+        EXPECT_EQ(used.filename().string().rfind(per_user_name() + "-", 0), 0u) << used;
+        struct stat st {};
+        ASSERT_EQ(::lstat(used.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, 0700u);
+        EXPECT_EQ(update_chunk(fresh_slot, "QQ==", *app).value(), 1u);
+        EXPECT_EQ(read_file(r.value()), "A");
+        // The same shell keeps to it.
+        EXPECT_EQ(fs::path(update_begin(fresh_slot, "other.exe", 1).value()).parent_path(), used);
+
         EXPECT_TRUE(fs::is_empty(elsewhere));
         if (fs::is_directory(fs::symlink_status(dir))) {
             EXPECT_TRUE(fs::is_empty(dir));
@@ -319,8 +377,101 @@ TEST_F(UpdateCommands, LinkInPlaceOfTheInstallerIsNotFollowed) {
 
     EXPECT_EQ(chunk_error("QUJD"), "Too many levels of symbolic links");
     EXPECT_EQ(install_error(), "incomplete download");
-    EXPECT_EQ(update_begin(slot, "setup.exe", 1).error(), "Too many levels of symbolic links");
     EXPECT_EQ(read_file(target), "keep");
+}
+
+TEST_F(UpdateCommands, ChunksGoOnlyIntoTheFileBeginMade) {
+    const std::string path = begin_ok("setup.exe");
+    chunk_ok("QQ==");
+    write_file(path + ".other", "theirs");
+    fs::rename(path + ".other", path);
+    EXPECT_EQ(chunk_error("QUJD"), "installer file was replaced");
+    EXPECT_EQ(read_file(path), "theirs");
+    fs::remove(path);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    EXPECT_EQ(chunk_error("QUJD"), "No such device or address");  // a pipe without a reader, never waited on
+    EXPECT_EQ(install_error(), "incomplete download");
+}
+
+TEST_F(UpdateCommands, BeginNeverOpensWhatIsPlantedAtTheName) {
+    const fs::path target = tmp.root() / "target";
+    const std::vector<std::pair<const char*, std::function<void(const fs::path&)>>> plants = {
+        {"symbolic link", [&](const fs::path& at) { fs::create_symlink(target, at); }},
+        {"hard link", [&](const fs::path& at) { fs::create_hard_link(target, at); }},
+        {"fifo", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
+    };
+    begin_ok("first.exe");  // makes the directory
+    for (const auto& [what, plant] : plants) {
+        SCOPED_TRACE(what);
+        write_file(target, "keep");
+        const fs::path at = tmp.update_dir() / "setup.exe";
+        plant(at);
+        const std::string path = begin_ok("setup.exe", 3);  // a pipe would block an open here
+        EXPECT_EQ(path, at.string());
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(at)));
+        EXPECT_EQ(fs::hard_link_count(at), 1u);
+        EXPECT_EQ(chunk_ok("QUJD"), 3u);
+        EXPECT_EQ(read_file(at), "ABC");
+        EXPECT_EQ(read_file(target), "keep");
+        fs::remove(at);
+    }
+    // A directory at the name is left alone, and so is the session.
+    const std::string path = begin_ok("kept.exe");
+    fs::create_directory(tmp.update_dir() / "dir.exe");
+    EXPECT_EQ(update_begin(slot, "dir.exe", 1).error(), "Is a directory");
+    EXPECT_EQ(chunk_ok("QQ=="), 1u);
+    EXPECT_EQ(entries(tmp.update_dir()), (std::vector<std::string>{"dir.exe", "kept.exe"}));
+}
+
+TEST_F(UpdateCommands, AFailedWriteIsCutBackSoTheSameChunkCanBeSentAgain) {
+    // A file-size limit makes the write fail part-way, as a full disk does.
+    const std::string path = begin_ok("setup.exe", 6000);
+    send(std::string(1000, 'a'));
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 3000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::string piece = encode_base64(std::string(5000, 'b'));
+    EXPECT_EQ(chunk_error(piece), "File too large");
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+    ::signal(SIGXFSZ, SIG_DFL);
+    EXPECT_EQ(fs::file_size(path), 1000u);  // as before the chunk
+    EXPECT_EQ(chunk_ok(piece), 6000u);
+    EXPECT_EQ(read_file(path), std::string(1000, 'a') + std::string(5000, 'b'));
+    EXPECT_EQ(install_error(), "Exec format error");  // past the size checks: not a program, though
+}
+
+TEST_F(UpdateCommands, BeginRemovesWhatACrashedShellLeftButNotALiveSession) {
+    const fs::path dir = tmp.update_dir();
+    fs::create_directory(dir);
+    ::chmod(dir.c_str(), 0700);
+    write_file(dir / "half.AppImage", "left by a shell that was killed");
+    write_file(dir / ".new-abc", "");
+    fs::create_directory(dir / "installer-kept");
+    write_file(dir / "installer-kept" / "done.deb", "handed off");
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+
+    // Another shell's session, still being written.
+    UpdateSlot other;
+    ASSERT_TRUE(update_begin(other, "theirs.exe", 0).ok());
+    ASSERT_TRUE(update_chunk(other, "QQ==", *app).ok());
+
+    begin_ok("mine.exe");
+    EXPECT_EQ(entries(dir), (std::vector<std::string>{"installer-kept", "mine.exe", "pipe", "theirs.exe"}));
+    EXPECT_EQ(read_file(dir / "installer-kept" / "done.deb"), "handed off");
+}
+
+TEST_F(UpdateCommands, AnUnverifiedFileGoesWithItsShell) {
+    std::string path;
+    {
+        UpdateSlot shell;
+        path = update_begin(shell, "setup.exe", 0).value();
+        ASSERT_TRUE(update_chunk(shell, "QUJD", *app).ok());
+        EXPECT_TRUE(fs::exists(path));
+    }
+    EXPECT_FALSE(fs::exists(path));
 }
 
 // ---- install: checks before anything starts -----------------------------------
@@ -336,7 +487,7 @@ TEST_F(UpdateCommands, InstallChecksInOrder) {
 
     // Truncated behind our back: the file no longer holds what was counted,
     // which is reported before the size comparison.
-    ::truncate(path.c_str(), 100);
+    ASSERT_EQ(::truncate(path.c_str(), 100), 0);
     EXPECT_EQ(install_error(), "incomplete download");
     // Grown behind our back, too.
     write_file(path, std::string(5000, 'x'));
@@ -387,6 +538,22 @@ class Launch : public UpdateCommands {
         fs::remove(record);
         return lines;
     }
+    // The installer's new place: its own directory in the update directory,
+    // read-only, holding exactly `bytes`; the session's name is empty.
+    void expect_handed_off(const std::string& session_path, const std::string& place, std::string_view bytes,
+                           unsigned mode) {
+        const fs::path moved(place);
+        EXPECT_EQ(moved.filename(), fs::path(session_path).filename());
+        EXPECT_EQ(moved.parent_path().parent_path(), tmp.update_dir());
+        EXPECT_EQ(moved.parent_path().filename().string().rfind("installer-", 0), 0u) << place;
+        struct stat st {};
+        ASSERT_EQ(::lstat(place.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode);
+        ASSERT_EQ(::lstat(moved.parent_path().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0700u);
+        EXPECT_EQ(read_file(place), bytes);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(session_path)));
+    }
     // The exit request comes 900 ms after the reply.
     void expect_exit_after(RecordingApp::Clock::time_point replied, size_t count = 1) {
         ASSERT_TRUE(app->wait_for_exits(count, 10s));
@@ -400,11 +567,14 @@ TEST_F(Launch, ExeAndMsiRunThemselvesWithTheSwitches) {
     const std::string stub = read_file(KIVRO_INSTALLER_STUB);
     for (const char* name : {"Setup.EXE", "setup.msi"}) {
         SCOPED_TRACE(name);
-        const std::string path = begin_ok(name, stub.size());
-        send(stub);
-        auto r = install();
+        UpdateSlot shell;  // one install per shell
+        const std::string path = update_begin(shell, name, stub.size()).value();
+        for (size_t at = 0; at < stub.size(); at += 30000) {
+            ASSERT_TRUE(update_chunk(shell, encode_base64(std::string_view(stub).substr(at, 30000)), *app).ok());
+        }
+        auto r = update_install(shell, app, verifier.get());
         ASSERT_TRUE(r.ok()) << r.error();
-        EXPECT_EQ(r.value(), path);
+        expect_handed_off(path, r.value(), stub, 0500);
         EXPECT_EQ(recorded_args(), (std::vector<std::string>{"/S", "/UPDATE", "/R"}));
     }
 }
@@ -417,13 +587,14 @@ TEST_F(Launch, AppImageRunsWithoutArgumentsAndTheShellExitsLater) {
     const auto replied = RecordingApp::Clock::now();
     ASSERT_TRUE(r.ok()) << r.error();
     EXPECT_TRUE(app->exits().empty());  // the reply comes first
+    expect_handed_off(path, r.value(), stub, 0500);
     EXPECT_EQ(recorded_args(), std::vector<std::string>{});
     EXPECT_EQ(verifier.calls.at(0).bytes, stub);
     EXPECT_EQ(verifier.calls.at(0).offset_after, 0);  // verification left the offset alone
     expect_exit_after(replied);
 }
 
-TEST_F(Launch, TheVerifiedBytesAreTheOnesThatRun) {
+TEST_F(Launch, AFileSwappedInDuringTheCheckIsNeverStarted) {
     const std::string stub = read_file(KIVRO_INSTALLER_STUB);
     const std::string path = begin_ok("Kivro.AppImage", stub.size());
     send(stub);
@@ -432,22 +603,32 @@ TEST_F(Launch, TheVerifiedBytesAreTheOnesThatRun) {
         write_file(path + ".swap", "#!/bin/sh\nexit 0\n");
         fs::rename(path + ".swap", path);
     };
-    auto r = install();
-    ASSERT_TRUE(r.ok()) << r.error();
-    EXPECT_EQ(recorded_args(), std::vector<std::string>{});  // the stub ran, not the swapped file
+    EXPECT_EQ(install_error(), "incomplete download");
+    std::this_thread::sleep_for(300ms);
+    EXPECT_FALSE(fs::exists(record));
+    EXPECT_TRUE(app->exits().empty());
+    EXPECT_EQ(entries(tmp.update_dir()), std::vector<std::string>{});
 }
 
-TEST_F(Launch, TwoInstallsStartTwice) {
+TEST_F(Launch, AfterAnInstallEveryUpdateCommandIsRefused) {
     const std::string stub = read_file(KIVRO_INSTALLER_STUB);
-    begin_ok("Kivro.AppImage", stub.size());
+    const std::string path = begin_ok("Kivro.AppImage", stub.size());
     send(stub);
-    ASSERT_TRUE(install().ok());
+    auto r = install();
+    ASSERT_TRUE(r.ok()) << r.error();
     const auto first = RecordingApp::Clock::now();
     recorded_args();
-    ASSERT_TRUE(install().ok());
-    recorded_args();
-    expect_exit_after(first, 2);
-    EXPECT_TRUE(slot.lock().value().session().has_value());  // the session stays
+    EXPECT_EQ(install_error(), "update already installed");
+    EXPECT_EQ(chunk_error("QUJD"), "update already installed");
+    EXPECT_EQ(update_begin(slot, "Kivro.AppImage", 3).error(), "update already installed");
+    EXPECT_EQ(update_begin(slot, "other.deb", 3).error(), "update already installed");
+    EXPECT_EQ(chunk_error("QQ-="), "bad base64");  // decoding still comes first
+    EXPECT_EQ(verifier.calls.size(), 1u);
+    EXPECT_EQ(read_file(r.value()), stub);
+    EXPECT_FALSE(fs::exists(path));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_FALSE(fs::exists(record)) << "started a second time";
+    expect_exit_after(first, 1);
 }
 
 TEST_F(Launch, PackageGoesToXdgOpenFoundOnPath) {
@@ -464,7 +645,8 @@ TEST_F(Launch, PackageGoesToXdgOpenFoundOnPath) {
     auto r = install();
     const auto replied = RecordingApp::Clock::now();
     ASSERT_TRUE(r.ok()) << r.error();
-    EXPECT_EQ(recorded_args(), std::vector<std::string>{path});
+    expect_handed_off(path, r.value(), "ABC", 0400);
+    EXPECT_EQ(recorded_args(), std::vector<std::string>{r.value()});
     EXPECT_EQ(verifier.calls.at(0).kind, InstallerKind::Deb);
     expect_exit_after(replied);
 }
@@ -487,6 +669,11 @@ TEST_F(Launch, StartFailureReportsTheSystemTextAndKeepsRunning) {
     begin_ok("Kivro.AppImage");
     chunk_ok(encode_base64("#!/bin/sh\nexit 0\n"));
     EXPECT_EQ(install_error(), "No such file or directory");
+
+    // Each failed start ended its session and left nothing behind.
+    EXPECT_EQ(install_error(), "no download in progress");
+    EXPECT_EQ(chunk_error("QUJD"), "no download in progress");
+    EXPECT_TRUE(fs::is_empty(tmp.update_dir()));
 
     std::this_thread::sleep_for(1200ms);  // longer than the exit delay
     EXPECT_TRUE(app->exits().empty());

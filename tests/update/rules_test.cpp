@@ -85,7 +85,7 @@ TEST(InstallerName, KindsByEndingInOrder) {
         {"", std::nullopt},
     };
     for (const auto& [name, kind] : cases) {
-        EXPECT_EQ(installer_kind_of(name), kind) << name;
+        EXPECT_EQ(kivro::signature::installer_kind_from_name(name), kind) << name;
     }
     EXPECT_EQ(installer_name_from("x.AppImage").value().kind, InstallerKind::AppImage);
 }
@@ -152,13 +152,20 @@ TEST(LaunchPlan, EachKind) {
 
 // ---- update slot ------------------------------------------------------------
 
+UpdateSession session_at(std::string path, uint64_t total = 0) {
+    UpdateSession session;
+    session.path = std::move(path);
+    session.total = total;
+    return session;
+}
+
 TEST(UpdateSlot, HoldsOneSession) {
     UpdateSlot slot;
     {
         auto guard = slot.lock();
         ASSERT_TRUE(guard.ok());
         EXPECT_FALSE(guard.value().session().has_value());
-        guard.value().session() = UpdateSession{"/tmp/a.exe", 10, 0};
+        guard.value().session() = session_at("/tmp/a.exe", 10);
     }
     auto guard = slot.lock();
     ASSERT_TRUE(guard.ok());
@@ -166,12 +173,36 @@ TEST(UpdateSlot, HoldsOneSession) {
     EXPECT_EQ(guard.value().session()->total, 10u);
 }
 
+TEST(UpdateSlot, ASessionEndsOnceWhenReplacedOrDroppedUnlessReleased) {
+    std::vector<std::string> ended;
+    const auto session = [&](const char* name) {
+        UpdateSession s = session_at(name);
+        s.end = SessionEnd([&ended, name] { ended.push_back(name); });
+        return s;
+    };
+    {
+        UpdateSlot slot;
+        auto guard = slot.lock();
+        guard.value().session() = session("first");
+        guard.value().session() = session("second");
+        EXPECT_EQ(ended, std::vector<std::string>{"first"});
+        guard.value().session() = session("third");
+        guard.value().session()->end.release();  // handed off: nothing to tidy
+    }
+    EXPECT_EQ(ended, (std::vector<std::string>{"first", "second"}));
+    {
+        UpdateSlot slot;
+        slot.lock().value().session() = session("last");
+    }
+    EXPECT_EQ(ended, (std::vector<std::string>{"first", "second", "last"}));
+}
+
 TEST(UpdateSlot, HolderThatFailsPoisonsItForGood) {
     UpdateSlot slot;
     const auto failing_holder = [&] {
         auto guard = slot.lock();
         ASSERT_TRUE(guard.ok());
-        guard.value().session() = UpdateSession{"/tmp/half", 0, 0};
+        guard.value().session() = session_at("/tmp/half");
         throw std::runtime_error("holder failed");
     };
     EXPECT_THROW(failing_holder(), std::runtime_error);
@@ -213,7 +244,7 @@ TEST(UpdateSlot, SerialisesHolders) {
     UpdateSlot slot;
     {
         auto guard = slot.lock();
-        guard.value().session() = UpdateSession{"p", 0, 0};
+        guard.value().session() = session_at("p");
     }
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t) {

@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -12,6 +13,8 @@ namespace kivro::update::testing {
 
 ScopedTmpdir::ScopedTmpdir() {
     if (const char* old = std::getenv("TMPDIR")) saved_ = old;
+    if (const char* old = std::getenv("XDG_RUNTIME_DIR")) saved_runtime_ = old;
+    ::unsetenv("XDG_RUNTIME_DIR");
     std::string templ = (std::filesystem::temp_directory_path() / "kivro-update-test-XXXXXX").string();
     if (!::mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
     root_ = templ;
@@ -24,6 +27,11 @@ ScopedTmpdir::~ScopedTmpdir() {
     } else {
         ::unsetenv("TMPDIR");
     }
+    if (saved_runtime_) {
+        ::setenv("XDG_RUNTIME_DIR", saved_runtime_->c_str(), 1);
+    } else {
+        ::unsetenv("XDG_RUNTIME_DIR");
+    }
     std::error_code ignored;
     // Some tests leave read-only or foreign-owned entries; root removes them anyway.
     std::filesystem::remove_all(root_, ignored);
@@ -31,7 +39,11 @@ ScopedTmpdir::~ScopedTmpdir() {
 
 void ScopedTmpdir::point_tmpdir_at(const std::string& dir) { ::setenv("TMPDIR", dir.c_str(), 1); }
 
-std::filesystem::path ScopedTmpdir::update_dir() const { return root_ / "kivro-update"; }
+void ScopedTmpdir::point_runtime_dir_at(const std::string& dir) { ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1); }
+
+std::filesystem::path ScopedTmpdir::update_dir() const {
+    return root_ / ("kivro-update-" + std::to_string(::geteuid()));
+}
 
 std::string encode_base64(std::string_view bytes) {
     static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";

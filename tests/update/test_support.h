@@ -61,7 +61,8 @@ class RecordingApp : public webshell::AppHandle {
 };
 
 // A fresh directory under the system's temporary directory, removed again
-// at the end; TMPDIR points into it while it lives.
+// at the end; TMPDIR points into it while it lives, and XDG_RUNTIME_DIR is
+// unset unless a test sets it.
 class ScopedTmpdir {
   public:
     ScopedTmpdir();
@@ -72,11 +73,14 @@ class ScopedTmpdir {
     const std::filesystem::path& root() const { return root_; }
     // Sets TMPDIR to `dir` (a path inside root(), or any text).
     void point_tmpdir_at(const std::string& dir);
+    void point_runtime_dir_at(const std::string& dir);
+    // The usual update directory while TMPDIR points at root().
     std::filesystem::path update_dir() const;
 
   private:
     std::filesystem::path root_;
     std::optional<std::string> saved_;
+    std::optional<std::string> saved_runtime_;
 };
 
 std::string encode_base64(std::string_view bytes);

@@ -2,7 +2,9 @@
 """Reads the compiled resources of kivro_videoedit.exe back and checks them
 field by field against what the executable must carry.
 
-    check_resources.py RES_FILE ICON_FILE MANIFEST_FILE
+    check_resources.py RES_FILE ICON_FILE MANIFEST_FILE VERSION
+
+VERSION is the project version (three numbers) the build filled in.
 """
 import os
 import struct
@@ -15,17 +17,21 @@ import res_reader  # noqa: E402
 RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
 ENGLISH_US = 1033
 
+RES_FILE, ICON_FILE, MANIFEST_FILE, VERSION = sys.argv[1:5] if len(sys.argv) >= 5 else (None,) * 4
+# The fixed part holds the version as two 32-bit words: major.minor, patch.0.
+MAJOR, MINOR, PATCH = (int(n) for n in VERSION.split(".")) if VERSION else (0, 0, 0)
+VERSION_MS, VERSION_LS = (MAJOR << 16) | MINOR, PATCH << 16
+
 EXPECTED_STRINGS = [
     ("CompanyName", "Kivro"),
     ("FileDescription", "Kivro-videoedit"),
-    ("FileVersion", "1.1.0"),
+    ("FileVersion", VERSION),
     ("LegalCopyright", "© ۲۰۲۶ کیورو. همه حقوق محفوظ است. / © 2026 Kivro. All rights reserved."),
     ("ProductName", "Kivro-videoedit"),
-    ("ProductVersion", "1.1.0"),
+    ("ProductVersion", VERSION),
 ]
 ICON_SIZES = [32, 16, 24, 48, 64, 256]
 
-RES_FILE, ICON_FILE, MANIFEST_FILE = sys.argv[1:4] if len(sys.argv) >= 4 else (None,) * 3
 
 
 def read(path):
@@ -67,8 +73,8 @@ class CompiledResources(unittest.TestCase):
         info = res_reader.fixed_file_info(root.value)
         expected = {
             "signature": 0xFEEF04BD, "struct_version": 0x00010000,
-            "file_version_ms": 0x00010001, "file_version_ls": 0x00000000,        # 1.1.0.0
-            "product_version_ms": 0x00010001, "product_version_ls": 0x00000000,  # 1.1.0.0
+            "file_version_ms": VERSION_MS, "file_version_ls": VERSION_LS,
+            "product_version_ms": VERSION_MS, "product_version_ls": VERSION_LS,
             "flags_mask": 0x3F, "flags": 0, "os": 0x40004, "type": 1, "subtype": 0,
             "date_ms": 0, "date_ls": 0,
         }

@@ -3,11 +3,9 @@
 #include <ctime>
 
 #include "update/signature/appimage.h"
+#include "update/signature/authenticode.h"
 #include "update/signature/byte_source.h"
 #include "update/signature/deb.h"
-#ifdef KIVRO_HAVE_AUTHENTICODE
-#include "update/signature/authenticode.h"
-#endif
 
 namespace kivro::signature {
 namespace {
@@ -19,14 +17,10 @@ webshell::Result<void> check(int fd, InstallerKind kind, const PublisherSetting&
     switch (kind) {
         case InstallerKind::Exe:
         case InstallerKind::Msi:
-#ifdef KIVRO_HAVE_AUTHENTICODE
             if (publisher.authenticode_publisher.empty() || publisher.code_signing_roots.empty())
                 return error("no windows publisher configured");
             return kind == InstallerKind::Exe ? verify_authenticode_pe(fd, publisher)
                                               : verify_authenticode_msi(fd, publisher);
-#else
-            return error("windows installer checks not built");
-#endif
         case InstallerKind::AppImage:
         case InstallerKind::Deb: {
             if (publisher.openpgp_keys.empty()) return error("no openpgp key configured");

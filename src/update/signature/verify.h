@@ -4,12 +4,11 @@
 
 #include <string>
 
+#include "update/signature/installer_kind.h"
 #include "update/signature/publisher.h"
 #include "webshell/core/result.h"
 
 namespace kivro::signature {
-
-enum class InstallerKind { Exe, Msi, AppImage, Deb };
 
 // Verifies the file open on `fd` (read from offset 0 with pread; the offset is
 // not moved) as an installer of `kind` signed by `publisher`. The error text is

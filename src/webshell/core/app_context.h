@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "webshell/core/origin_cover.h"
 #include "webshell/core/command_router.h"
 #include "webshell/core/packaged_content.h"
 
@@ -41,6 +42,9 @@ struct AppContext {
     PackagedContent content;    // served on the local origin
     WindowIcon default_icon;    // for windows that set none
     PermissionCheck permission; // every command call passes it first
+    // The application's own origins: links to any other open in the user's
+    // browser, and only covered pages may open child windows.
+    OriginCover covered_origin = [](std::string_view) { return false; };
     // When on, every frame of every page gets the shell API object before
     // its own scripts run.
     bool page_api = true;

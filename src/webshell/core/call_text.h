@@ -4,11 +4,18 @@
 // megabyte-sized call once more.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
 
 namespace webshell {
+
+// The largest call text a page may send, in bytes: room for a 32 MiB update
+// chunk in base64 with its command around it. A larger call is refused with
+// kCallTooLarge before anything of it is parsed.
+inline constexpr std::size_t kMaxCallText = 48u << 20;
+inline constexpr std::string_view kCallTooLarge = "command call too large";
 
 struct CallText {
     std::shared_ptr<const void> owner;  // whatever holds the bytes of `text`

@@ -12,6 +12,10 @@ void CommandRouter::add_builtin(std::string name, BuiltinCommand command) {
 }
 
 void CommandRouter::route(CallText message, Caller caller, std::unique_ptr<Responder> responder) {
+    if (message.text.size() > kMaxCallText) {
+        responder->respond(false, json::quote(kCallTooLarge));
+        return;
+    }
     auto parsed = CommandArgs::parse_call(std::move(message));
     if (!parsed) {
         responder->respond(false, json::quote(parsed.error()));

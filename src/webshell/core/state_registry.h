@@ -28,6 +28,16 @@ class StateRegistry {
         return std::static_pointer_cast<T>(it->second);
     }
 
+    // Lets go of every value, outside the lock, so that a value's owner can
+    // tidy up (or even use the registry) as the application ends.
+    void clear() {
+        std::unordered_map<std::type_index, std::shared_ptr<void>> values;
+        {
+            std::lock_guard lock(mutex_);
+            values.swap(values_);
+        }
+    }
+
   private:
     mutable std::mutex mutex_;
     std::unordered_map<std::type_index, std::shared_ptr<void>> values_;

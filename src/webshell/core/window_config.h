@@ -34,6 +34,13 @@ struct WindowConfig {
     // Scripts run at the start of every document of the top frame, before the
     // document's own scripts, including after reloads and navigations.
     std::vector<std::string> main_frame_init_scripts;
+    // A page of the packaged content ("failure.html") shown in place of a top
+    // document that cannot be loaded; the window then retries by itself.
+    // None: the engine's own error text.
+    std::optional<std::string> failure_page;
+    // The engine's inspector on ctrl+shift+I and F12: only for builds made
+    // for panel developers, never for a shipped one.
+    bool developer_tools = false;
 };
 
 }  // namespace webshell

@@ -8,16 +8,12 @@
 
 namespace webshell::gtk {
 
-inline std::span<const unsigned char> shell_api_script() { return shell_api_script_source(); }  // page world, all frames
-std::span<const unsigned char> relay_script();      // private world, all frames
+// The shell API expression the web extension evaluates in every frame.
+inline std::span<const unsigned char> shell_api_script() { return shell_api_script_source(); }
 
 inline std::string_view as_text(std::span<const unsigned char> bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
-
-// The private script world of the shell's relay and its message handler.
-inline constexpr const char* kRelayWorld = "webshell";
-inline constexpr const char* kRelayHandler = "webshell";
 
 // The scheme, and so the local origin "app://localhost", of packaged content.
 inline constexpr const char* kLocalScheme = "app";

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,13 +18,17 @@
 #include "webshell/core/resource_table.h"
 #include "webshell/core/state/remembered_state.h"
 #include "webshell/gtk/app_directories.h"
+#include "webshell/gtk/ending_signals.h"
 #include "webshell/gtk/gobject_ptr.h"
 #include "webshell/gtk/image_decoding.h"
 #include "webshell/gtk/local_scheme.h"
 #include "webshell/gtk/menu/gtk_menus.h"
 #include "webshell/gtk/tray/status_notifier.h"
-#include "webshell/gtk/script_reply.h"
+#include "webshell/gtk/message_reply.h"
+#include "webshell/gtk/page_scripts.h"
 #include "webshell/gtk/state_file.h"
+#include "webshell/gtk/transport_protocol.h"
+#include "webshell/gtk/web_extension_location.h"
 #include "webshell/gtk/user_directories.h"
 #include "webshell/gtk/web_window.h"
 #include "webshell/gtk/webview_commands.h"
@@ -111,6 +116,18 @@ class GtkPlatformApp final : public RunnableApp, public App {
         if (!gtk_init_check(nullptr, nullptr)) return error("cannot open a display");
         open_remembered_state();
         web_context_ = webkit_web_context_get_default();
+        // Page calls travel through the shell's web-process extension; a
+        // shell without it could not serve its pages, so it does not start.
+        auto extension_dir = web_extension_directory();
+        if (!extension_dir) return std::move(extension_dir).take_error();
+        extension_dir_ = extension_dir.value();
+        webkit_web_context_set_web_extensions_directory(web_context_, extension_dir_.c_str());
+        const auto script = shell_api_script();
+        webkit_web_context_set_web_extensions_initialization_user_data(
+            web_context_, g_variant_new("(b@ayt)", context_.page_api ? TRUE : FALSE,
+                                        g_variant_new_from_data(G_VARIANT_TYPE_BYTESTRING, script.data(),
+                                                                script.size(), TRUE, nullptr, nullptr),
+                                        static_cast<guint64>(kMaxCallText)));
         register_local_scheme(web_context_, context_.content);
         if (!context_.default_icon.rgba.empty()) set_default_icon();
         return {};
@@ -121,20 +138,7 @@ class GtkPlatformApp final : public RunnableApp, public App {
 
     Result<void> create_window(const WindowConfig& config) override {
         if (windows_.contains(config.label)) return error("a window labelled " + config.label + " already exists");
-        WebWindow::Hooks hooks;
-        hooks.on_call = [this](WebWindow& window, std::string origin, CallText message,
-                               WebKitScriptMessageReply* reply, JSCContext* script_context) {
-            Caller caller{std::move(origin), window.label(), window.label()};
-            router_.route(std::move(message), std::move(caller),
-                          std::make_unique<ScriptReplyResponder>(reply, script_context));
-        };
-        hooks.on_new_document = [this](WebWindow& window) {
-            // A new document starts with no listeners and no resources.
-            bus_.forget(window.label());
-            resources_.forget(window.label());
-        };
-        hooks.on_destroyed = [this](WebWindow& window) { on_window_destroyed(window.label()); };
-        auto window = WebWindow::create(web_context_, config, context_, std::move(hooks));
+        auto window = WebWindow::create(web_context_, config, context_, window_hooks());
         if (!window) return std::move(window).take_error();
         windows_.emplace(config.label, std::move(window).value());
         menus_.window_opened(config.label);
@@ -148,12 +152,57 @@ class GtkPlatformApp final : public RunnableApp, public App {
                 return G_SOURCE_REMOVE;
             },
             this);
+        end_loop_on_ending_signals([handle = handle_](int status) { handle->exit(status); });
         gtk_main();
+        // Values in the registry tidy up after themselves as they go (the
+        // update slot removes an unfinished download); nothing else is torn
+        // down on the way out.
+        state_.clear();
         std::fflush(nullptr);
         std::_Exit(handle_->status());
     }
 
   private:
+    WebWindow::Hooks window_hooks() {
+        WebWindow::Hooks hooks;
+        hooks.on_call = [this](WebWindow& window, std::string origin, CallText message, WebKitUserMessage* reply) {
+            Caller caller{std::move(origin), window.label(), window.label()};
+            router_.route(std::move(message), std::move(caller), std::make_unique<MessageReplyResponder>(reply));
+        };
+        hooks.on_new_document = [this](WebWindow& window, bool extension_ready) {
+            if (!extension_ready) {
+                // The file is there but the engine could not load it (a broken
+                // install): say so rather than show pages that cannot call.
+                std::fprintf(stderr, "cannot run: the web extension in %s did not load\n",
+                             extension_dir_.c_str());
+                std::abort();
+            }
+            // A new document starts with no listeners and no resources.
+            bus_.forget(window.label());
+            resources_.forget(window.label());
+        };
+        hooks.on_destroyed = [this](WebWindow& window) { on_window_destroyed(window.label()); };
+        hooks.on_child_requested = [this](WebWindow&, WebKitWebView* opener) { return open_child(opener); };
+        return hooks;
+    }
+
+    // A child window gets a label of its own, which no grant names: its
+    // pages reach no command.
+    WebKitWebView* open_child(WebKitWebView* opener) {
+        std::string label;
+        do label = "child-" + std::to_string(++children_opened_);
+        while (windows_.contains(label));
+        auto window = WebWindow::create_child(opener, label, context_, window_hooks());
+        if (!window) {
+            std::fprintf(stderr, "cannot open a child window: %s\n", window.error().c_str());
+            return nullptr;
+        }
+        WebKitWebView* view = window.value()->view();
+        children_.insert(label);
+        windows_.emplace(label, std::move(window).value());
+        return view;
+    }
+
     // The shell's remembered state lives in its private data folder; when
     // that folder cannot be made, answers are kept for this run only.
     void open_remembered_state() {
@@ -200,7 +249,10 @@ class GtkPlatformApp final : public RunnableApp, public App {
         // is fine: the widgets are gone and it only drops its references.
         auto doomed = std::move(it->second);
         windows_.erase(it);
-        if (windows_.empty()) gtk_main_quit();
+        children_.erase(label);
+        // Child windows belong to the windows that opened them: when the
+        // last of the application's own windows goes, the app ends.
+        if (windows_.size() == children_.size()) gtk_main_quit();
     }
 
     void set_default_icon() {
@@ -226,7 +278,10 @@ class GtkPlatformApp final : public RunnableApp, public App {
     AppDirectories directories_;  // empty when they could not be made
     std::shared_ptr<RememberedState> remembered_;
     WebKitWebContext* web_context_ = nullptr;  // the process-wide default context
+    std::string extension_dir_;
     std::map<std::string, std::unique_ptr<WebWindow>> windows_;
+    std::set<std::string> children_;  // labels of windows that pages opened
+    unsigned children_opened_ = 0;
 };
 
 }  // namespace

@@ -1,18 +1,18 @@
 # Runs the permission resolver on the given files and passes only when it
-# fails with a message matching EXPECT (blanks and line breaks folded, since
-# CMake wraps long messages).
+# fails, writes nothing, and says "permission data FILE: ..." matching EXPECT.
+file(REMOVE ${OUTPUT})
 execute_process(
-  COMMAND ${CMAKE_COMMAND}
-    -DPERMISSION_FILES=${PERMISSION_FILES} -DSET_FILES=${SET_FILES}
-    -DCAPABILITY_FILES=${CAPABILITY_FILES} -DOUTPUT=${OUTPUT}
-    -P ${RESOLVER}
+  COMMAND ${RESOLVER} ${OUTPUT}
+    --permissions ${PERMISSION_FILES} --sets ${SET_FILES} --capabilities ${CAPABILITY_FILES}
   RESULT_VARIABLE status
   OUTPUT_VARIABLE out
   ERROR_VARIABLE err)
-string(REGEX REPLACE "[ \t\r\n]+" " " folded "${out} ${err}")
 if(status EQUAL 0)
   message(FATAL_ERROR "the resolver accepted the data")
 endif()
-if(NOT folded MATCHES "permission data .*${EXPECT}")
+if(EXISTS ${OUTPUT})
+  message(FATAL_ERROR "the resolver refused the data but wrote ${OUTPUT}")
+endif()
+if(NOT err MATCHES "^permission data [^\n]*${EXPECT}")
   message(FATAL_ERROR "the resolver failed, but not with \"${EXPECT}\":\n${err}")
 endif()

@@ -72,7 +72,12 @@ class App:
         # report at exit would turn every clean close into a failure.
         self.env.setdefault("ASAN_OPTIONS", "detect_leaks=0")
         self.env.update(display.env)
-        self.env.update(env or {})
+        # A value of None takes the variable away.
+        for name, value in (env or {}).items():
+            if value is None:
+                self.env.pop(name, None)
+            else:
+                self.env[name] = value
         self.stdout_path = os.path.join(self.dir, "stdout")
         self.stderr_path = os.path.join(self.dir, "stderr")
         self.process = None

@@ -33,3 +33,19 @@ def make(directory, hosts):
              "-out", "server.pem", cwd=directory)
     return Authority(*(os.path.join(directory, name)
                        for name in ("ca.pem", "ca.key", "server.pem", "server.key")))
+
+
+def issue(directory, authority, hosts):
+    """Another server certificate from the same authority, for other names
+    only: returns (cert, key)."""
+    os.makedirs(directory, exist_ok=True)
+    san = ",".join("DNS:%s" % name for name in hosts)
+    with open(os.path.join(directory, "server.ext"), "w") as ext:
+        ext.write("basicConstraints=critical,CA:FALSE\n"
+                  "extendedKeyUsage=serverAuth\n"
+                  "subjectAltName=%s\n" % san)
+    _openssl("req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+             "-keyout", "server.key", "-out", "server.csr", "-subj", "/CN=%s" % hosts[0], cwd=directory)
+    _openssl("x509", "-req", "-in", "server.csr", "-CA", authority.cert, "-CAkey", authority.key,
+             "-CAcreateserial", "-days", "7", "-extfile", "server.ext", "-out", "server.pem", cwd=directory)
+    return os.path.join(directory, "server.pem"), os.path.join(directory, "server.key")

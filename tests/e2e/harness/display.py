@@ -216,6 +216,21 @@ class Display:
         else:
             self.run("xdotool", "windowactivate", "--sync", str(wid), "key", "alt+F4")
 
+    def click(self, wid, x, y, button=1):
+        """A real pointer click at (x, y) inside the window's client area:
+        the page sees a user's gesture."""
+        self.run("xdotool", "windowactivate", "--sync", str(wid), "mousemove", "--window", str(wid),
+                 str(x), str(y), "click", str(button))
+
+    def key(self, wid, *keys):
+        """Presses keys ("alt+Left", "ctrl+plus", "F5") in the active window."""
+        self.run("xdotool", "windowactivate", "--sync", str(wid), "key", "--clearmodifiers", *keys)
+
+    def active_window(self):
+        out = self._xprop("-root", "-notype", "_NET_ACTIVE_WINDOW")
+        match = re.search(r"window id # (0x[0-9a-f]+)", out)
+        return int(match.group(1), 16) if match else None
+
     # ---- pixels ---------------------------------------------------------------------------
 
     def screenshot(self, path, wid=None):

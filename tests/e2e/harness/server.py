@@ -151,6 +151,14 @@ class TestServer:
         thread.start()
         self._servers.append(server)
 
+    def stop(self, port):
+        """Stops serving one port: connections to it are refused until
+        listen() serves it again."""
+        for server in [server for server in self._servers if server.port == port]:
+            server.shutdown()
+            server.server_close()
+            self._servers.remove(server)
+
     def close(self):
         for server in self._servers:
             server.shutdown()

@@ -62,7 +62,6 @@ const Case kCases[] = {
     {"junk-after-signature.AppImage", "data after the signature"},
     {"second-armor-block.AppImage", "malformed signature"},
 
-#ifdef KIVRO_HAVE_AUTHENTICODE
     // Windows installers, signed with the test PKI by the Authenticode fixtures.
     {"signed64.exe", nullptr, "windows"},
     {"signed32.exe", nullptr, "windows"},
@@ -85,7 +84,6 @@ const Case kCases[] = {
     {"lookalike-publisher.msi", "untrusted signer", "windows"},
     {"expired.msi", "signer certificate expired", "windows"},
     {"appended.msi", "data after signature", "windows"},
-#endif
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.file; }
@@ -205,15 +203,6 @@ TEST(SignatureChecks, SettingWithoutOpenPgpKeysRefusesLinuxKinds) {
     EXPECT_EQ(verify_installer(fd.get(), InstallerKind::Deb, windows_only).error(),
               std::string(kRefusal) + "no openpgp key configured");
 }
-
-#ifndef KIVRO_HAVE_AUTHENTICODE
-TEST(SignatureChecks, WindowsKindsRefusedWithoutTheirChecks) {
-    Fd fd(fixture_file("signed-a.deb"));
-    for (auto kind : {InstallerKind::Exe, InstallerKind::Msi})
-        EXPECT_EQ(verify_installer(fd.get(), kind, test_publisher()).error(),
-                  std::string(kRefusal) + "windows installer checks not built");
-}
-#endif
 
 // Every library handle and descriptor is released, on success and refusal.
 TEST(SignatureChecks, ChecksLeaveNoDescriptorOpen) {

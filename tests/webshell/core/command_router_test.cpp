@@ -1,5 +1,5 @@
 // The router's promises: refused calls run nothing, unknown names get the
-// not-found text, every call is answered once.
+// not-found text, every call is answered once, oversized calls are not read.
 #include <gtest/gtest.h>
 
 #include "webshell/core/command_router.h"
@@ -84,6 +84,30 @@ TEST_F(RouterTest, EveryCallIsAnsweredExactlyOnce) {
     const Answer malformed = call("not json");
     EXPECT_EQ(malformed.count, 1);
     EXPECT_EQ(malformed.json, "\"malformed command call\"");
+}
+
+TEST_F(RouterTest, CallsAboveTheSizeLimitAreRefusedUnread) {
+    router.add_builtin("big", [this](Invoke& call) {
+        ++handler_runs;
+        call.resolve_json("1");
+    });
+    // A well-formed call of exactly `size` bytes.
+    auto call_of_size = [](std::size_t size) {
+        const std::string head = R"({"cmd":"big","args":{"pad":")", tail = R"("}})";
+        return head + std::string(size - head.size() - tail.size(), 'x') + tail;
+    };
+    const Answer at_limit = call(call_of_size(kMaxCallText));
+    EXPECT_TRUE(at_limit.ok);
+    EXPECT_EQ(handler_runs, 1);
+
+    const Answer over = call(call_of_size(kMaxCallText + 1));
+    EXPECT_FALSE(over.ok);
+    EXPECT_EQ(over.json, "\"command call too large\"");
+    EXPECT_EQ(over.count, 1);
+    EXPECT_EQ(handler_runs, 1);
+
+    // Not even read: a text of garbage that size gets the same answer.
+    EXPECT_EQ(call(std::string(kMaxCallText + 1, '{')).json, "\"command call too large\"");
 }
 
 }  // namespace

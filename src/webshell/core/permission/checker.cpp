@@ -70,6 +70,11 @@ Checker::Context Checker::classify(std::string_view origin) const noexcept {
     return context;
 }
 
+bool Checker::covers_origin(std::string_view origin) const noexcept {
+    const Context context = classify(origin);
+    return context.local || context.remote != 0;
+}
+
 bool Checker::covers(const Grant& grant, const Context& context, const Caller& caller) noexcept {
     const bool origin_ok = grant.context == GrantContext::local
                                ? context.local

@@ -46,6 +46,11 @@ class Checker {
     // allowed" when no entry names the command.
     Result<void> check(std::string_view command, const Caller& caller) const;
 
+    // Whether the origin is one the capability speaks of at all: the local
+    // origin or a match of a remote pattern. These are the application's own
+    // pages; the window treats every other origin as the outside web.
+    bool covers_origin(std::string_view origin) const noexcept;
+
   private:
     // What the caller's origin matches, worked out once per call.
     struct Context {

@@ -1,44 +1,21 @@
-// The shell API object, defined in every frame before the page's own
-// scripts. Calls leave through a DOM event that the relay of the frame's
-// private script world picks up; the relay adds the frame's true origin, so
-// nothing the page writes here can change who the shell thinks is calling.
-(function () {
+// The shell API object of one document. The backend evaluates this
+// expression in the page's world of every frame before the page's own
+// scripts and calls the function it yields with the frame's native entry:
+//   post(text, answer)  sends one call; answer(ok, json) settles it, once.
+// The entry stamps each call with the frame's true origin itself, so nothing
+// the page writes here or anywhere else can change who the shell thinks is
+// calling. The function returns this document's event delivery,
+// deliver(event, payloadJson), or null when the document already has an API.
+(function (post, limit) {
   'use strict';
-  if (Object.prototype.hasOwnProperty.call(window, '__WEBSHELL__')) return;
+  if (Object.prototype.hasOwnProperty.call(window, '__WEBSHELL__')) return null;
 
-  var INVOKE = '__webshell:invoke';
-  var REPLY = '__webshell:reply';
-  var EVENT = '__webshell:event';
-  var dispatch = EventTarget.prototype.dispatchEvent;
-  var listen = EventTarget.prototype.addEventListener;
+  var TOO_LARGE = 'command call too large';
   var stringify = JSON.stringify;
   var parse = JSON.parse;
+  var ceil = Math.ceil;
   var nextId = 1;
-  var pending = new Map();
   var handlers = new Map(); // handler id -> { event, callback }
-
-  listen.call(window, REPLY, function (e) {
-    var detail = e.detail;
-    if (typeof detail !== 'string') return;
-    var space = detail.indexOf(' ');
-    var id = Number(detail.slice(0, space));
-    var call = pending.get(id);
-    if (!call) return;
-    pending.delete(id);
-    var ok = detail.charAt(space + 1) === '1';
-    var value;
-    try { value = parse(detail.slice(space + 2)); } catch (err) { value = String(err); ok = false; }
-    if (ok) call.resolve(value); else call.reject(value);
-  });
-
-  listen.call(window, EVENT, function (e) {
-    var message;
-    try { message = parse(e.detail); } catch (err) { return; }
-    handlers.forEach(function (h, id) {
-      if (h.event !== message.event) return;
-      try { h.callback({ event: message.event, id: id, payload: message.payload }); } catch (err) { setTimeout(function () { throw err; }); }
-    });
-  });
 
   function bytesToBase64(bytes) {
     var binary = '';
@@ -50,17 +27,32 @@
 
   function invoke(cmd, args) {
     return new Promise(function (resolve, reject) {
-      var id = nextId++;
       var body;
       if (args instanceof ArrayBuffer) args = new Uint8Array(args);
       if (ArrayBuffer.isView(args)) {
         var view = new Uint8Array(args.buffer, args.byteOffset, args.byteLength);
+        // Four base64 characters for three bytes: refused before encoding.
+        if (ceil(view.length / 3) * 4 > limit) return reject(TOO_LARGE);
         body = '{"cmd":' + stringify(String(cmd)) + ',"bytes":"' + bytesToBase64(view) + '"}';
       } else {
         body = '{"cmd":' + stringify(String(cmd)) + ',"args":' + (args === undefined ? '{}' : stringify(args)) + '}';
       }
-      pending.set(id, { resolve: resolve, reject: reject });
-      dispatch.call(window, new CustomEvent(INVOKE, { detail: id + ' ' + body }));
+      // A character is at least one byte of the text that is sent.
+      if (body.length > limit) return reject(TOO_LARGE);
+      post(body, function (ok, text) {
+        var value;
+        try { value = parse(text); } catch (err) { value = String(err); ok = false; }
+        if (ok) resolve(value); else reject(value);
+      });
+    });
+  }
+
+  function deliver(event, payloadJson) {
+    var payload;
+    try { payload = parse(payloadJson); } catch (err) { return; }
+    handlers.forEach(function (h, id) {
+      if (h.event !== event) return;
+      try { h.callback({ event: event, id: id, payload: payload }); } catch (err) { setTimeout(function () { throw err; }); }
     });
   }
 
@@ -86,4 +78,5 @@
     event: Object.freeze({ listen: listenFor, unlisten: unlistenFrom, emit: emit })
   };
   Object.defineProperty(window, '__WEBSHELL__', { value: Object.freeze(api), enumerable: false, configurable: false, writable: false });
-})();
+  return deliver;
+})

@@ -1,0 +1,201 @@
+// The shell's web-process extension: the page API's native entry in every
+// frame, the calling frame's origin read here in the web process, and the
+// hop of calls, answers and events across to the UI process.
+//
+// Each document gets its own entry function, bound to its frame and to the
+// document the frame showed when the entry was made. A call through an
+// entry whose document has been replaced goes out with the opaque origin
+// "null", so a function kept from an earlier document can never borrow the
+// origin of what the frame shows now.
+#include <webkit2/webkit-web-extension.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "webshell/core/call_text.h"
+#include "webshell/gtk/byte_variant.h"
+#include "webshell/gtk/gobject_ptr.h"
+#include "webshell/gtk/transport_protocol.h"
+
+namespace webshell::gtk::extension {
+namespace {
+
+namespace protocol = transport;
+
+constexpr const char* kDocumentKey = "webshell-document";  // on a WebKitFrame: its document's serial
+constexpr const char* kDeliverKey = "webshell-deliver";    // on a WebKitWebPage: its top document's event delivery
+constexpr std::string_view kNoAnswer = "\"the shell gave no answer\"";
+
+struct Settings {
+    bool page_api = false;
+    std::string api_script;
+    std::uint64_t call_limit = 0;
+};
+Settings settings;
+std::uint64_t last_document = 0;
+WebKitScriptWorld* origin_world = nullptr;  // ours alone: page scripts cannot change what it sees
+
+// What one entry function knows about where it was made.
+struct EntryBinding {
+    GWeakRef frame;
+    GWeakRef page;
+    std::uint64_t document;
+
+    EntryBinding(WebKitFrame* f, WebKitWebPage* p, std::uint64_t d) : document(d) {
+        g_weak_ref_init(&frame, f);
+        g_weak_ref_init(&page, p);
+    }
+    ~EntryBinding() {
+        g_weak_ref_clear(&frame);
+        g_weak_ref_clear(&page);
+    }
+    EntryBinding(const EntryBinding&) = delete;
+    EntryBinding& operator=(const EntryBinding&) = delete;
+};
+
+std::uint64_t document_of(WebKitFrame* frame) {
+    return static_cast<std::uint64_t>(GPOINTER_TO_SIZE(g_object_get_data(G_OBJECT(frame), kDocumentKey)));
+}
+
+// The frame's own serialized origin, as its document has it ("null" when
+// opaque, as in a sandboxed frame), read in a script world of our own.
+std::string origin_of(WebKitFrame* frame) {
+    auto context = adopt(webkit_frame_get_js_context_for_script_world(frame, origin_world));
+    if (!context) return "null";
+    auto value = adopt(jsc_context_evaluate(context.get(), "self.origin", -1));
+    std::string origin = "null";
+    if (value && jsc_value_is_string(value.get())) {
+        GCharPtr text(jsc_value_to_string(value.get()));
+        if (text) origin = text.get();
+    }
+    jsc_context_clear_exception(context.get());
+    return origin;
+}
+
+void settle(JSCValue* answer, bool ok, std::string_view json) {
+    JSCContext* context = jsc_value_get_context(answer);
+    GBytesPtr bytes(g_bytes_new(json.data(), json.size()));
+    auto text = adopt(jsc_value_new_string_from_bytes(context, bytes.get()));
+    auto result = adopt(jsc_value_function_call(answer, G_TYPE_BOOLEAN, ok ? TRUE : FALSE, JSC_TYPE_VALUE,
+                                                text.get(), G_TYPE_NONE));
+    jsc_context_clear_exception(context);
+}
+
+void on_reply(GObject* page, GAsyncResult* result, gpointer answer_ptr) {
+    auto answer = adopt(static_cast<JSCValue*>(answer_ptr));
+    GError* failure = nullptr;
+    auto reply = adopt(webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(page), result, &failure));
+    GErrorPtr failed(failure);
+    if (!reply) return settle(answer.get(), false, kNoAnswer);
+    GVariant* parameters = webkit_user_message_get_parameters(reply.get());
+    if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE_BYTESTRING)) {
+        return settle(answer.get(), false, kNoAnswer);
+    }
+    const bool ok = std::string_view(webkit_user_message_get_name(reply.get())) == protocol::kResolved;
+    settle(answer.get(), ok, byte_view(parameters));
+}
+
+// The native entry: post(text, answer). Every call that reaches the view is
+// answered there exactly once; one that cannot be sent is answered here.
+void on_post(JSCValue* text, JSCValue* answer, gpointer binding_ptr) {
+    auto* binding = static_cast<EntryBinding*>(binding_ptr);
+    if (!jsc_value_is_function(answer)) return;  // only the shell API calls this, always with one
+    auto page = adopt(static_cast<WebKitWebPage*>(g_weak_ref_get(&binding->page)));
+    if (!page) return settle(answer, false, kNoAnswer);
+
+    GBytesPtr body(jsc_value_is_string(text) ? jsc_value_to_string_as_bytes(text) : g_bytes_new(nullptr, 0));
+    if (g_bytes_get_size(body.get()) > settings.call_limit) {
+        return settle(answer, false, "\"" + std::string(kCallTooLarge) + "\"");
+    }
+
+    std::string origin = "null";
+    if (auto frame = adopt(static_cast<WebKitFrame*>(g_weak_ref_get(&binding->frame)))) {
+        if (document_of(frame.get()) == binding->document) origin = origin_of(frame.get());
+    }
+    GVariant* parameters = g_variant_new("(s@ay)", origin.c_str(),
+                                         g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, body.get(), TRUE));
+    WebKitUserMessage* message = webkit_user_message_new(protocol::kCall, parameters);
+    webkit_web_page_send_message_to_view(page.get(), message, nullptr, on_reply, g_object_ref(answer));
+}
+
+// A new script global in the page's world of `frame`: a new document, or the
+// first script of a frame. The shell API goes in before any page script.
+void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
+    const std::uint64_t document = ++last_document;
+    g_object_set_data(G_OBJECT(frame), kDocumentKey, GSIZE_TO_POINTER(static_cast<gsize>(document)));
+    if (!settings.page_api) return;
+
+    auto context = adopt(webkit_frame_get_js_context_for_script_world(frame, world));
+    auto factory = adopt(jsc_context_evaluate_with_source_uri(context.get(), settings.api_script.data(),
+                                                              static_cast<gssize>(settings.api_script.size()),
+                                                              "webshell:shell-api.js", 1));
+    if (!factory || !jsc_value_is_function(factory.get())) {
+        jsc_context_clear_exception(context.get());
+        return;
+    }
+    auto entry = adopt(jsc_value_new_function(
+        context.get(), nullptr, G_CALLBACK(on_post), new EntryBinding(frame, page, document),
+        [](gpointer binding) { delete static_cast<EntryBinding*>(binding); }, G_TYPE_NONE, 2, JSC_TYPE_VALUE,
+        JSC_TYPE_VALUE));
+    auto deliver = adopt(jsc_value_function_call(factory.get(), JSC_TYPE_VALUE, entry.get(), G_TYPE_DOUBLE,
+                                                 static_cast<double>(settings.call_limit), G_TYPE_NONE));
+    jsc_context_clear_exception(context.get());
+    if (webkit_frame_is_main_frame(frame) && deliver && jsc_value_is_function(deliver.get())) {
+        g_object_set_data_full(G_OBJECT(page), kDeliverKey, deliver.release(), g_object_unref);
+    }
+}
+
+// An event for the page: handed to the listeners of the top frame's document.
+gboolean on_page_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
+    if (std::string_view(webkit_user_message_get_name(message)) != protocol::kEvent) return FALSE;
+    GVariant* parameters = webkit_user_message_get_parameters(message);
+    if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(protocol::kEventType))) return TRUE;
+    auto* deliver = static_cast<JSCValue*>(g_object_get_data(G_OBJECT(page), kDeliverKey));
+    if (deliver == nullptr) return TRUE;
+
+    JSCContext* context = jsc_value_get_context(deliver);
+    auto string_at = [&](gsize index) {
+        GVariantPtr child(g_variant_get_child_value(parameters, index));
+        const std::string_view bytes = byte_view(child.get());
+        GBytesPtr copy(g_bytes_new(bytes.data(), bytes.size()));
+        return adopt(jsc_value_new_string_from_bytes(context, copy.get()));
+    };
+    auto event = string_at(0);
+    auto payload = string_at(1);
+    auto result = adopt(jsc_value_function_call(deliver, JSC_TYPE_VALUE, event.get(), JSC_TYPE_VALUE, payload.get(),
+                                                G_TYPE_NONE));
+    jsc_context_clear_exception(context);
+    return TRUE;
+}
+
+void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
+    g_signal_connect(page, "user-message-received", G_CALLBACK(on_page_message), nullptr);
+    webkit_web_page_send_message_to_view(page, webkit_user_message_new(protocol::kReady, nullptr), nullptr, nullptr,
+                                         nullptr);
+}
+
+}  // namespace
+}  // namespace webshell::gtk::extension
+
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(WebKitWebExtension* extension,
+                                                                                GVariant* data) {
+    using namespace webshell::gtk::extension;
+    if (data == nullptr || !g_variant_is_of_type(data, G_VARIANT_TYPE(webshell::gtk::transport::kInitType))) {
+        g_warning("the shell's web extension was loaded without its settings");
+        return;
+    }
+    gboolean page_api = FALSE;
+    GVariant* script = nullptr;
+    guint64 limit = 0;
+    g_variant_get(data, "(b@ayt)", &page_api, &script, &limit);
+    webshell::gtk::GVariantPtr script_owner(script);
+    settings.page_api = page_api;
+    settings.api_script = std::string(webshell::gtk::byte_view(script));
+    settings.call_limit = limit;
+    origin_world = webkit_script_world_new_with_name("webshell-origin");
+
+    g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(on_window_object_cleared),
+                     nullptr);
+    g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
+}

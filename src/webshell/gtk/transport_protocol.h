@@ -1,0 +1,30 @@
+// The messages between the shell's web-process extension and the UI
+// process. Texts travel as byte strings ("ay"): the call text is handed to
+// the router as it arrived, with no copy and no check of its encoding.
+#pragma once
+
+namespace webshell::gtk::transport {
+
+// Web process → view, one per page call: (origin, call text) as "(say)". The
+// origin is the calling frame's, read by the extension in the web process.
+// The view answers with a reply named kResolved or kRejected whose
+// parameters are the JSON value as "ay".
+inline constexpr const char* kCall = "call";
+inline constexpr const char* kCallType = "(say)";
+inline constexpr const char* kResolved = "1";
+inline constexpr const char* kRejected = "0";
+
+// Web process → view, once per page as it is created: the extension is in
+// place in the process that shows it.
+inline constexpr const char* kReady = "ready";
+
+// View → web process: an event for the page's top frame, (name, payload
+// JSON) as "(ayay)".
+inline constexpr const char* kEvent = "event";
+inline constexpr const char* kEventType = "(ayay)";
+
+// The extension's initialization data: whether pages get the shell API, the
+// shell API script, and the largest call text in bytes, as "(bayt)".
+inline constexpr const char* kInitType = "(bayt)";
+
+}  // namespace webshell::gtk::transport

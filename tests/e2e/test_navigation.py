@@ -1,0 +1,152 @@
+"""Popups, outside links and the back and forward keys in the shell's window:
+window.open from the panel opens a child window that keeps its opener and has
+no command access; a user's click on a link to an outside origin reaches the
+user's browser (a recording xdg-open stand-in: the session bus has no desktop
+portal) while the panel stays; alt+Left and the mouse's back button go back."""
+import os
+import tempfile
+import time
+import unittest
+import urllib.parse
+
+from harness import app, session
+from harness.display import wait_for, wait_until
+
+PANEL = os.environ.get("KIVRO_E2E_PANEL_URL", "https://panel.kivro.io/app/videoedit?standalone=1")
+E2E_HOSTS = [urllib.parse.urlsplit(PANEL).hostname or "panel.kivro.io"]
+OUTSIDE = "https://other.example.test/help/page?topic=export&x=%C3%A9#part-2"
+
+# Big targets at fixed places, so a real click can hit them.
+STYLE = ("<style>body{margin:0} .hit{position:absolute;top:0;width:400px;height:300px;"
+         "display:block;background:#9cf}</style>")
+
+
+def page(body, head=""):
+    return ("<!doctype html><html><head><meta charset=utf-8>%s<script src='/__harness.js'></script>%s</head>"
+            "<body>%s</body></html>" % (STYLE, head, body))
+
+
+def write_script(path, text):
+    with open(path, "w") as out:
+        out.write(text)
+    os.chmod(path, 0o755)
+
+
+class NavigationCase(session.TestCase):
+    def setUp(self):
+        super().setUp()
+        self.binary = app.shell_binary()
+        if not self.binary:
+            self.skipTest("KIVRO_SHELL_BINARY is not set")
+        if urllib.parse.urlsplit(PANEL).scheme != "https":
+            self.skipTest("these pages are served for an https panel")
+        self.work = tempfile.mkdtemp(prefix="navigation-", dir=self.session.world.dir)
+        self.bin = os.path.join(self.work, "bin")
+        os.mkdir(self.bin)
+        self.opened_log = os.path.join(self.work, "xdg-open.log")
+        write_script(os.path.join(self.bin, "xdg-open"),
+                     "#!/bin/sh\nprintf '%s\\n' \"$*\" >>\"$KIVRO_TEST_XDG_OPEN_LOG\"\n")
+
+    def start(self, panel_page):
+        self.server.add_page(PANEL, panel_page)
+        self.program = self.launch(self.binary, path=self.bin + ":/usr/bin:/bin",
+                                   env={"KIVRO_TEST_XDG_OPEN_LOG": self.opened_log})
+        self.window = self.program.window()
+        return self.window
+
+    def opened(self):
+        if not os.path.exists(self.opened_log):
+            return []
+        with open(self.opened_log) as log:
+            return log.read().splitlines()
+
+
+class PopupTest(NavigationCase):
+    def test_window_open_makes_a_child_window_with_its_opener_and_no_commands(self):
+        popup = urllib.parse.urljoin(PANEL, "/app/signin")
+        self.server.add_page(popup, page("<p>sign-in</p>", """<script>
+var api = window.__WEBSHELL__ && window.__WEBSHELL__.core;
+opener.postMessage({from: 'popup', opener: !!window.opener}, '*');
+api.invoke('tts_available', {}).then(function (v) { return {ok: v}; }, function (e) { return {error: String(e)}; })
+  .then(function (answer) { return report('popup-call', answer); })
+  .then(function () { setTimeout(function () { window.close(); }, 2500); });
+</script>"""))
+        window = self.start(page("<a class=hit style='left:0' id=open href='#'>open</a>", """<script>
+addEventListener('message', function (e) { report('message', {data: e.data, origin: e.origin}); });
+addEventListener('load', function () {
+  document.getElementById('open').addEventListener('click', function (e) {
+    e.preventDefault();
+    var w = window.open('/app/signin', 'signin', 'width=600,height=500');
+    report('opened', {returned: w !== null});
+  });
+  report('ready', null);
+});
+</script>"""))
+        self.server.wait_for_report("ready")
+        self.display.click(window, 200, 150)
+        self.assertEqual(self.server.wait_for_report("opened")["data"], {"returned": True})
+
+        windows = wait_for(lambda: len(self.display.windows(pid=self.program.pid)), 2)
+        self.assertEqual(windows, 2)
+        self.display.screenshot(self.session.artifact("navigation-popup.png"))
+        got = self.server.wait_for_report("message")["data"]
+        self.assertEqual(got, {"data": {"from": "popup", "opener": True}, "origin": "https://panel.kivro.io"})
+        self.assertEqual(self.server.wait_for_report("popup-call")["data"],
+                         {"error": "command tts_available is not allowed for this page"})
+        # window.close() from the popup removes it; the panel stays.
+        self.assertEqual(wait_for(lambda: len(self.display.windows(pid=self.program.pid)), 1, timeout=15), 1)
+        self.assertTrue(self.program.running())
+
+
+class OutsideLinkTest(NavigationCase):
+    def test_clicks_on_outside_links_go_to_the_browser_and_the_panel_stays(self):
+        self.server.add_page(urllib.parse.urljoin(OUTSIDE, "/help/page"), page("outside"))
+        window = self.start(page(
+            "<a class=hit style='left:0' target=_blank href='%s'>blank</a>"
+            "<a class=hit style='left:500px' href='%s'>plain</a>" % (OUTSIDE, OUTSIDE + "-plain"),
+            "<script>addEventListener('load', function () { report('panel', location.href); });</script>"))
+        self.server.wait_for_report("panel")
+        self.display.click(window, 200, 150)
+        self.assertEqual(wait_for(self.opened, [OUTSIDE]), [OUTSIDE])
+        self.display.click(window, 700, 150)
+        self.assertEqual(wait_for(self.opened, [OUTSIDE, OUTSIDE + "-plain"]), [OUTSIDE, OUTSIDE + "-plain"])
+        time.sleep(0.5)
+        self.assertEqual(self.server.requests_to(host="other.example.test"), [])
+        self.assertEqual(len(self.server.reports("panel")), 1)
+        self.assertEqual(len(self.display.windows(pid=self.program.pid)), 1)
+
+    def test_script_navigation_and_redirects_to_other_origins_proceed(self):
+        # A sign-in round trip: script navigation out, a redirect back.
+        back = urllib.parse.urljoin(PANEL, "/app/back")
+        self.server.add_page("https://other.example.test/signin", "", status=302, headers={"Location": back})
+        self.server.add_page(back, page("", "<script>report('back', location.href)</script>"))
+        self.start(page("", "<script>addEventListener('load', function () {"
+                            " location.href = 'https://other.example.test/signin'; });</script>"))
+        self.assertEqual(self.server.wait_for_report("back")["data"], back)
+        self.assertEqual(self.opened(), [])
+
+
+class BackForwardTest(NavigationCase):
+    def test_alt_left_and_the_back_button_go_back(self):
+        second = urllib.parse.urljoin(PANEL, "/app/second")
+        self.server.add_page(second, page("", "<script>addEventListener('load', function () {"
+                                              " report('second', null); });</script>"))
+        window = self.start(page("<a class=hit style='left:0' href='/app/second'>next</a>",
+                                 "<script>addEventListener('pageshow', function () {"
+                                 " report('panel', null); });</script>"))
+        self.server.wait_for_report("panel")
+        for keys in (("alt+Left",), None):
+            with self.subTest(back="keys" if keys else "mouse button 8"):
+                count = len(self.server.reports("panel"))
+                self.display.click(window, 200, 150)
+                self.server.wait_for_report("second", count=count)
+                time.sleep(0.3)
+                if keys:
+                    self.display.key(window, *keys)
+                else:
+                    self.display.click(window, 600, 600, button=8)
+                self.server.wait_for_report("panel", count=count + 1)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,97 @@
+"""Recovery from failures in the shell's window: the shell's own failure page
+(Persian and English) when the panel cannot be loaded, retries by itself
+until the panel is back, no way past a certificate for another name, and
+reload with F5 and ctrl+R."""
+import os
+import time
+import unittest
+import urllib.parse
+
+from harness import app, ca, session
+from harness.display import wait_for, wait_until
+
+PANEL = os.environ.get("KIVRO_E2E_PANEL_URL", "https://panel.kivro.io/app/videoedit?standalone=1")
+E2E_HOSTS = [urllib.parse.urlsplit(PANEL).hostname or "panel.kivro.io"]
+# The failure page's background, which no test page uses.
+FAILURE_BACKGROUND = (0xF4, 0xF5, 0xF7)
+PANEL_PAGE = ("<!doctype html><meta charset=utf-8><script src='/__harness.js'></script>"
+              "<body style='background:#fff'><h1>panel</h1>"
+              "<script>addEventListener('load', function () { report('panel', location.href); });</script>")
+
+
+class RecoveryCase(session.TestCase):
+    def setUp(self):
+        super().setUp()
+        self.binary = app.shell_binary()
+        if not self.binary:
+            self.skipTest("KIVRO_SHELL_BINARY is not set")
+        if urllib.parse.urlsplit(PANEL)[:2] != ("https", "panel.kivro.io") or urllib.parse.urlsplit(PANEL).port:
+            self.skipTest("these cases serve the default panel address")
+        self.addCleanup(self.serve_normally)
+
+    def serve_normally(self):
+        self.server.stop(443)
+        self.server.listen(443, tls=True)
+
+    def start(self):
+        self.program = self.launch(self.binary)
+        self.window = self.program.window()
+        return self.window
+
+    def shows_failure_page(self):
+        return self.display.pixel(self.window, 5, 5) == FAILURE_BACKGROUND
+
+    def assert_failure_page(self, name):
+        self.assertTrue(wait_until(self.shows_failure_page, timeout=20),
+                        "no failure page; pixel %s" % (self.display.pixel(self.window, 5, 5),))
+        self.display.screenshot(self.session.artifact(name), self.window)
+
+
+class FailurePageTest(RecoveryCase):
+    def test_server_down_at_start_then_the_panel_loads_by_itself(self):
+        self.server.stop(443)
+        self.start()
+        self.assert_failure_page("recovery-server-down.png")
+        self.server.listen(443, tls=True)
+        self.server.add_page(PANEL, PANEL_PAGE)
+        started = time.monotonic()
+        self.assertEqual(self.server.wait_for_report("panel", timeout=20)["data"], PANEL)
+        # Retries come 1, 2, 4, 8 s apart: the panel is back within one of them.
+        self.assertLess(time.monotonic() - started, 16)
+        self.assertTrue(wait_until(lambda: not self.shows_failure_page()))
+
+    def test_503_from_the_panel_host_shows_the_page_until_the_panel_answers(self):
+        self.server.add_page(PANEL, "<h1>busy</h1>", status=503)
+        self.start()
+        self.assert_failure_page("recovery-503.png")
+        self.server.add_page(PANEL, PANEL_PAGE)
+        self.assertEqual(self.server.wait_for_report("panel", timeout=20)["data"], PANEL)
+
+    def test_certificate_for_another_name_shows_the_page_with_no_way_past(self):
+        cert = ca.issue(self.session.world.path("wrong-name"), self.session.world.ca, ["wrong.example.test"])
+        self.server.stop(443)
+        self.server.listen(443, tls=True, cert_chain=cert)
+        self.server.add_page(PANEL, PANEL_PAGE)
+        self.start()
+        self.assert_failure_page("recovery-tls.png")
+        # The engine refused the handshake each time and never asked for the page.
+        self.assertTrue(wait_until(lambda: len(self.server.tls_errors) >= 2, timeout=15), self.server.tls_errors)
+        self.assertEqual(self.server.requests_to(host="panel.kivro.io"), [])
+        self.assertEqual(self.server.reports("panel"), [])
+
+
+class ReloadTest(RecoveryCase):
+    def test_f5_and_ctrl_r_reload(self):
+        self.server.add_page(PANEL, PANEL_PAGE)
+        window = self.start()
+        self.server.wait_for_report("panel")
+        path = urllib.parse.urlsplit(PANEL).path
+        for count, key in enumerate(("F5", "ctrl+r"), start=2):
+            with self.subTest(key=key):
+                self.display.key(window, key)
+                self.server.wait_for_report("panel", count=count)
+                self.assertEqual(len(self.server.requests_to(host="panel.kivro.io", path=path)), count)
+
+
+if __name__ == "__main__":
+    unittest.main()

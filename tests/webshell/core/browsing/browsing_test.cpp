@@ -1,0 +1,124 @@
+// The window's own decisions around its page: where links and new windows
+// go, the failure page's address, retry delays and zoom steps.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "webshell/core/browsing/download_gate.h"
+#include "webshell/core/browsing/load_failure.h"
+#include "webshell/core/browsing/navigation_policy.h"
+#include "webshell/core/browsing/retry_schedule.h"
+#include "webshell/core/browsing/zoom_steps.h"
+
+namespace webshell {
+namespace {
+
+const OriginCover kCovered = [](std::string_view origin) {
+    return origin == "https://panel.kivro.io" || origin == "app://localhost";
+};
+
+TEST(EngineOrigin, IsWhatTheEngineSerializesForAFrame) {
+    struct Case {
+        const char* url;
+        const char* origin;
+    } cases[] = {
+        {"https://panel.kivro.io/app?x#y", "https://panel.kivro.io"},
+        {"HTTPS://Panel.Kivro.IO:443/", "https://panel.kivro.io"},
+        {"https://panel.kivro.io:8443/", "https://panel.kivro.io:8443"},
+        {"app://localhost/failure.html?reason=tls", "app://localhost"},
+        {"blob:https://panel.kivro.io/0b1c", "https://panel.kivro.io"},
+        {"about:blank", "null"},
+        {"data:text/html,x", "null"},
+        {"mailto:a@b.c", "null"},
+        {"not a url", "null"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(engine_origin(c.url), c.origin) << c.url;
+}
+
+TEST(NavigationPolicy, OnlyAUsersClickOnAnOutsideLinkLeavesTheWindow) {
+    struct Case {
+        const char* url;
+        bool click;
+        NavigationRoute route;
+    } cases[] = {
+        {"https://panel.kivro.io/app/second", true, NavigationRoute::proceed},
+        {"https://other.example.test/help", true, NavigationRoute::open_outside},
+        {"http://panel.kivro.io/app", true, NavigationRoute::open_outside},  // another scheme is another origin
+        {"https://panel.kivro.io.evil.test/", true, NavigationRoute::open_outside},
+        {"mailto:support@kivro.io", true, NavigationRoute::open_outside},
+        {"blob:https://panel.kivro.io/0b1c", true, NavigationRoute::proceed},
+        {"about:blank", true, NavigationRoute::proceed},
+        {"app://localhost/index.html", true, NavigationRoute::proceed},
+        {"file:///etc/passwd", true, NavigationRoute::refuse},
+        {"steam://run/1", true, NavigationRoute::refuse},
+        // Redirects and scripts go wherever a sign-in flow takes them.
+        {"https://other.example.test/signin", false, NavigationRoute::proceed},
+        {"file:///etc/passwd", false, NavigationRoute::proceed},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(route_navigation(kCovered, {c.url, c.click}), c.route) << c.url << " click=" << c.click;
+    }
+}
+
+TEST(NavigationPolicy, NewWindowsOpenOnlyForCoveredPages) {
+    struct Case {
+        const char* opener;
+        const char* url;
+        bool click;
+        NewWindowRoute route;
+    } cases[] = {
+        {"https://panel.kivro.io/app", "https://panel.kivro.io/signin", false, NewWindowRoute::child_window},
+        // A sign-in popup by script may show another origin.
+        {"https://panel.kivro.io/app", "https://accounts.example.test/", false, NewWindowRoute::child_window},
+        {"https://panel.kivro.io/app", "about:blank", false, NewWindowRoute::child_window},
+        {"https://panel.kivro.io/app", "https://panel.kivro.io/help", true, NewWindowRoute::child_window},
+        {"https://panel.kivro.io/app", "https://other.example.test/help", true, NewWindowRoute::open_outside},
+        {"https://panel.kivro.io/app", "file:///etc/passwd", true, NewWindowRoute::refuse},
+        {"https://other.example.test/", "https://panel.kivro.io/x", false, NewWindowRoute::refuse},
+        {"https://other.example.test/", "https://panel.kivro.io/x", true, NewWindowRoute::refuse},
+        {"https://other.example.test/", "https://else.example.test/", true, NewWindowRoute::open_outside},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(route_new_window(kCovered, c.opener, {c.url, c.click}), c.route) << c.opener << " -> " << c.url;
+    }
+}
+
+TEST(LoadFailure, PageAddressCarriesTheReasonAndTheEncodedAddress) {
+    EXPECT_EQ(failure_page_url("app://localhost", "failure.html", LoadFailure::tls,
+                               "https://panel.kivro.io/app?standalone=1&a=b#f"),
+              "app://localhost/failure.html?reason=tls&address="
+              "https%3A%2F%2Fpanel.kivro.io%2Fapp%3Fstandalone%3D1%26a%3Db%23f");
+    EXPECT_EQ(failure_page_url("app://localhost", "/failure.html", LoadFailure::server_error, "x"),
+              "app://localhost/failure.html?reason=server-error&address=x");
+}
+
+TEST(RetrySchedule, DoublesFromOneSecondUpToAMinute) {
+    const unsigned expected[] = {1, 2, 4, 8, 16, 32, 60, 60};
+    for (unsigned attempt = 0; attempt < 8; ++attempt) {
+        EXPECT_EQ(retry_delay(attempt).count(), expected[attempt]) << attempt;
+    }
+    EXPECT_EQ(retry_delay(4000000000u).count(), 60);
+}
+
+TEST(ZoomSteps, StepThroughTheLevelsAndStopAtTheEnds) {
+    EXPECT_DOUBLE_EQ(zoom_in(1.0), 1.1);
+    EXPECT_DOUBLE_EQ(zoom_out(1.0), 0.9);
+    EXPECT_DOUBLE_EQ(zoom_in(1.05), 1.1);  // a level between steps goes to the next one
+    EXPECT_DOUBLE_EQ(zoom_out(1.05), 1.0);
+    EXPECT_DOUBLE_EQ(zoom_in(3.0), 3.0);
+    EXPECT_DOUBLE_EQ(zoom_out(0.3), 0.3);
+    EXPECT_EQ(parse_zoom(zoom_text(1.25)), 1.25);
+    for (const char* bad : {"", "1.3", "abc", "1.25x", "-1.00", "100.00"}) EXPECT_FALSE(parse_zoom(bad)) << bad;
+}
+
+TEST(DownloadGate, AHandfulWithoutTheUserThenNoneUntilTheUserActs) {
+    DownloadGate gate;
+    for (unsigned i = 0; i < DownloadGate::kUnasked; ++i) EXPECT_TRUE(gate.admit()) << i;
+    EXPECT_FALSE(gate.admit());
+    EXPECT_FALSE(gate.admit());
+    gate.user_acted();
+    EXPECT_TRUE(gate.admit());
+}
+
+}  // namespace
+}  // namespace webshell
