@@ -69,11 +69,22 @@ async function steps() {
 })();
 </script>"""
 
-# A frame from an origin no grant covers calls every menu and tray command.
-FRAME = """<!doctype html><script src='/__harness.js'></script><script>""" + CALLS + """
+# A caller that no grant covers (a frame from another origin, a window that
+# a page opened) calls every menu and tray command.
+CALL_EVERY = """<!doctype html><script src='/__harness.js'></script><script>""" + CALLS + """
 var names = %s;
 Promise.all(names.map(function (n) { return call(n, {rid: 1, id: 'x', kind: 'item'}); }))
-  .then(function (r) { report('frame', {origin: self.origin, answers: r}); });
+  .then(function (r) { report(%s, {origin: self.origin, answers: r}); });
+</script>"""
+
+# The panel opens a second window, on its own origin, when it is clicked.
+OPENER = """<!doctype html><script src='/__harness.js'></script>
+<body style='margin:0'><a id=open href='#' style='display:block;height:100vh'>open</a><script>
+document.getElementById('open').addEventListener('click', function (e) {
+  e.preventDefault();
+  report('opened', {returned: window.open('/app/second', 'second', 'width=600,height=500') !== null});
+});
+report('ready', null);
 </script>"""
 
 
@@ -148,7 +159,8 @@ class MenuBarTest(session.TestCase):
 
         with self.subTest("clicks on the bar's items"):
             self.click(window, 15, bar // 2)
-            self.display.screenshot(self.session.artifact("menus-file-open.png"), window)
+            # The open menu is a window of its own, so the whole screen.
+            self.display.screenshot(self.session.artifact("menus-file-open.png"))
             self.click(window, 60, save_y)
             self.click(window, 15, bar // 2)
             self.click(window, 60, wrap_y)
@@ -189,11 +201,14 @@ class MenuBarTest(session.TestCase):
             self.assertEqual(closed["answers"], [
                 {"ok": None}, {"ok": [rid["file"], rid["help"]]},
                 {"error": "resource %d does not exist" % rid["edit"]}, {"ok": None}, {"ok": None}, {"ok": None}])
-            self.assertTrue(wait_until(lambda: self.bar_pixels(window, bar) != before, timeout=10))
+            # "Help" moved left into the place "Edit" had, while "File" at the
+            # bar's start looks the same (the bar is drawn anew, so wait for it).
+            def redrawn():
+                after = self.bar_pixels(window, bar)
+                same_start = [row[:30 * 3] for row in after] == [row[:30 * 3] for row in before]
+                return same_start and after != before
+            self.assertTrue(wait_until(redrawn, timeout=10))
             self.display.screenshot(self.session.artifact("menus-after.png"), window)
-            # "Help" moved left into the place "Edit" had; the ends of the bar look the same.
-            after = self.bar_pixels(window, bar)
-            self.assertEqual([row[:30 * 3] for row in after], [row[:30 * 3] for row in before])
 
         with self.subTest("the shell still answers and closes cleanly"):
             self.assertEqual(steps.run(["menu.describe", {"rid": rid["save"]}])["answers"][0]["ok"]["id"], "save")
@@ -201,16 +216,33 @@ class MenuBarTest(session.TestCase):
             self.assertEqual(program.wait(timeout=20), 0, program.stderr)
 
 
-class UncoveredPageTest(session.TestCase):
-    def test_every_menu_and_tray_command_is_refused_to_an_uncovered_frame(self):
-        binary = app.shell_binary()
-        if not binary:
+class RefusalTest(session.TestCase):
+    def setUp(self):
+        super().setUp()
+        self.binary = app.shell_binary()
+        if not self.binary:
             self.skipTest("KIVRO_SHELL_BINARY is not set")
-        names = menu_and_tray_names()
-        self.assertEqual(len(names), 34)
-        self.server.add_page("https://other.example.test/frame", FRAME % json.dumps(names))
+        self.names = menu_and_tray_names()
+        self.assertEqual(len(self.names), 34)
+
+    def assert_refused(self, got, origin):
+        self.assertEqual(got["origin"], origin)
+        self.assertEqual(got["answers"], [{"error": "command %s is not allowed for this page" % n}
+                                          for n in self.names])
+
+    def test_every_menu_and_tray_command_is_refused_to_an_uncovered_frame(self):
+        self.server.add_page("https://other.example.test/frame", CALL_EVERY % (json.dumps(self.names), "'frame'"))
         self.server.add_page(PANEL, "<!doctype html><iframe src='https://other.example.test/frame'></iframe>")
-        self.launch(binary)
-        got = self.server.wait_for_report("frame")["data"]
-        self.assertEqual(got["origin"], "https://other.example.test")
-        self.assertEqual(got["answers"], [{"error": "command %s is not allowed for this page" % n} for n in names])
+        self.launch(self.binary)
+        self.assert_refused(self.server.wait_for_report("frame")["data"], "https://other.example.test")
+
+    def test_every_menu_and_tray_command_is_refused_to_another_window(self):
+        self.server.add_page("https://panel.kivro.io/app/second", CALL_EVERY % (json.dumps(self.names), "'second'"))
+        self.server.add_page(PANEL, OPENER)
+        program = self.launch(self.binary)
+        window = program.window()
+        self.server.wait_for_report("ready")
+        self.display.click(window, 200, 150)
+        self.assertEqual(self.server.wait_for_report("opened")["data"], {"returned": True})
+        self.assert_refused(self.server.wait_for_report("second")["data"], "https://panel.kivro.io")
+        self.assertEqual(len(self.display.windows(pid=program.pid)), 2)
