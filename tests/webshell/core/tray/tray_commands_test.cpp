@@ -37,12 +37,13 @@ struct TrayFixture : ::testing::Test {
         return open.call(cmd, args, view);
     }
 
+    // First, so that the icons the table still holds go before it.
+    Desktop desktop;
     testing::OpenRouter open;
     ResourceTable resources;
     std::shared_ptr<TrayRegistry> registry = std::make_shared<TrayRegistry>();
     std::vector<std::string> events;
     EventBus bus{[this](const std::string&, const std::string&, const std::string& payload) { events.push_back(payload); }};
-    Desktop desktop;
 };
 
 TEST_F(TrayFixture, IdsAreUniqueAndFoundOnlyByTheirPage) {
