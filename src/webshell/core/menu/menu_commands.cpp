@@ -1,13 +1,16 @@
 #include "webshell/core/menu/menu_commands.h"
 
-#include <algorithm>
-#include <cstdint>
+#include <cmath>
 #include <tuple>
+#include <vector>
 
 #include "webshell/core/json_text.h"
 
 namespace webshell {
 namespace {
+
+// A pop-up's point may lie a little outside the view, not anywhere at all.
+constexpr double kMaxPopupOffset = 1e6;
 
 Error no_node(std::uint64_t rid) { return error("resource " + std::to_string(rid) + " does not exist"); }
 
@@ -15,28 +18,30 @@ std::string rid_json(const std::shared_ptr<MenuNode>& node) {
     return node ? std::to_string(node->rid()) : std::string(json::null);
 }
 
-Result<std::shared_ptr<MenuNode>> node_arg(Invoke& call, const ResourceTable& resources, std::string_view key) {
-    auto rid = call.args().required_unsigned(call.command(), key);
-    if (!rid) return std::move(rid).take_error();
-    return menu_node(resources, call.caller().webview_label, rid.value());
+Result<std::shared_ptr<MenuNode>> node_of(const Invoke& call, const ResourceTable& resources, std::uint64_t rid) {
+    return menu_node(resources, call.caller().webview_label, rid);
 }
 
 // A menu or submenu, the kinds that hold items.
-Result<std::shared_ptr<MenuNode>> holder_arg(Invoke& call, const ResourceTable& resources) {
-    auto menu = node_arg(call, resources, "menu");
-    if (!menu) return menu;
-    if (!menu.value()->holds_items())
-        return error("menu item " + std::to_string(menu.value()->rid()) + " cannot hold items");
+Result<std::shared_ptr<MenuNode>> holder_of(const Invoke& call, const ResourceTable& resources, std::uint64_t rid) {
+    WEBSHELL_TRY_LET(menu, node_of(call, resources, rid));
+    if (!menu->holds_items()) return error("menu item " + std::to_string(rid) + " cannot hold items");
     return menu;
 }
 
-Result<std::size_t> position_arg(Invoke& call) {
-    auto position = call.args().required_unsigned(call.command(), "position");
-    if (!position) return std::move(position).take_error();
-    // Past any real menu's end; the node gives the error text.
-    return static_cast<std::size_t>(std::min<std::uint64_t>(position.value(), SIZE_MAX));
+// A menu proper, as bars, pop-ups and tray icons show.
+Result<std::shared_ptr<MenuNode>> menu_of(const Invoke& call, const ResourceTable& resources, std::uint64_t rid,
+                                          bool submenus_too = false) {
+    WEBSHELL_TRY_LET(menu, node_of(call, resources, rid));
+    const bool fits = menu->kind() == MenuKind::Menu || (submenus_too && menu->kind() == MenuKind::Submenu);
+    if (!fits) return error("menu item " + std::to_string(rid) + " is not a menu");
+    return menu;
 }
 
+// Past any real menu's end; the node gives the error text.
+std::size_t position_of(std::uint64_t position) {
+    return static_cast<std::size_t>(std::min<std::uint64_t>(position, SIZE_MAX));
+}
 
 bool theme_icon_name(std::string_view name) {
     if (name.empty() || name.size() > 255) return false;
@@ -46,6 +51,12 @@ bool theme_icon_name(std::string_view name) {
         if (!ok) return false;
     }
     return true;
+}
+
+bool decorable(MenuKind kind) { return kind != MenuKind::Separator && kind != MenuKind::Menu; }
+
+Error undecorable(MenuKind kind) {
+    return error("a " + std::string(menu_kind_name(kind)) + " has no text, icon or accelerator");
 }
 
 // Every change a call asks for, read and checked before any is made.
@@ -58,39 +69,29 @@ struct ItemChanges {
     std::optional<bool> checked;
 };
 
-Result<ItemChanges> read_changes(Invoke& call, const ResourceTable& resources, MenuKind kind) {
+Result<ItemChanges> read_changes(const Invoke& call, const ResourceTable& resources, MenuKind kind) {
     ItemChanges changes;
-    const auto& args = call.args();
-    const std::string& cmd = call.command();
+    const CommandArgs& args = call.args();
     for (auto [key, out, what] : {std::tuple{"id", &changes.id, "a menu item's id"},
                                   std::tuple{"text", &changes.text, "menu text"}}) {
-        auto given = args.optional_string(cmd, key);
-        if (!given) return std::move(given).take_error();
-        if (!given.value()) continue;
-        auto text = bounded_text(*given.value(), what);
-        if (!text) return std::move(text).take_error();
-        *out = std::move(text).value();
+        WEBSHELL_TRY_LET(given, args.optional_string(key));
+        if (!given) continue;
+        WEBSHELL_TRY_LET(text, bounded_text(*given, what));
+        *out = std::move(text);
     }
-    auto icon = icon_args(call, resources);
-    if (!icon) return std::move(icon).take_error();
-    changes.icon = std::move(icon).value();
-    auto accelerator = args.optional_string(cmd, "accelerator");
-    if (!accelerator) return std::move(accelerator).take_error();
-    if (accelerator.value()) {
-        auto parsed = parse_accelerator(*accelerator.value());
-        if (!parsed) return std::move(parsed).take_error();
-        changes.accelerator = std::move(parsed).value();
+    WEBSHELL_TRY_LET(icon, icon_args(call, resources));
+    changes.icon = std::move(icon);
+    WEBSHELL_TRY_LET(accelerator, args.optional_string("accelerator"));
+    if (accelerator) {
+        WEBSHELL_TRY_LET(parsed, parse_accelerator(*accelerator));
+        changes.accelerator = std::move(parsed);
     }
-    auto enabled = args.optional_bool(cmd, "enabled");
-    if (!enabled) return std::move(enabled).take_error();
-    changes.enabled = enabled.value();
-    auto checked = args.optional_bool(cmd, "checked");
-    if (!checked) return std::move(checked).take_error();
-    changes.checked = checked.value();
+    WEBSHELL_TRY_LET(enabled, args.optional_bool("enabled"));
+    changes.enabled = enabled;
+    WEBSHELL_TRY_LET(checked, args.optional_bool("checked"));
+    changes.checked = checked;
     if (changes.checked && kind != MenuKind::Check) return error("only a check item has a check mark");
-    const bool decorated = changes.text || changes.icon || changes.accelerator;
-    if (decorated && (kind == MenuKind::Separator || kind == MenuKind::Menu))
-        return error(std::string("a ") + std::string(menu_kind_name(kind)) + " has no text, icon or accelerator");
+    if ((changes.text || changes.icon || changes.accelerator) && !decorable(kind)) return undecorable(kind);
     return changes;
 }
 
@@ -103,229 +104,259 @@ void apply(MenuNode& node, ItemChanges changes) {
     if (changes.checked) (void)node.set_checked(*changes.checked);
 }
 
-// The nodes named by `items`, all checked before the first goes in.
-Result<void> append_items(Invoke& call, const ResourceTable& resources, MenuNode& menu) {
-    auto rids = call.args().optional_unsigned_array(call.command(), "items");
-    if (!rids) return std::move(rids).take_error();
-    if (!rids.value()) return {};
-    std::vector<std::shared_ptr<MenuNode>> items;
-    for (const auto rid : *rids.value()) {
-        auto item = menu_node(resources, call.caller().webview_label, rid);
-        if (!item) return std::move(item).take_error();
-        items.push_back(std::move(item).value());
-    }
-    for (auto& item : items) {
-        if (auto added = menu.insert(menu.items().size(), std::move(item)); !added) {
-            menu.clear();
-            return added;
+// The new node takes the items `rids` names, all checked before the first
+// goes in, and becomes a resource of the caller's view.
+Result<std::uint64_t> add_node(const Invoke& call, ResourceTable& resources, std::shared_ptr<MenuNode> node,
+                               const std::optional<std::vector<std::uint64_t>>& rids) {
+    if (rids) {
+        std::vector<std::shared_ptr<MenuNode>> items;
+        items.reserve(rids->size());
+        for (const auto rid : *rids) {
+            WEBSHELL_TRY_LET(item, node_of(call, resources, rid));
+            items.push_back(std::move(item));
+        }
+        for (auto& item : items) {
+            if (auto added = node->insert(node->items().size(), std::move(item)); !added) {
+                node->clear();
+                return std::move(added).take_error();
+            }
         }
     }
-    return {};
-}
-
-void resolve_new(Invoke& call, ResourceTable& resources, std::shared_ptr<MenuNode> node) {
-    auto filled = append_items(call, resources, *node);
-    if (!filled) return call.reject(filled.error());
     const ResourceId rid = resources.add(call.caller().webview_label, node);
     node->set_rid(rid);
-    call.resolve_json(std::to_string(rid));
+    return rid;
 }
 
-std::string window_arg(Invoke& call, Result<std::optional<std::string_view>>& label) {
-    return label.value() ? std::string(*label.value()) : call.caller().window_label;
+std::string window_of(const Invoke& call, std::optional<std::string_view> label) {
+    return label ? std::string(*label) : call.caller().window_label;
 }
 
-void register_building(CommandRouter& router, ResourceTable& resources, std::shared_ptr<MenuHub> hub) {
-    router.add_builtin("menu.create_menu", [&resources, hub](Invoke& call) {
-        resolve_new(call, resources, std::make_shared<MenuNode>(MenuKind::Menu, hub, call.caller().webview_label));
-    });
-    router.add_builtin("menu.create_item", [&resources, hub](Invoke& call) {
-        auto kind_name = call.args().required_string(call.command(), "kind");
-        if (!kind_name) return call.reject(kind_name.error());
-        const auto kind = menu_item_kind(kind_name.value());
-        if (!kind)
-            return call.reject("unknown menu item kind \"" + std::string(kind_name.value()) +
-                               "\": item, check, separator or submenu expected");
-        auto changes = read_changes(call, resources, *kind);
-        if (!changes) return call.reject(changes.error());
-        if (auto items = call.args().optional_unsigned_array(call.command(), "items"); !items) {
-            return call.reject(items.error());
-        } else if (items.value() && *kind != MenuKind::Submenu) {
-            return call.reject("only a submenu holds items");
-        }
-        auto node = std::make_shared<MenuNode>(*kind, hub, call.caller().webview_label);
-        apply(*node, std::move(changes).value());
-        resolve_new(call, resources, std::move(node));
-    });
+void register_building(CommandRouter& router, ResourceTable& resources, const std::shared_ptr<MenuHub>& hub) {
+    router.add(
+        "menu.create_menu",
+        [&resources, hub](const Invoke& call, std::optional<std::vector<std::uint64_t>> items) {
+            return add_node(call, resources, std::make_shared<MenuNode>(MenuKind::Menu, hub, call.caller().webview_label),
+                            items);
+        },
+        arg::optional_unsigneds("items"));
+    router.add(
+        "menu.create_item",
+        [&resources, hub](const Invoke& call, std::string_view kind_name) -> Result<std::uint64_t> {
+            const auto kind = menu_item_kind(kind_name);
+            if (!kind)
+                return error("unknown menu item kind \"" + std::string(kind_name) +
+                             "\": item, check, separator or submenu expected");
+            WEBSHELL_TRY_LET(changes, read_changes(call, resources, *kind));
+            WEBSHELL_TRY_LET(items, call.args().optional_unsigned_array("items"));
+            if (items && *kind != MenuKind::Submenu) return error("only a submenu holds items");
+            auto node = std::make_shared<MenuNode>(*kind, hub, call.caller().webview_label);
+            apply(*node, std::move(changes));
+            return add_node(call, resources, std::move(node), items);
+        },
+        arg::string("kind"));
 }
 
 void register_reading(CommandRouter& router, ResourceTable& resources) {
-    router.add_builtin("menu.describe", [&resources](Invoke& call) {
-        auto node = node_arg(call, resources, "rid");
-        if (!node) return call.reject(node.error());
-        call.resolve_json(menu_node_json(*node.value()));
-    });
-    router.add_builtin("menu.items", [&resources](Invoke& call) {
-        auto node = node_arg(call, resources, "rid");
-        if (!node) return call.reject(node.error());
-        std::string out = "[";
-        for (const auto& item : node.value()->items()) {
-            if (out.size() > 1) out += ',';
-            out += std::to_string(item->rid());
-        }
-        call.resolve_json(out + "]");
-    });
-    router.add_builtin("menu.find", [&resources](Invoke& call) {
-        auto node = node_arg(call, resources, "rid");
-        if (!node) return call.reject(node.error());
-        auto id = call.args().required_string(call.command(), "id");
-        if (!id) return call.reject(id.error());
-        call.resolve_json(rid_json(node.value()->find(id.value())));
-    });
+    const auto rid = arg::unsigned_integer("rid");
+    router.add(
+        "menu.describe",
+        [&resources](const Invoke& call, std::uint64_t rid) -> Result<JsonText> {
+            WEBSHELL_TRY_LET(node, node_of(call, resources, rid));
+            return JsonText{menu_node_json(*node)};
+        },
+        rid);
+    router.add(
+        "menu.items",
+        [&resources](const Invoke& call, std::uint64_t rid) -> Result<JsonText> {
+            WEBSHELL_TRY_LET(node, node_of(call, resources, rid));
+            std::string out = "[";
+            for (const auto& item : node->items()) {
+                if (out.size() > 1) out += ',';
+                out += std::to_string(item->rid());
+            }
+            return JsonText{out + "]"};
+        },
+        rid);
+    router.add(
+        "menu.find",
+        [&resources](const Invoke& call, std::uint64_t rid, std::string_view id) -> Result<JsonText> {
+            WEBSHELL_TRY_LET(node, node_of(call, resources, rid));
+            return JsonText{rid_json(node->find(id))};
+        },
+        rid, arg::string("id"));
 }
 
 void register_structure(CommandRouter& router, ResourceTable& resources) {
-    const auto put = [&resources](Invoke& call, std::optional<std::size_t> fixed) {
-        auto menu = holder_arg(call, resources);
-        if (!menu) return call.reject(menu.error());
-        auto item = node_arg(call, resources, "item");
-        if (!item) return call.reject(item.error());
-        std::size_t position = menu.value()->items().size();
-        if (fixed) {
-            position = *fixed;
-        } else if (call.command() == "menu.insert") {
-            auto at = position_arg(call);
-            if (!at) return call.reject(at.error());
-            position = at.value();
-        }
-        call.answer(menu.value()->insert(position, std::move(item).value()));
+    const auto menu = arg::unsigned_integer("menu");
+    const auto item = arg::unsigned_integer("item");
+    const auto position = arg::unsigned_integer("position");
+    // `at` is a position, or the end when it is unset.
+    const auto put = [&resources](const Invoke& call, std::uint64_t menu_rid, std::uint64_t item_rid,
+                                  std::optional<std::size_t> at) -> Result<void> {
+        WEBSHELL_TRY_LET(target, holder_of(call, resources, menu_rid));
+        WEBSHELL_TRY_LET(node, node_of(call, resources, item_rid));
+        return target->insert(at ? *at : target->items().size(), std::move(node));
     };
-    router.add_builtin("menu.append", [put](Invoke& call) { put(call, std::nullopt); });
-    router.add_builtin("menu.prepend", [put](Invoke& call) { put(call, 0); });
-    router.add_builtin("menu.insert", [put](Invoke& call) { put(call, std::nullopt); });
-    router.add_builtin("menu.remove", [&resources](Invoke& call) {
-        auto menu = holder_arg(call, resources);
-        if (!menu) return call.reject(menu.error());
-        auto item = node_arg(call, resources, "item");
-        if (!item) return call.reject(item.error());
-        call.answer(menu.value()->remove(*item.value()));
-    });
-    router.add_builtin("menu.remove_at", [&resources](Invoke& call) {
-        auto menu = holder_arg(call, resources);
-        if (!menu) return call.reject(menu.error());
-        auto position = position_arg(call);
-        if (!position) return call.reject(position.error());
-        auto removed = menu.value()->remove_at(position.value());
-        if (!removed) return call.reject(removed.error());
-        call.resolve_json(rid_json(removed.value()));
-    });
-    router.add_builtin("menu.clear", [&resources](Invoke& call) {
-        auto menu = holder_arg(call, resources);
-        if (!menu) return call.reject(menu.error());
-        menu.value()->clear();
-        call.resolve_json(std::string(json::null));
-    });
+    router.add(
+        "menu.append",
+        [put](const Invoke& call, std::uint64_t m, std::uint64_t i) { return put(call, m, i, std::nullopt); }, menu,
+        item);
+    router.add(
+        "menu.prepend", [put](const Invoke& call, std::uint64_t m, std::uint64_t i) { return put(call, m, i, 0); },
+        menu, item);
+    router.add(
+        "menu.insert",
+        [put](const Invoke& call, std::uint64_t m, std::uint64_t i, std::uint64_t at) {
+            return put(call, m, i, position_of(at));
+        },
+        menu, item, position);
+    router.add(
+        "menu.remove",
+        [&resources](const Invoke& call, std::uint64_t menu_rid, std::uint64_t item_rid) -> Result<void> {
+            WEBSHELL_TRY_LET(target, holder_of(call, resources, menu_rid));
+            WEBSHELL_TRY_LET(node, node_of(call, resources, item_rid));
+            return target->remove(*node);
+        },
+        menu, item);
+    router.add(
+        "menu.remove_at",
+        [&resources](const Invoke& call, std::uint64_t menu_rid, std::uint64_t at) -> Result<std::uint64_t> {
+            WEBSHELL_TRY_LET(target, holder_of(call, resources, menu_rid));
+            WEBSHELL_TRY_LET(removed, target->remove_at(position_of(at)));
+            return removed->rid();
+        },
+        menu, position);
+    router.add(
+        "menu.clear",
+        [&resources](const Invoke& call, std::uint64_t menu_rid) -> Result<void> {
+            WEBSHELL_TRY_LET(target, holder_of(call, resources, menu_rid));
+            target->clear();
+            return {};
+        },
+        menu);
 }
 
-// set_text, set_icon, ... and update: each reads the same changes; a
-// setter insists on its own key and treats a missing icon or accelerator as
-// "none".
 void register_changes(CommandRouter& router, ResourceTable& resources) {
-    const auto change = [&resources](Invoke& call, std::string_view required) {
-        auto node = node_arg(call, resources, "rid");
-        if (!node) return call.reject(node.error());
-        MenuNode& target = *node.value();
-        if (required == "text") {
-            if (auto text = call.args().required_string(call.command(), required); !text) return call.reject(text.error());
-        } else if (required == "enabled" || required == "checked") {
-            if (auto flag = call.args().required_bool(call.command(), required); !flag) return call.reject(flag.error());
-        }
-        auto changes = read_changes(call, resources, target.kind());
-        if (!changes) return call.reject(changes.error());
-        if (required == "icon" && !changes.value().icon) changes.value().icon = MenuIcon{};
-        if (required == "accelerator" && !changes.value().accelerator) {
-            if (target.kind() == MenuKind::Menu || target.kind() == MenuKind::Separator)
-                return call.reject(std::string("a ") + std::string(menu_kind_name(target.kind())) +
-                                   " has no text, icon or accelerator");
-            target.set_accelerator(std::nullopt);
-        }
-        ItemChanges wanted = std::move(changes).value();
-        if (!required.empty()) {
-            // A setter makes its one change and leaves the rest alone.
-            ItemChanges only;
-            if (required == "text") only.text = std::move(wanted.text);
-            if (required == "icon") only.icon = std::move(wanted.icon);
-            if (required == "accelerator") only.accelerator = std::move(wanted.accelerator);
-            if (required == "enabled") only.enabled = wanted.enabled;
-            if (required == "checked") only.checked = wanted.checked;
-            wanted = std::move(only);
-        }
-        apply(target, std::move(wanted));
-        call.resolve_json(std::string(json::null));
-    };
-    for (const auto key : {"text", "icon", "accelerator", "enabled", "checked"}) {
-        router.add_builtin(std::string("menu.set_") + key, [change, key](Invoke& call) { change(call, key); });
-    }
-    router.add_builtin("menu.update", [change](Invoke& call) { change(call, ""); });
+    const auto rid = arg::unsigned_integer("rid");
+    router.add(
+        "menu.set_text",
+        [&resources](const Invoke& call, std::uint64_t rid, std::string_view text) -> Result<void> {
+            WEBSHELL_TRY_LET(node, node_of(call, resources, rid));
+            if (!decorable(node->kind())) return undecorable(node->kind());
+            WEBSHELL_TRY_LET(bounded, bounded_text(text, "menu text"));
+            node->set_text(std::move(bounded));
+            return {};
+        },
+        rid, arg::string("text"));
+    // Neither an icon name nor an image takes the icon away.
+    router.add(
+        "menu.set_icon",
+        [&resources](const Invoke& call, std::uint64_t rid) -> Result<void> {
+            WEBSHELL_TRY_LET(node, node_of(call, resources, rid));
+            WEBSHELL_TRY_LET(icon, icon_args(call, resources));
+            if (icon && !decorable(node->kind())) return undecorable(node->kind());
+            node->set_icon(icon ? std::move(*icon) : MenuIcon{});
+            return {};
+        },
+        rid);
+    // No accelerator takes it away.
+    router.add(
+        "menu.set_accelerator",
+        [&resources](const Invoke& call, std::uint64_t rid, std::optional<std::string_view> text) -> Result<void> {
+            WEBSHELL_TRY_LET(node, node_of(call, resources, rid));
+            if (!decorable(node->kind())) return undecorable(node->kind());
+            std::optional<Accelerator> accelerator;
+            if (text) {
+                WEBSHELL_TRY_LET(parsed, parse_accelerator(*text));
+                accelerator = std::move(parsed);
+            }
+            node->set_accelerator(std::move(accelerator));
+            return {};
+        },
+        rid, arg::optional_string("accelerator"));
+    router.add(
+        "menu.set_enabled",
+        [&resources](const Invoke& call, std::uint64_t rid, bool enabled) -> Result<void> {
+            WEBSHELL_TRY_LET(node, node_of(call, resources, rid));
+            node->set_enabled(enabled);
+            return {};
+        },
+        rid, arg::boolean("enabled"));
+    router.add(
+        "menu.set_checked",
+        [&resources](const Invoke& call, std::uint64_t rid, bool checked) -> Result<void> {
+            WEBSHELL_TRY_LET(node, node_of(call, resources, rid));
+            if (node->kind() != MenuKind::Check) return error("only a check item has a check mark");
+            return node->set_checked(checked);
+        },
+        rid, arg::boolean("checked"));
+    router.add(
+        "menu.update",
+        [&resources](const Invoke& call, std::uint64_t rid) -> Result<void> {
+            WEBSHELL_TRY_LET(node, node_of(call, resources, rid));
+            WEBSHELL_TRY_LET(changes, read_changes(call, resources, node->kind()));
+            apply(*node, std::move(changes));
+            return {};
+        },
+        rid);
 }
 
-void register_showing(CommandRouter& router, ResourceTable& resources, MenuDisplay* display) {
-    const auto shown = [display](Invoke& call) {
-        if (display == nullptr) call.reject("menus cannot be shown here");
-        return display != nullptr;
+void register_showing(CommandRouter& router, ResourceTable& resources, WindowMenus* menus) {
+    const auto rid = arg::unsigned_integer("rid");
+    const auto label = arg::optional_string("label");
+    const auto shown = [menus]() -> Result<WindowMenus*> {
+        if (menus == nullptr) return error("menus cannot be shown here");
+        return menus;
     };
-    router.add_builtin("menu.set_window_menu", [&resources, display, shown](Invoke& call) {
-        if (!shown(call)) return;
-        auto menu = node_arg(call, resources, "rid");
-        if (!menu) return call.reject(menu.error());
-        if (menu.value()->kind() != MenuKind::Menu)
-            return call.reject("menu item " + std::to_string(menu.value()->rid()) + " is not a menu");
-        auto label = call.args().optional_string(call.command(), "label");
-        if (!label) return call.reject(label.error());
-        call.answer(display->set_window_menu(window_arg(call, label), std::move(menu).value()));
-    });
-    router.add_builtin("menu.window_menu", [display, shown](Invoke& call) {
-        if (!shown(call)) return;
-        auto label = call.args().optional_string(call.command(), "label");
-        if (!label) return call.reject(label.error());
-        auto menu = display->window_menu(window_arg(call, label));
-        if (!menu) return call.reject(menu.error());
-        // Another page's menu is not this page's to name.
-        const auto& bar = menu.value();
-        call.resolve_json(bar && bar->owner_view() == call.caller().webview_label ? rid_json(bar)
-                                                                                  : std::string(json::null));
-    });
-    router.add_builtin("menu.remove_window_menu", [display, shown](Invoke& call) {
-        if (!shown(call)) return;
-        auto label = call.args().optional_string(call.command(), "label");
-        if (!label) return call.reject(label.error());
-        call.answer(display->set_window_menu(window_arg(call, label), nullptr));
-    });
-    router.add_builtin("menu.set_app_menu", [&resources, display, shown](Invoke& call) {
-        if (!shown(call)) return;
-        auto menu = node_arg(call, resources, "rid");
-        if (!menu) return call.reject(menu.error());
-        if (menu.value()->kind() != MenuKind::Menu)
-            return call.reject("menu item " + std::to_string(menu.value()->rid()) + " is not a menu");
-        call.answer(display->set_app_menu(std::move(menu).value()));
-    });
-    router.add_builtin("menu.popup", [&resources, display, shown](Invoke& call) {
-        if (!shown(call)) return;
-        auto menu = node_arg(call, resources, "rid");
-        if (!menu) return call.reject(menu.error());
-        if (!menu.value()->holds_items())
-            return call.reject("menu item " + std::to_string(menu.value()->rid()) + " is not a menu");
-        auto x = call.args().optional_number(call.command(), "x");
-        if (!x) return call.reject(x.error());
-        auto y = call.args().optional_number(call.command(), "y");
-        if (!y) return call.reject(y.error());
-        if (x.value().has_value() != y.value().has_value()) return call.reject("give both x and y, or neither");
-        std::optional<MenuPoint> at;
-        if (x.value()) at = MenuPoint{*x.value(), *y.value()};
-        auto label = call.args().optional_string(call.command(), "label");
-        if (!label) return call.reject(label.error());
-        call.answer(display->popup(window_arg(call, label), std::move(menu).value(), at));
-    });
+    router.add(
+        "menu.set_window_menu",
+        [&resources, shown](const Invoke& call, std::uint64_t rid, std::optional<std::string_view> label) -> Result<void> {
+            WEBSHELL_TRY_LET(windows, shown());
+            WEBSHELL_TRY_LET(menu, menu_of(call, resources, rid));
+            return windows->set_window_menu(window_of(call, label), std::move(menu));
+        },
+        rid, label);
+    router.add(
+        "menu.window_menu",
+        [shown](const Invoke& call, std::optional<std::string_view> label) -> Result<JsonText> {
+            WEBSHELL_TRY_LET(windows, shown());
+            WEBSHELL_TRY_LET(bar, windows->window_menu(window_of(call, label)));
+            // Another page's menu is not this page's to name.
+            if (!bar || bar->owner_view() != call.caller().webview_label) return JsonText{std::string(json::null)};
+            return JsonText{rid_json(bar)};
+        },
+        label);
+    router.add(
+        "menu.remove_window_menu",
+        [shown](const Invoke& call, std::optional<std::string_view> label) -> Result<void> {
+            WEBSHELL_TRY_LET(windows, shown());
+            return windows->set_window_menu(window_of(call, label), nullptr);
+        },
+        label);
+    router.add(
+        "menu.set_app_menu",
+        [&resources, shown](const Invoke& call, std::uint64_t rid) -> Result<void> {
+            WEBSHELL_TRY_LET(windows, shown());
+            WEBSHELL_TRY_LET(menu, menu_of(call, resources, rid));
+            return windows->set_app_menu(std::move(menu));
+        },
+        rid);
+    router.add(
+        "menu.popup",
+        [&resources, shown](const Invoke& call, std::uint64_t rid, std::optional<double> x, std::optional<double> y,
+                            std::optional<std::string_view> label) -> Result<void> {
+            WEBSHELL_TRY_LET(windows, shown());
+            WEBSHELL_TRY_LET(menu, menu_of(call, resources, rid, true));
+            if (x.has_value() != y.has_value()) return error("give both x and y, or neither");
+            std::optional<MenuPoint> at;
+            if (x) {
+                if (!(std::abs(*x) <= kMaxPopupOffset && std::abs(*y) <= kMaxPopupOffset))
+                    return error("the point is too far from the view to show a menu there");
+                at = MenuPoint{*x, *y};
+            }
+            return windows->popup(window_of(call, label), std::move(menu), at);
+        },
+        rid, arg::optional_number("x"), arg::optional_number("y"), label);
 }
 
 }  // namespace
@@ -336,23 +367,19 @@ Result<std::string> bounded_text(std::string_view text, std::string_view what) {
     return std::string(text);
 }
 
-Result<std::optional<MenuIcon>> icon_args(Invoke& call, const ResourceTable& resources) {
-    auto name = call.args().optional_string(call.command(), "icon");
-    if (!name) return std::move(name).take_error();
-    auto image = call.args().optional_unsigned(call.command(), "image");
-    if (!image) return std::move(image).take_error();
-    if (name.value() && image.value()) return error("give an icon name or an image, not both");
+Result<std::optional<MenuIcon>> icon_args(const Invoke& call, const ResourceTable& resources) {
+    WEBSHELL_TRY_LET(name, call.args().optional_string("icon"));
+    WEBSHELL_TRY_LET(image, call.args().optional_unsigned("image"));
+    if (name && image) return error("give an icon name or an image, not both");
     MenuIcon icon;
-    if (name.value()) {
-        if (!theme_icon_name(*name.value()))
-            return error("icon name \"" + std::string(*name.value()) + "\" is not a themed icon name");
-        icon.theme_name = std::string(*name.value());
-    } else if (image.value()) {
-        if (*image.value() > UINT32_MAX) return no_node(*image.value());
-        auto found = resources.get<Image>(call.caller().webview_label, static_cast<ResourceId>(*image.value()));
-        if (!found) return std::move(found).take_error();
-        icon.image = std::move(found).value();
-        icon.image_rid = static_cast<ResourceId>(*image.value());
+    if (name) {
+        if (!theme_icon_name(*name)) return error("icon name \"" + std::string(*name) + "\" is not a themed icon name");
+        icon.theme_name = std::string(*name);
+    } else if (image) {
+        if (*image > UINT32_MAX) return no_node(*image);
+        WEBSHELL_TRY_LET(found, resources.get<Image>(call.caller().webview_label, static_cast<ResourceId>(*image)));
+        icon.image = std::move(found);
+        icon.image_rid = static_cast<ResourceId>(*image);
     } else {
         return std::optional<MenuIcon>();
     }
@@ -363,16 +390,13 @@ Result<std::shared_ptr<MenuNode>> menu_node(const ResourceTable& resources, cons
                                             std::uint64_t rid) {
     if (rid > UINT32_MAX) return no_node(rid);
     auto node = resources.get<MenuNode>(view, static_cast<ResourceId>(rid));
-    if (!node) {
-        if (node.error().ends_with("of another kind"))
-            return error("resource " + std::to_string(rid) + " is not a menu or menu item");
-        return node;
-    }
+    if (!node && node.error().ends_with("of another kind"))
+        return error("resource " + std::to_string(rid) + " is not a menu or menu item");
     return node;
 }
 
 void register_menu_commands(CommandRouter& router, ResourceTable& resources, std::shared_ptr<MenuHub> hub,
-                            EventBus& bus, MenuDisplay* display) {
+                            EventBus& bus, WindowMenus* menus) {
     hub->on_activated([&bus](const MenuNode& item, std::string_view source) {
         std::string payload = "{\"id\":" + (item.id().empty() ? std::string(json::null) : json::quote(item.id()));
         payload += ",\"rid\":" + std::to_string(item.rid());
@@ -385,7 +409,7 @@ void register_menu_commands(CommandRouter& router, ResourceTable& resources, std
     register_reading(router, resources);
     register_structure(router, resources);
     register_changes(router, resources);
-    register_showing(router, resources, display);
+    register_showing(router, resources, menus);
 }
 
 }  // namespace webshell

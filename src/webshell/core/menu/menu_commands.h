@@ -4,12 +4,16 @@
 // "webshell://menu-activated".
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "webshell/core/command_router.h"
 #include "webshell/core/event_bus.h"
-#include "webshell/core/menu/menu_display.h"
 #include "webshell/core/menu/menu_node.h"
+#include "webshell/core/menu/window_menus.h"
 #include "webshell/core/resource_table.h"
 
 namespace webshell {
@@ -22,14 +26,14 @@ Result<std::shared_ptr<MenuNode>> menu_node(const ResourceTable& resources, cons
 
 // The icon that the keys `icon` (a themed icon name) and `image` (an image
 // handle of the caller's view) describe; nullopt when neither is given.
-Result<std::optional<MenuIcon>> icon_args(Invoke& call, const ResourceTable& resources);
+Result<std::optional<MenuIcon>> icon_args(const Invoke& call, const ResourceTable& resources);
 // A page's text for a menu or tray, within kMaxMenuText; `what` names it in
 // the error.
 Result<std::string> bounded_text(std::string_view text, std::string_view what);
 
-// `display` may be null where nothing can show menus; those commands then
+// `menus` may be null where no window can show menus; those commands then
 // answer so.
 void register_menu_commands(CommandRouter& router, ResourceTable& resources, std::shared_ptr<MenuHub> hub,
-                            EventBus& bus, MenuDisplay* display);
+                            EventBus& bus, WindowMenus* menus);
 
 }  // namespace webshell

@@ -26,7 +26,16 @@ std::optional<MenuKind> menu_item_kind(std::string_view name) {
 
 void MenuHub::changed() {
     ++revision_;
-    for (const auto& [token, watcher] : watchers_) watcher();
+    // A watcher may drop a drawing, and with it another watcher.
+    std::vector<int> tokens;
+    tokens.reserve(watchers_.size());
+    for (const auto& [token, watcher] : watchers_) tokens.push_back(token);
+    for (const int token : tokens) {
+        auto it = watchers_.find(token);
+        if (it == watchers_.end()) continue;
+        const Changed watcher = it->second;
+        watcher();
+    }
 }
 
 MenuNode::MenuNode(MenuKind kind, std::shared_ptr<MenuHub> hub, std::string owner_view)

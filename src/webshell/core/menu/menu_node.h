@@ -45,7 +45,8 @@ class MenuHub {
     // The page's event for a click on `item`; `source` says where it was.
     using Activated = std::function<void(const MenuNode& item, std::string_view source)>;
 
-    // Several drawings may watch; each gets a token to stop with.
+    // Several drawings may watch; each gets a token to stop with. A watcher
+    // may start or stop watching (its own or another's) while it is told.
     int watch(Changed changed) {
         watchers_.emplace(++last_token_, std::move(changed));
         return last_token_;
@@ -79,6 +80,8 @@ class MenuNode final : public Resource {
     ~MenuNode() override;
 
     MenuKind kind() const { return kind_; }
+    // The hub that hears of this node's changes, and of its clicks.
+    const std::shared_ptr<MenuHub>& hub() const { return hub_; }
     bool holds_items() const { return kind_ == MenuKind::Menu || kind_ == MenuKind::Submenu; }
     const std::string& owner_view() const { return owner_view_; }
     ResourceId rid() const { return rid_; }

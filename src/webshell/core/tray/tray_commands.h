@@ -8,6 +8,7 @@
 
 #include "webshell/core/command_router.h"
 #include "webshell/core/event_bus.h"
+#include "webshell/core/menu/menu_node.h"
 #include "webshell/core/resource_table.h"
 #include "webshell/core/tray/tray_icon.h"
 
@@ -16,7 +17,8 @@ namespace webshell {
 inline constexpr const char* kTrayActivatedEvent = "webshell://tray-activated";
 
 // `host` may be null where no tray can exist; creating an icon then fails.
+// `hub` is the menus' hub, which tray menus are drawn from.
 void register_tray_commands(CommandRouter& router, ResourceTable& resources, std::shared_ptr<TrayRegistry> registry,
-                            EventBus& bus, TrayHost* host);
+                            std::shared_ptr<MenuHub> hub, EventBus& bus, TrayHost* host);
 
 }  // namespace webshell

@@ -56,14 +56,17 @@ class TrayRegistry {
 
 class TrayIcon final : public Resource {
   public:
-    TrayIcon(std::string id, std::string owner_view, std::shared_ptr<TrayRegistry> registry)
-        : id_(std::move(id)), owner_view_(std::move(owner_view)), registry_(std::move(registry)) {}
+    TrayIcon(std::string id, std::string owner_view, std::shared_ptr<TrayRegistry> registry,
+             std::shared_ptr<MenuHub> hub)
+        : id_(std::move(id)), owner_view_(std::move(owner_view)), registry_(std::move(registry)), hub_(std::move(hub)) {}
     ~TrayIcon() override { closed(); }
 
     const std::string& id() const { return id_; }
     const std::string& owner_view() const { return owner_view_; }
     ResourceId rid() const { return rid_; }
     void set_rid(ResourceId rid) { rid_ = rid; }
+    // The hub that hears of changes to the icon's menu.
+    const std::shared_ptr<MenuHub>& menu_hub() const { return hub_; }
 
     // The icon and texts; `icon` uses the menu items' icon kinds.
     MenuIcon icon;
@@ -90,6 +93,7 @@ class TrayIcon final : public Resource {
     std::string id_;
     std::string owner_view_;
     std::shared_ptr<TrayRegistry> registry_;
+    std::shared_ptr<MenuHub> hub_;
     ResourceId rid_ = 0;
     std::unique_ptr<NativeTray> native_;
 };

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "webshell/gtk/gobject_ptr.h"
-#include "webshell/gtk/menu/gtk_menus.h"
+#include "webshell/gtk/menu/menu_widgets.h"
 
 namespace webshell::gtk {
 namespace {

@@ -261,7 +261,7 @@ Result<std::unique_ptr<NativeTray>> StatusNotifierHost::publish(TrayIcon& icon) 
     const std::string name = "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-" +
                              std::to_string(++published_);
     auto item = std::make_unique<StatusNotifierItem>(icon, std::move(bus));
-    if (auto started = item->start(name, hub_); !started) return std::move(started).take_error();
+    if (auto started = item->start(name, icon.menu_hub()); !started) return std::move(started).take_error();
     return std::unique_ptr<NativeTray>(std::move(item));
 }
 

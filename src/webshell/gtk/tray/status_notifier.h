@@ -17,12 +17,9 @@ namespace webshell::gtk {
 
 class StatusNotifierHost final : public TrayHost {
   public:
-    explicit StatusNotifierHost(std::shared_ptr<MenuHub> hub) : hub_(std::move(hub)) {}
-
     Result<std::unique_ptr<NativeTray>> publish(TrayIcon& icon) override;
 
   private:
-    std::shared_ptr<MenuHub> hub_;
     unsigned published_ = 0;  // numbers the bus names
 };
 

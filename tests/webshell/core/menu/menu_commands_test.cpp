@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "../call_router.h"
+#include "../fake_window.h"
 #include "webshell/core/json_text.h"
 #include "webshell/core/menu/accelerator.h"
 #include "webshell/core/menu/menu_commands.h"
@@ -20,29 +21,22 @@ struct Event {
     std::string view, name, payload;
 };
 
-class RecordingDisplay final : public MenuDisplay {
-  public:
-    Result<void> set_window_menu(const std::string& label, std::shared_ptr<MenuNode> menu) override {
-        if (label != "main") return error("window not found");
-        bar = std::move(menu);
-        return {};
-    }
-    Result<std::shared_ptr<MenuNode>> window_menu(const std::string& label) const override {
-        if (label != "main") return error("window not found");
-        return bar;
-    }
-    Result<void> set_app_menu(std::shared_ptr<MenuNode> menu) override { return set_window_menu("main", menu); }
-    Result<void> popup(const std::string&, std::shared_ptr<MenuNode> menu, std::optional<MenuPoint> at) override {
-        popups.emplace_back(std::move(menu), at);
-        return {};
-    }
-    std::shared_ptr<MenuNode> bar;
-    std::vector<std::pair<std::shared_ptr<MenuNode>, std::optional<MenuPoint>>> popups;
+// What a backend would draw: the menu of the model it was made for.
+struct DrawnMenu final : NativeMenu {
+    explicit DrawnMenu(std::shared_ptr<MenuNode> m) : model(std::move(m)) {}
+    std::shared_ptr<MenuNode> model;
 };
+
+std::shared_ptr<MenuNode> model_of(const std::shared_ptr<NativeMenu>& menu) {
+    return menu ? static_cast<const DrawnMenu&>(*menu).model : nullptr;
+}
 
 struct MenuFixture : ::testing::Test {
     MenuFixture() {
-        register_menu_commands(open.router, resources, hub, bus, &display);
+        window.view = Rect{{0, 24}, {800, 576}};  // below a bar
+        window.scale_value = 2;
+        menus.window_opened("main");
+        register_menu_commands(open.router, resources, hub, bus, &menus);
         hub->watch([this] { ++changes; });
     }
     Answer call(const std::string& cmd, const std::string& args, const std::string& view = "main") {
@@ -57,14 +51,20 @@ struct MenuFixture : ::testing::Test {
         return menu_node(resources, "main", std::stoull(rid)).value();
     }
 
+    testing::FakeWindow window{"main"};
+    std::shared_ptr<MenuHub> hub = std::make_shared<MenuHub>();
+    WindowMenus menus{WindowDirectory{[this](const std::string& label) -> NativeWindow* {
+                                          return label == "main" ? &window : nullptr;
+                                      },
+                                      [] { return std::vector<std::string>{"main"}; }},
+                      [](std::shared_ptr<MenuNode> menu) { return std::make_shared<DrawnMenu>(std::move(menu)); },
+                      hub};
     testing::OpenRouter open;
     ResourceTable resources;
-    std::shared_ptr<MenuHub> hub = std::make_shared<MenuHub>();
     std::vector<Event> events;
     EventBus bus{[this](const std::string& view, const std::string& name, const std::string& payload) {
         events.push_back({view, name, payload});
     }};
-    RecordingDisplay display;
     int changes = 0;
 };
 
@@ -163,6 +163,16 @@ TEST_F(MenuFixture, RefusesWhatCannotBe) {
         {{"menu.set_window_menu", R"({"rid":)" + sub + "}"}, "menu item " + sub + " is not a menu"},
         {{"menu.set_window_menu", R"({"rid":)" + menu + R"(,"label":"settings"})"}, "window not found"},
         {{"menu.popup", R"({"rid":)" + menu + R"(,"x":3})"}, "give both x and y, or neither"},
+        {{"menu.popup", R"({"rid":)" + menu + R"(,"x":1e300,"y":0})"},
+         "the point is too far from the view to show a menu there"},
+        {{"menu.popup", R"({"rid":)" + item + "}"}, "menu item " + item + " is not a menu"},
+        {{"menu.set_app_menu", R"({"rid":)" + sub + "}"}, "menu item " + sub + " is not a menu"},
+        {{"menu.set_accelerator", R"({"rid":)" + menu + R"(,"accelerator":"F1"})"},
+         "a menu has no text, icon or accelerator"},
+        {{"menu.create_menu", R"({"items":[)" + menu + "]}"},
+         "menu " + menu + " is a menu, not an item: use a submenu to nest menus"},
+        {{"menu.create_menu", R"({"items":[-1]})"},
+         "invalid args `items` for command `menu.create_menu`: invalid value: integer `-1`, expected a non-negative integer"},
     };
     for (const auto& [request, text] : cases) {
         Answer a = call(request.first, request.second);
@@ -195,13 +205,14 @@ TEST_F(MenuFixture, ClosingAHandleTakesTheItemOutOfEveryMenu) {
     EXPECT_EQ(call("menu.set_text", R"({"rid":)" + item + R"(,"text":"x"})").json,
               "\"resource " + item + " does not exist\"");
 
-    // A bar whose menu is closed is the display's to drop; the model is empty.
+    // A bar whose menu is closed leaves its window, and nothing holds on to it.
     ASSERT_TRUE(call("menu.set_window_menu", R"({"rid":)" + b + "}").ok);
-    std::weak_ptr<MenuNode> bar = display.bar;
+    std::weak_ptr<MenuNode> bar = model_of(window.bar);
+    EXPECT_EQ(bar.lock(), node(b));
     resources.forget("main");  // a new document
-    EXPECT_TRUE(display.bar->is_closed());
-    display.bar.reset();
+    EXPECT_EQ(window.bar, nullptr);
     EXPECT_TRUE(bar.expired());
+    EXPECT_EQ(call("menu.window_menu", "{}").json, "null");
 }
 
 TEST_F(MenuFixture, AClickFlipsACheckItemBeforeThePageHearsOfIt) {
@@ -226,10 +237,14 @@ TEST_F(MenuFixture, TenThousandItemsWork) {
     }
     EXPECT_EQ(node(menu)->items().size(), 10000u);
     ASSERT_TRUE(call("menu.popup", R"({"rid":)" + menu + R"(,"x":10,"y":20.5})").ok);
-    ASSERT_EQ(display.popups.size(), 1u);
-    EXPECT_EQ(display.popups[0].second->y, 20.5);
+    ASSERT_TRUE(call("menu.popup", R"({"rid":)" + menu + "}").ok);
+    // The view's point, from the window's corner, in physical pixels.
+    ASSERT_EQ(window.popups.size(), 2u);
+    EXPECT_EQ(model_of(window.popups[0].first), node(menu));
+    EXPECT_EQ(std::pair(window.popups[0].second->x, window.popups[0].second->y), std::pair(20, 89));
+    EXPECT_FALSE(window.popups[1].second);  // at the pointer
     resources.forget("main");
-    display.popups.clear();
+    window.popups.clear();
     EXPECT_EQ(resources.size("main"), 0u);
 }
 

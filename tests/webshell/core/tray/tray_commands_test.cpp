@@ -30,8 +30,8 @@ struct Desktop final : TrayHost {
 
 struct TrayFixture : ::testing::Test {
     TrayFixture() {
-        register_menu_commands(open.router, resources, std::make_shared<MenuHub>(), bus, nullptr);
-        register_tray_commands(open.router, resources, registry, bus, &desktop);
+        register_menu_commands(open.router, resources, hub, bus, nullptr);
+        register_tray_commands(open.router, resources, registry, hub, bus, &desktop);
     }
     Answer call(const std::string& cmd, const std::string& args, const std::string& view = "main") {
         return open.call(cmd, args, view);
@@ -42,6 +42,7 @@ struct TrayFixture : ::testing::Test {
     testing::OpenRouter open;
     ResourceTable resources;
     std::shared_ptr<TrayRegistry> registry = std::make_shared<TrayRegistry>();
+    std::shared_ptr<MenuHub> hub = std::make_shared<MenuHub>();
     std::vector<std::string> events;
     EventBus bus{[this](const std::string&, const std::string&, const std::string& payload) { events.push_back(payload); }};
 };
