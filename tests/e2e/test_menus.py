@@ -194,7 +194,7 @@ class MenuBarTest(session.TestCase):
             self.assertTrue(program.running())
 
         with self.subTest("closing a handle takes the item off the bar"):
-            closed = steps.run(["plugin:resources|close", {"rid": rid["edit"]}], ["menu.items", {"rid": rid["bar"]}],
+            closed = steps.run(["resources.close", {"rid": rid["edit"]}], ["menu.items", {"rid": rid["bar"]}],
                                ["menu.set_text", {"rid": rid["edit"], "text": "Again"}],
                                ["menu.remove_window_menu", {}], ["menu.window_menu", {}],
                                ["menu.set_window_menu", {"rid": rid["bar"]}])

@@ -32,7 +32,7 @@ async function steps() {
   var about = await make({kind: 'item', id: 'about', text: 'About', icon: 'help-about'});
   var more = await make({kind: 'submenu', id: 'more', text: 'More', items: [about]});
   var menu = await make({items: [open, mute, line, more]}, 'menu.create_menu');
-  var dot = await make({rgba: [255, 0, 0, 255, 0, 0, 255, 255], width: 2, height: 1}, 'plugin:image|new');
+  var dot = await make({rgba: [255, 0, 0, 255, 0, 0, 255, 255], width: 2, height: 1}, 'image.new');
   await report('built', {open: open, mute: mute, line: line, more: more, about: about, menu: menu, dot: dot});
   steps();
 })();
