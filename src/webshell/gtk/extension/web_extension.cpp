@@ -47,6 +47,9 @@ struct EntryBinding {
     GWeakRef frame;
     GWeakRef page;
     std::uint64_t document;
+    // The document's origin, read at its first call: a document keeps its
+    // origin for life, and this binding never outlives its document's turn.
+    std::string origin;
 
     EntryBinding(WebKitFrame* f, WebKitWebPage* p, std::uint64_t d) : document(d) {
         g_weak_ref_init(&frame, f);
@@ -175,7 +178,10 @@ void on_post(JSCValue* text, JSCValue* answer, gpointer binding_ptr) {
 
     std::string origin = "null";
     if (auto frame = adopt(static_cast<WebKitFrame*>(g_weak_ref_get(&binding->frame)))) {
-        if (document_of(frame.get()) == binding->document) origin = origin_of(frame.get());
+        if (document_of(frame.get()) == binding->document) {
+            if (binding->origin.empty()) binding->origin = origin_of(frame.get());
+            origin = binding->origin;
+        }
     }
     webkit_web_page_send_message_to_view(page.get(), call_message(origin, body), nullptr, on_reply,
                                          g_object_ref(answer));
