@@ -3,7 +3,6 @@
 #include <gio/gunixfdlist.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -67,41 +66,6 @@ Result<std::pair<std::string, CallText>> read_call(WebKitUserMessage* message) {
     return error("malformed command call");
 }
 
-// A window that starts maximized is shown at its natural size, and takes
-// its restore size the first time it leaves the maximized state (window
-// managers keep a maximized window's size, whatever it asks for). The
-// page's first layout is then a small one, as in a bare web view, and the
-// web process does not keep what a first layout at the restore size makes
-// (about 15 MB more, measured with the start-up benchmark).
-void restore_size_once_maximized(GtkWindow* window, int width, int height) {
-    struct Restore {
-        int width, height;
-        bool was_maximized = false;
-    };
-    g_signal_connect_data(
-        window, "window-state-event",
-        G_CALLBACK(+[](GtkWidget* widget, GdkEventWindowState* event, gpointer data) -> gboolean {
-            auto* restore = static_cast<Restore*>(data);
-            if ((event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0) {
-                restore->was_maximized = true;
-            } else if (restore->was_maximized) {
-                // Centred on its monitor, as a window placed at that size
-                // would be: the window manager put back the small one.
-                GdkRectangle area{};
-                gdk_monitor_get_workarea(
-                    gdk_display_get_monitor_at_window(gtk_widget_get_display(widget), gtk_widget_get_window(widget)),
-                    &area);
-                gtk_window_resize(GTK_WINDOW(widget), restore->width, restore->height);
-                gtk_window_move(GTK_WINDOW(widget), area.x + std::max(0, (area.width - restore->width) / 2),
-                                area.y + std::max(0, (area.height - restore->height) / 2));
-                g_signal_handlers_disconnect_matched(widget, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, data);
-            }
-            return FALSE;
-        }),
-        new Restore{width, height}, [](gpointer data, GClosure*) { delete static_cast<Restore*>(data); },
-        GConnectFlags{});
-}
-
 // A child window's size when its page asks for none.
 constexpr LogicalSize kChildSize{960, 720};
 
@@ -114,11 +78,7 @@ Result<std::unique_ptr<WebWindow>> WebWindow::create(WebKitWebContext* web_conte
     self->build(web_context, nullptr, config.main_frame_init_scripts);
 
     gtk_window_set_title(self->window_, config.title.c_str());
-    if (config.maximized) {
-        restore_size_once_maximized(self->window_, config.inner_size.width, config.inner_size.height);
-    } else {
-        gtk_window_set_default_size(self->window_, config.inner_size.width, config.inner_size.height);
-    }
+    gtk_window_set_default_size(self->window_, config.inner_size.width, config.inner_size.height);
     if (config.min_inner_size) {
         // The size request holds the inner area; the hints tell the window
         // manager, which enforces them on interactive resizes.
