@@ -19,6 +19,7 @@
 #include "webshell/core/browsing/zoom_steps.h"
 #include "webshell/core/state/remembered_state.h"
 #include "webshell/gtk/app_directories.h"
+#include "webshell/gtk/downloads.h"
 #include "webshell/gtk/ending_signals.h"
 #include "webshell/gtk/gobject_ptr.h"
 #include "webshell/gtk/image_decoding.h"
@@ -128,6 +129,7 @@ class GtkPlatformApp final : public RunnableApp, public App {
                                                                 script.size(), TRUE, nullptr, nullptr),
                                         static_cast<guint64>(kMaxCallText)));
         register_local_scheme(web_context_, context_.content);
+        downloads_ = std::make_unique<Downloads>(web_context_, downloads_setup());
         if (!context_.default_icon.rgba.empty()) set_default_icon();
         return {};
     }
@@ -162,6 +164,8 @@ class GtkPlatformApp final : public RunnableApp, public App {
             this);
         end_loop_on_ending_signals([handle = handle_](int status) { handle->exit(status); });
         gtk_main();
+        // Downloads still running take their partial files with them.
+        downloads_.reset();
         // Values in the registry tidy up after themselves as they go (the
         // update slot removes an unfinished download); nothing else is torn
         // down on the way out.
@@ -209,6 +213,23 @@ class GtkPlatformApp final : public RunnableApp, public App {
         children_.insert(label);
         windows_.emplace(label, std::move(window).value());
         return view;
+    }
+
+    Downloads::Setup downloads_setup() {
+        Downloads::Setup setup;
+        setup.app_name = context_.identity.product_name;
+        setup.app_id = context_.identity.identifier;
+        setup.window_of = [this](WebKitWebView* view) -> WebWindow* {
+            for (const auto& [label, window] : windows_) {
+                if (window->view() == view) return window.get();
+            }
+            return nullptr;
+        };
+        setup.window_named = [this](const std::string& label) -> WebWindow* {
+            auto it = windows_.find(label);
+            return it == windows_.end() ? nullptr : it->second.get();
+        };
+        return setup;
     }
 
     // The shell's remembered state lives in its private data folder; when
@@ -277,6 +298,7 @@ class GtkPlatformApp final : public RunnableApp, public App {
     std::shared_ptr<RememberedState> remembered_;
     WebKitWebContext* web_context_ = nullptr;  // the process-wide default context
     std::string extension_dir_;
+    std::unique_ptr<Downloads> downloads_;
     std::map<std::string, std::unique_ptr<WebWindow>> windows_;
     std::set<std::string> children_;  // labels of windows that pages opened
     unsigned children_opened_ = 0;

@@ -101,7 +101,12 @@ void WebWindow::build(WebKitWebContext* web_context, WebKitWebView* opener,
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     window_ = GTK_WINDOW(window);
     view_ = WEBKIT_WEB_VIEW(view);
-    gtk_container_add(GTK_CONTAINER(window), view);
+    // The page fills the window; the download strip under it takes room
+    // only while it has something to show.
+    GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_box_pack_start(GTK_BOX(column), view, TRUE, TRUE, 0);
+    gtk_box_pack_end(GTK_BOX(column), download_bar_.widget(), FALSE, FALSE, 0);
+    gtk_container_add(GTK_CONTAINER(window), column);
 
     g_signal_connect(view, "user-message-received", G_CALLBACK(on_message), this);
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
@@ -128,6 +133,7 @@ void WebWindow::add_behaviour(const AppContext& app_context, const WindowConfig*
         if (hooks_.on_zoom_changed) hooks_.on_zoom_changed(*this, level);
     };
     actions.print = [this] { print(); };
+    actions.user_input = [this] { download_gate_.user_acted(); };
     keys_ = std::make_unique<WindowKeys>(window_, view_, config != nullptr && config->developer_tools,
                                          std::move(actions));
 }

@@ -14,9 +14,11 @@
 #include <vector>
 
 #include "webshell/core/app_context.h"
+#include "webshell/core/browsing/download_gate.h"
 #include "webshell/core/call_text.h"
 #include "webshell/core/result.h"
 #include "webshell/core/window_config.h"
+#include "webshell/gtk/download_bar.h"
 #include "webshell/gtk/gobject_ptr.h"
 #include "webshell/gtk/load_recovery.h"
 #include "webshell/gtk/navigation_guard.h"
@@ -60,6 +62,12 @@ class WebWindow {
     // Hands an event to the page's listeners in the top frame.
     void deliver_event(const std::string& event, const std::string& payload_json);
 
+    // The strip under the page where its downloads show.
+    DownloadBar& download_bar() { return download_bar_; }
+    // Counts a download the page starts; false when it is one too many
+    // since the user last pressed a key or a button in this window.
+    bool admit_download() { return download_gate_.admit(); }
+
     void set_zoom(double level);
     // Raises the window above the others and gives it the focus.
     void present();
@@ -88,6 +96,8 @@ class WebWindow {
     std::unique_ptr<NavigationGuard> navigation_;
     std::unique_ptr<LoadRecovery> recovery_;  // windows with a failure page only
     std::unique_ptr<WindowKeys> keys_;
+    DownloadBar download_bar_;
+    DownloadGate download_gate_;
 };
 
 }  // namespace webshell::gtk
