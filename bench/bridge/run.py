@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 """The bridge benchmark: the round trip of a cheap command through the whole
-shell (shell API object, relay world, origin stamp, JSON parse, permission
-check, router, answer) beside the engine's bare script-message round trip,
-and the throughput of a 1 MiB string argument through both. The page's clock
-is coarse, so round trips are timed in batches of ten calls: the median and
-99th percentile are those of the batch means.
+shell (shell API object, the web extension's native entry and origin stamp,
+JSON parse, permission check, router, answer) beside the engine's bare
+script-message round trip, and the throughput of a 1 MiB string argument
+through both. The page's clock is coarse, so round trips are timed in
+batches of ten calls: the mean, median and 99th percentile are those of the
+batch means.
 
     bench/bridge/run.py --shell BUILD/src/shell/kivro_videoedit \
                         --floor BUILD/bench/bridge/webkit_transport_floor [--calls N]
@@ -42,13 +43,14 @@ async function run() {
     for (var k = 0; k < BATCH; k++) await call({});
     times.push((performance.now() - t) / BATCH);
   }
+  var mean = times.reduce(function (a, b) { return a + b; }, 0) / times.length;
   times.sort(function (a, b) { return a - b; });
   var big = {data: 'Q'.repeat(BIG)};
   await call(big);
   var t0 = performance.now();
   for (var i = 0; i < BIG_ROUNDS; i++) await call(big);
   var seconds = (performance.now() - t0) / 1000;
-  report('bench', {median: percentile(times, 0.5), p99: percentile(times, 0.99),
+  report('bench', {mean: mean, median: percentile(times, 0.5), p99: percentile(times, 0.99),
                    mibPerSecond: BIG_ROUNDS / seconds});
 }
 run();

@@ -10,6 +10,7 @@ session bus has no desktop portal)."""
 import base64
 import hashlib
 import os
+import signal
 import tempfile
 import time
 import unittest
@@ -221,6 +222,17 @@ class SlowDownloadTest(DownloadCase):
         self.display.screenshot(self.session.artifact("downloads-failed.png"))
         # The row stays with the reason until the user dismisses it.
         self.assertLess(self.server.reports("height")[-1]["data"], first_height)
+        self.assertEqual(self.folder_files(), [])
+
+    def test_a_shell_ended_midway_takes_its_partial_file_along(self):
+        window = self.start(pace=(4 * 1024, 0.1))
+        first_height = self.server.wait_for_report("height")["data"]
+        self.display.click(window, 700, 150)
+        self.display.key(self.chooser("export.bin"), "Return")
+        self.assertTrue(wait_until(lambda: self.server.reports("height")[-1]["data"] < first_height, timeout=10))
+        self.assertTrue(self.folder_files())
+        self.program.process.send_signal(signal.SIGTERM)
+        self.assertEqual(self.program.wait(timeout=20), 128 + signal.SIGTERM)
         self.assertEqual(self.folder_files(), [])
 
 

@@ -22,7 +22,7 @@ void add_area(CommandRouter& router, std::string_view area, const std::array<std
         std::string name = "plugin:";
         name.append(area).append("|").append(command);
         const std::string text = "command " + name + " is not available yet";
-        router.add_builtin(std::move(name), [text](Invoke& call) { call.reject(text); });
+        router.add(std::move(name), [text](const Invoke&) -> Result<void> { return error(text); });
     }
 }
 

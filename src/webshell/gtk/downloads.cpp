@@ -72,10 +72,25 @@ Result<std::string> place(const std::string& partial, const std::string& target,
 }  // namespace
 
 struct Downloads::Job {
-    Downloads* owner;
-    std::uint64_t id;
+    Job() = default;
+    Job(const Job&) = delete;
+    Job& operator=(const Job&) = delete;
+    ~Job() {
+        if (view != nullptr) g_object_remove_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(&view));
+    }
+    // The view's window is the one to show the download in: the weak
+    // pointer turns null when the view goes, and the window leaves the view
+    // before it goes itself.
+    void attach(WebKitWebView* shown_in) {
+        view = shown_in;
+        g_object_add_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(&view));
+    }
+    WebWindow* window() const { return WebWindow::of_view(view); }
+
+    Downloads* owner = nullptr;
+    std::uint64_t id = 0;
     GObjectPtr<WebKitDownload> download;
-    std::string window_label;
+    WebKitWebView* view = nullptr;
     std::string target;   // the chosen file
     std::string partial;  // where the engine writes until it is complete
     bool replaces = false;
@@ -128,8 +143,7 @@ void Downloads::on_started(WebKitWebContext*, WebKitDownload* download, gpointer
     job->owner = self;
     job->id = self->next_id_++;
     job->download = retain(download);
-    WebKitWebView* view = webkit_download_get_web_view(download);
-    WebWindow* window = view != nullptr ? self->setup_.window_of(view) : nullptr;
+    WebWindow* window = WebWindow::of_view(webkit_download_get_web_view(download));
     Job* raw = job.get();
     self->jobs_.emplace(job->id, std::move(job));
     g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide), raw);
@@ -143,13 +157,13 @@ void Downloads::on_started(WebKitWebContext*, WebKitDownload* download, gpointer
         webkit_download_cancel(download);
         return;
     }
-    raw->window_label = window->label();
+    raw->attach(webkit_download_get_web_view(download));
 }
 
 gboolean Downloads::on_decide(WebKitDownload* download, gchar* suggested, gpointer job_ptr) {
     auto* job = static_cast<Job*>(job_ptr);
     Downloads* self = job->owner;
-    WebWindow* window = job->window_label.empty() ? nullptr : self->setup_.window_named(job->window_label);
+    WebWindow* window = job->window();
     if (window == nullptr || job->done) {
         webkit_download_cancel(download);
         return TRUE;
@@ -188,7 +202,7 @@ void Downloads::chosen(std::uint64_t id, std::optional<SaveChoice> choice) {
     job->partial = reserved.get();
     webkit_download_set_allow_overwrite(job->download.get(), TRUE);
     webkit_download_set_destination(job->download.get(), job->partial.c_str());
-    if (WebWindow* window = setup_.window_named(job->window_label)) {
+    if (WebWindow* window = job->window()) {
         window->download_bar().add(id, words_.saving(name, std::nullopt, size_text(0), std::nullopt),
                                    std::string(words_.cancel()), [this, id] { cancel(id); });
         job->running = true;
@@ -209,7 +223,7 @@ void Downloads::on_received(WebKitDownload*, guint64, gpointer job_ptr) {
 
 void Downloads::show_progress(Job& job) {
     if (!job.running) return;
-    WebWindow* window = setup_.window_named(job.window_label);
+    WebWindow* window = job.window();
     if (window == nullptr) return;
     const guint64 received = webkit_download_get_received_data_length(job.download.get());
     WebKitURIResponse* response = webkit_download_get_response(job.download.get());
@@ -237,7 +251,7 @@ void Downloads::on_failed(WebKitDownload*, GError* failure, gpointer job_ptr) {
     }
     // A cancel, by the user or by us, needs no word; anything else does.
     if (g_error_matches(failure, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER)) {
-        if (WebWindow* window = job->owner->setup_.window_named(job->window_label)) {
+        if (WebWindow* window = job->window()) {
             window->download_bar().remove(job->id);
         }
     } else {
@@ -265,7 +279,7 @@ void Downloads::complete(Job& job) {
     const std::string folder = folder_of(path);
     const std::string text =
         path == job.target ? words_.saved(name, folder) : words_.saved_instead(chosen, name);
-    if (WebWindow* window = setup_.window_named(job.window_label)) {
+    if (WebWindow* window = job.window()) {
         auto& bar = window->download_bar();
         if (!job.running) bar.add(job.id, text, std::string(words_.cancel()), {});
         bar.settle(job.id, text,
@@ -282,7 +296,7 @@ void Downloads::complete(Job& job) {
 void Downloads::report_failure(Job& job, const std::string& reason) {
     const std::string name = job.target.empty() ? std::string("download") : base_name(job.target);
     std::fprintf(stderr, "a download failed: %s\n", reason.c_str());
-    WebWindow* window = setup_.window_named(job.window_label);
+    WebWindow* window = job.window();
     if (window == nullptr) return;
     auto& bar = window->download_bar();
     const std::string text = words_.failed(name, reason);

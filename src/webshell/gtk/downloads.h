@@ -11,7 +11,6 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -23,17 +22,11 @@
 
 namespace webshell::gtk {
 
-class WebWindow;
-
 class Downloads {
   public:
     struct Setup {
         std::string app_name;  // names the sender of notifications
         std::string app_id;    // the icon and desktop entry of notifications
-        // The shell's window that shows `view`, or null.
-        std::function<WebWindow*(WebKitWebView* view)> window_of;
-        // The window with this label, or null once it is gone.
-        std::function<WebWindow*(const std::string& label)> window_named;
     };
 
     Downloads(WebKitWebContext* context, Setup setup);
