@@ -30,8 +30,8 @@ PAGE = """<!doctype html><script src='/__harness.js'></script><script>
 var CALLS = %(calls)d, BIG = 1 << 20, BIG_ROUNDS = %(big)d;
 var floor = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.floor;
 var call = floor
-  ? function (args) { return floor.postMessage('{"cmd":"plugin:app|version","args":' + JSON.stringify(args) + '}'); }
-  : function (args) { return window.__WEBSHELL__.core.invoke('plugin:app|version', args); };
+  ? function (args) { return floor.postMessage('{"cmd":"app.version","args":' + JSON.stringify(args) + '}'); }
+  : function (args) { return window.__WEBSHELL__.core.invoke('app.version', args); };
 function percentile(sorted, p) { return sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * p))]; }
 async function run() {
   for (var i = 0; i < 200; i++) await call({});            // warm up

@@ -34,30 +34,30 @@ void add_constant(CommandRouter& router, std::string name, std::string text) {
 
 void register_app_queries(CommandRouter& router, const AppContext& context, EventBus& bus) {
     const AppIdentity& identity = context.identity;
-    add_constant(router, "plugin:app|name", identity.product_name);
-    add_constant(router, "plugin:app|version", identity.version);
-    add_constant(router, "plugin:app|identifier", identity.identifier);
-    add_constant(router, "plugin:app|shell_version", kShellVersion);
+    add_constant(router, "app.name", identity.product_name);
+    add_constant(router, "app.version", identity.version);
+    add_constant(router, "app.identifier", identity.identifier);
+    add_constant(router, "app.shell_version", kShellVersion);
     // The shell cannot know which package format installed it; it says so.
-    router.add("plugin:app|package_kind", [](const Invoke&) -> Result<JsonText> { return JsonText{"null"}; });
-    router.add("plugin:app|supports_multiple_windows", [](const Invoke&) -> Result<bool> { return true; });
+    router.add("app.package_kind", [](const Invoke&) -> Result<JsonText> { return JsonText{"null"}; });
+    router.add("app.supports_multiple_windows", [](const Invoke&) -> Result<bool> { return true; });
     // Application-level listeners are event listeners of the caller's view.
-    add_listen(router, "plugin:app|add_listener", bus);
-    add_unlisten(router, "plugin:app|remove_listener", bus);
+    add_listen(router, "app.add_listener", bus);
+    add_unlisten(router, "app.remove_listener", bus);
 }
 
 void register_event_commands(CommandRouter& router, EventBus& bus) {
-    add_listen(router, "plugin:event|listen", bus);
-    add_unlisten(router, "plugin:event|unlisten", bus);
+    add_listen(router, "event.listen", bus);
+    add_unlisten(router, "event.unlisten", bus);
     router.add(
-        "plugin:event|emit",
+        "event.emit",
         [&bus](const Invoke&, std::string_view event, JsonText payload) -> Result<void> {
             bus.emit(std::string(event), payload.text);
             return {};
         },
         arg::string("event"), arg::json("payload"));
     router.add(
-        "plugin:event|emit_to",
+        "event.emit_to",
         [&bus](const Invoke&, std::string_view target, std::string_view event, JsonText payload) -> Result<void> {
             bus.emit_to(std::string(target), std::string(event), payload.text);
             return {};

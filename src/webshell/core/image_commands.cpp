@@ -46,27 +46,27 @@ void register_image_commands(CommandRouter& router, ResourceTable& resources, Im
         return resources.get<Image>(call.caller().webview_label, id);
     };
     router.add(
-        "plugin:image|new",
+        "image.new",
         [&resources](const Invoke& call, std::vector<std::uint8_t> rgba, std::uint64_t width, std::uint64_t height) {
             return add_image(call, resources, image_from_rgba(std::move(rgba), width, height));
         },
         arg::bytes("rgba"), arg::unsigned_integer("width"), arg::unsigned_integer("height"));
     router.add(
-        "plugin:image|from_bytes",
+        "image.from_bytes",
         [&resources, decode = codec.decode](const Invoke& call, std::vector<std::uint8_t> bytes) -> Result<std::uint64_t> {
             if (!decode) return error("images cannot be decoded here");
             return add_image(call, resources, decode(bytes));
         },
         arg::bytes("bytes"));
     router.add(
-        "plugin:image|from_path",
+        "image.from_path",
         [&resources, load = codec.load_file](const Invoke& call, std::string_view path) -> Result<std::uint64_t> {
             if (!load) return error("images cannot be loaded here");
             return add_image(call, resources, load(std::string(path)));
         },
         arg::string("path"));
     router.add(
-        "plugin:image|rgba",
+        "image.rgba",
         [image_of](const Invoke& call, std::uint64_t id) -> Result<JsonText> {
             WEBSHELL_TRY_LET(image, image_of(call, id));
             const auto& rgba = image->rgba();
@@ -82,7 +82,7 @@ void register_image_commands(CommandRouter& router, ResourceTable& resources, Im
         },
         rid);
     router.add(
-        "plugin:image|size",
+        "image.size",
         [image_of](const Invoke& call, std::uint64_t id) -> Result<JsonText> {
             WEBSHELL_TRY_LET(image, image_of(call, id));
             return JsonText{size_json(image->width(), image->height())};
@@ -90,7 +90,7 @@ void register_image_commands(CommandRouter& router, ResourceTable& resources, Im
         rid);
     // Images are the only resources so far; closing one lives with them.
     router.add(
-        "plugin:resources|close",
+        "resources.close",
         [&resources](const Invoke& call, std::uint64_t rid) -> Result<void> {
             WEBSHELL_TRY_LET(id, resource_id(rid));
             return resources.close(call.caller().webview_label, id);

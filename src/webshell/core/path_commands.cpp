@@ -128,14 +128,14 @@ Result<std::string> resolve_directory(const DirectoryResolver& directories, cons
 void register_path_commands(CommandRouter& router, DirectoryResolver directories, std::string app_identifier) {
     const auto path = arg::string("path");
     router.add(
-        "plugin:path|normalize",
+        "path.normalize",
         [](const Invoke&, std::string_view p) -> Result<std::string> { return path_text::normalize(p); }, path);
     router.add(
-        "plugin:path|join",
+        "path.join",
         [](const Invoke&, std::vector<std::string> parts) -> Result<std::string> { return path_text::join(parts); },
         arg::strings("paths"));
     router.add(
-        "plugin:path|basename",
+        "path.basename",
         [](const Invoke&, std::string_view p, std::optional<std::string_view> ext) -> Result<std::string> {
             std::string name = path_text::basename(p);
             // Like a shell's basename: the suffix goes only when something is left.
@@ -145,16 +145,16 @@ void register_path_commands(CommandRouter& router, DirectoryResolver directories
         },
         path, arg::optional_string("ext"));
     router.add(
-        "plugin:path|dirname",
+        "path.dirname",
         [](const Invoke&, std::string_view p) -> Result<std::string> { return path_text::dirname(p); }, path);
     router.add(
-        "plugin:path|extname",
+        "path.extname",
         [](const Invoke&, std::string_view p) -> Result<std::string> { return path_text::extname(p); }, path);
     router.add(
-        "plugin:path|is_absolute", [](const Invoke&, std::string_view p) -> Result<bool> { return is_absolute(p); },
+        "path.is_absolute", [](const Invoke&, std::string_view p) -> Result<bool> { return is_absolute(p); },
         path);
     router.add(
-        "plugin:path|resolve",
+        "path.resolve",
         [](const Invoke& call, std::string_view p) -> Result<std::string> {
             if (is_absolute(p)) return path_text::normalize(p);
             // The base is read only for a relative path.
@@ -166,7 +166,7 @@ void register_path_commands(CommandRouter& router, DirectoryResolver directories
         },
         path);
     router.add(
-        "plugin:path|resolve_directory",
+        "path.resolve_directory",
         [directories = std::move(directories), app_identifier = std::move(app_identifier)](
             const Invoke& call, std::string_view name) -> Result<std::string> {
             WEBSHELL_TRY_LET(dir, resolve_directory(directories, app_identifier, name));

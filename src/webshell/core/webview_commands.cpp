@@ -30,7 +30,7 @@ void add_view_command(CommandRouter& router, std::string name, const WindowDirec
 }  // namespace
 
 void register_webview_builtins(CommandRouter& router, WindowDirectory windows) {
-    router.add("plugin:webview|list", [windows](const Invoke&) -> Result<JsonText> {
+    router.add("webview.list", [windows](const Invoke&) -> Result<JsonText> {
         std::string out = "[";
         for (const auto& label : windows.labels()) {
             if (out.size() > 1) out += ',';
@@ -39,15 +39,15 @@ void register_webview_builtins(CommandRouter& router, WindowDirectory windows) {
         return JsonText{out + "]"};
     });
     // Where the view sits inside its window, and how large it is.
-    add_view_command(router, "plugin:webview|position", windows, [](NativeWindow& w) -> Result<JsonText> {
+    add_view_command(router, "webview.position", windows, [](NativeWindow& w) -> Result<JsonText> {
         return JsonText{window_json::position(to_physical(w.view_area().origin, w.scale()))};
     });
-    add_view_command(router, "plugin:webview|size", windows, [](NativeWindow& w) -> Result<JsonText> {
+    add_view_command(router, "webview.size", windows, [](NativeWindow& w) -> Result<JsonText> {
         return JsonText{window_json::size(to_physical(w.view_area().size, w.scale()))};
     });
     // The inspector exists only where developer extras are on; the shell
     // leaves them at the engine's default (off), and a page cannot turn them on.
-    add_view_command(router, "plugin:webview|toggle_devtools", windows,
+    add_view_command(router, "webview.toggle_devtools", windows,
                      [](NativeWindow& w) -> Result<void> { return w.toggle_devtools(); });
 }
 

@@ -71,29 +71,29 @@ std::optional<MonitorInfo> monitor_at(const std::vector<MonitorInfo>& monitors, 
 }
 
 void register_geometry(CommandRouter& router, const WindowDirectory& windows) {
-    add_query(router, "plugin:window|inner_position", windows,
+    add_query(router, "window.inner_position", windows,
               [](NativeWindow& w) { return window_json::position(to_physical(w.inner_position(), w.scale())); });
-    add_query(router, "plugin:window|outer_position", windows, [](NativeWindow& w) {
+    add_query(router, "window.outer_position", windows, [](NativeWindow& w) {
         return window_json::position(to_physical(w.outer_frame().origin, w.scale()));
     });
-    add_query(router, "plugin:window|inner_size", windows,
+    add_query(router, "window.inner_size", windows,
               [](NativeWindow& w) { return window_json::size(to_physical(w.inner_size(), w.scale())); });
-    add_query(router, "plugin:window|outer_size", windows,
+    add_query(router, "window.outer_size", windows,
               [](NativeWindow& w) { return window_json::size(to_physical(w.outer_frame().size, w.scale())); });
-    add_query(router, "plugin:window|scale_factor", windows, [](NativeWindow& w) { return std::to_string(w.scale()); });
+    add_query(router, "window.scale_factor", windows, [](NativeWindow& w) { return std::to_string(w.scale()); });
 }
 
 void register_monitors(CommandRouter& router, const WindowDirectory& windows) {
-    add_query(router, "plugin:window|cursor_position", windows, [](NativeWindow& w) {
+    add_query(router, "window.cursor_position", windows, [](NativeWindow& w) {
         const auto cursor = w.cursor();
         if (!cursor) return std::string(json::null);
         return window_json::position(to_physical(cursor->position, cursor->scale));
     });
-    add_query(router, "plugin:window|current_monitor", windows,
+    add_query(router, "window.current_monitor", windows,
               [](NativeWindow& w) { return window_json::monitor(w.current_monitor()); });
-    add_query(router, "plugin:window|primary_monitor", windows,
+    add_query(router, "window.primary_monitor", windows,
               [](NativeWindow& w) { return window_json::monitor(w.primary_monitor()); });
-    add_query(router, "plugin:window|available_monitors", windows, [](NativeWindow& w) {
+    add_query(router, "window.available_monitors", windows, [](NativeWindow& w) {
         std::string out = "[";
         for (const auto& m : w.monitors()) {
             if (out.size() > 1) out += ',';
@@ -102,7 +102,7 @@ void register_monitors(CommandRouter& router, const WindowDirectory& windows) {
         return out + "]";
     });
     router.add(
-        "plugin:window|monitor_from_point",
+        "window.monitor_from_point",
         [windows](const Invoke& call, double x, double y, std::optional<std::string_view> label) -> Result<JsonText> {
             WEBSHELL_TRY_LET(window, target_window(windows, call, label));
             return JsonText{window_json::monitor(monitor_at(window->monitors(), x, y))};
@@ -111,38 +111,38 @@ void register_monitors(CommandRouter& router, const WindowDirectory& windows) {
 }
 
 void register_states(CommandRouter& router, const WindowDirectory& windows) {
-    add_flag(router, "plugin:window|is_maximized", windows, [](const WindowFlags& f) { return f.maximized; });
-    add_flag(router, "plugin:window|is_minimized", windows, [](const WindowFlags& f) { return f.minimized; });
-    add_flag(router, "plugin:window|is_fullscreen", windows, [](const WindowFlags& f) { return f.fullscreen; });
-    add_flag(router, "plugin:window|is_focused", windows, [](const WindowFlags& f) { return f.focused; });
-    add_flag(router, "plugin:window|is_decorated", windows, [](const WindowFlags& f) { return f.decorated; });
-    add_flag(router, "plugin:window|is_resizable", windows, [](const WindowFlags& f) { return f.resizable; });
-    add_flag(router, "plugin:window|is_maximizable", windows, [](const WindowFlags& f) { return f.maximizable; });
-    add_flag(router, "plugin:window|is_minimizable", windows, [](const WindowFlags& f) { return f.minimizable; });
-    add_flag(router, "plugin:window|is_closable", windows, [](const WindowFlags& f) { return f.closable; });
-    add_flag(router, "plugin:window|is_visible", windows, [](const WindowFlags& f) { return f.visible; });
-    add_flag(router, "plugin:window|is_enabled", windows, [](const WindowFlags& f) { return f.enabled; });
-    add_flag(router, "plugin:window|is_always_on_top", windows, [](const WindowFlags& f) { return f.always_on_top; });
-    add_flag(router, "plugin:window|is_on_all_workspaces", windows,
+    add_flag(router, "window.is_maximized", windows, [](const WindowFlags& f) { return f.maximized; });
+    add_flag(router, "window.is_minimized", windows, [](const WindowFlags& f) { return f.minimized; });
+    add_flag(router, "window.is_fullscreen", windows, [](const WindowFlags& f) { return f.fullscreen; });
+    add_flag(router, "window.is_focused", windows, [](const WindowFlags& f) { return f.focused; });
+    add_flag(router, "window.is_decorated", windows, [](const WindowFlags& f) { return f.decorated; });
+    add_flag(router, "window.is_resizable", windows, [](const WindowFlags& f) { return f.resizable; });
+    add_flag(router, "window.is_maximizable", windows, [](const WindowFlags& f) { return f.maximizable; });
+    add_flag(router, "window.is_minimizable", windows, [](const WindowFlags& f) { return f.minimizable; });
+    add_flag(router, "window.is_closable", windows, [](const WindowFlags& f) { return f.closable; });
+    add_flag(router, "window.is_visible", windows, [](const WindowFlags& f) { return f.visible; });
+    add_flag(router, "window.is_enabled", windows, [](const WindowFlags& f) { return f.enabled; });
+    add_flag(router, "window.is_always_on_top", windows, [](const WindowFlags& f) { return f.always_on_top; });
+    add_flag(router, "window.is_on_all_workspaces", windows,
              [](const WindowFlags& f) { return f.on_all_workspaces; });
-    add_flag(router, "plugin:window|is_in_taskbar", windows, [](const WindowFlags& f) { return f.in_taskbar; });
+    add_flag(router, "window.is_in_taskbar", windows, [](const WindowFlags& f) { return f.in_taskbar; });
 }
 
 }  // namespace
 
 void register_window_builtins(CommandRouter& router, WindowDirectory windows) {
-    router.add("plugin:window|list", [windows](const Invoke&) -> Result<JsonText> {
+    router.add("window.list", [windows](const Invoke&) -> Result<JsonText> {
         return JsonText{window_json::labels(windows.labels())};
     });
-    add_query(router, "plugin:window|title", windows, [](NativeWindow& w) { return json::quote(w.title()); });
-    add_query(router, "plugin:window|theme", windows,
+    add_query(router, "window.title", windows, [](NativeWindow& w) { return json::quote(w.title()); });
+    add_query(router, "window.theme", windows,
               [](NativeWindow& w) { return json::quote(w.theme() == Theme::dark ? "dark" : "light"); });
     register_geometry(router, windows);
     register_monitors(router, windows);
     register_states(router, windows);
     // The one change a page may make: the window manager carries it out.
     router.add(
-        "plugin:window|toggle_maximize",
+        "window.toggle_maximize",
         [windows](const Invoke& call, std::optional<std::string_view> label) -> Result<void> {
             WEBSHELL_TRY_LET(window, target_window(windows, call, label));
             window->toggle_maximize();

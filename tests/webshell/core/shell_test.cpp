@@ -59,7 +59,7 @@ class ShellTest : public ::testing::Test {
         p.commands = [](CommandRouter& router) {
             router.add("tts_stop", [](const Invoke&) -> Result<void> { return {}; });
             // A built-in's name stays the built-in's.
-            router.add("plugin:app|name", [](const Invoke&) -> Result<std::string> { return std::string("imposter"); });
+            router.add("app.name", [](const Invoke&) -> Result<std::string> { return std::string("imposter"); });
         };
         p.setup = [](App& app) -> Result<void> {
             WindowConfig config;
@@ -104,8 +104,8 @@ TEST_F(ShellTest, WindowsOpenOnTheirContentsAddress) {
 TEST_F(ShellTest, CallsFromAViewCarryItsLabelAndMeetTheCheckFirst) {
     shell.run_setup();
     FakeWindow& main = *platform.opened.at(0);
-    EXPECT_EQ(call(main, R"({"cmd":"plugin:window|title"})").json, "\"Main\"");
-    EXPECT_EQ(call(main, R"({"cmd":"plugin:app|name"})").json, "\"Kivro\"");
+    EXPECT_EQ(call(main, R"({"cmd":"window.title"})").json, "\"Main\"");
+    EXPECT_EQ(call(main, R"({"cmd":"app.name"})").json, "\"Kivro\"");
     EXPECT_TRUE(call(main, R"({"cmd":"tts_stop"})").ok);
     EXPECT_EQ(call(main, R"({"cmd":"tts_stop"})", "https://evilkivro.io").json,
               "\"command tts_stop is not allowed for this page\"");
@@ -118,7 +118,7 @@ TEST_F(ShellTest, EventsReachListeningViewsUntilTheirNextDocument) {
     shell.events().emit("ping", "1");
     EXPECT_TRUE(main.events.empty());
 
-    ASSERT_TRUE(call(main, R"({"cmd":"plugin:event|listen","args":{"event":"ping","handler":7}})").ok);
+    ASSERT_TRUE(call(main, R"({"cmd":"event.listen","args":{"event":"ping","handler":7}})").ok);
     shell.events().emit("ping", R"({"a":"é"})");
     EXPECT_EQ(main.events, (std::vector<std::string>{R"(ping {"a":"é"})"}));
 
@@ -130,7 +130,7 @@ TEST_F(ShellTest, EventsReachListeningViewsUntilTheirNextDocument) {
 TEST_F(ShellTest, TheHandleMovesWorkOntoTheLoop) {
     shell.run_setup();
     FakeWindow& main = *platform.opened.at(0);
-    ASSERT_TRUE(call(main, R"({"cmd":"plugin:event|listen","args":{"event":"done","handler":1}})").ok);
+    ASSERT_TRUE(call(main, R"({"cmd":"event.listen","args":{"event":"done","handler":1}})").ok);
 
     // From another thread the event waits for the loop.
     platform.on_loop = false;

@@ -73,21 +73,21 @@ TEST_F(WindowCommandsTest, TheLabelArgumentElseTheCallersOwnWindowOrView) {
         const char* json;
     };
     const Case cases[] = {
-        {"plugin:window|title", "{}", true, "\"تدوینگر\""},
-        {"plugin:window|title", R"({"label":null})", true, "\"تدوینگر\""},
-        {"plugin:window|title", R"({"label":"tools"})", true, "\"Tools\""},
-        {"plugin:window|theme", "{}", true, "\"light\""},
-        {"plugin:window|theme", R"({"label":"tools"})", true, "\"dark\""},
-        {"plugin:window|title", R"({"label":"gone"})", false, "\"window not found\""},
-        {"plugin:window|title", R"({"label":5})", false,
-         "\"invalid args `label` for command `plugin:window|title`: invalid type: integer `5`, expected a string\""},
+        {"window.title", "{}", true, "\"تدوینگر\""},
+        {"window.title", R"({"label":null})", true, "\"تدوینگر\""},
+        {"window.title", R"({"label":"tools"})", true, "\"Tools\""},
+        {"window.theme", "{}", true, "\"light\""},
+        {"window.theme", R"({"label":"tools"})", true, "\"dark\""},
+        {"window.title", R"({"label":"gone"})", false, "\"window not found\""},
+        {"window.title", R"({"label":5})", false,
+         "\"invalid args `label` for command `window.title`: invalid type: integer `5`, expected a string\""},
         // A web view command falls back to the caller's view, not its window.
-        {"plugin:webview|size", "{}", true, R"({"width":300,"height":200})"},
-        {"plugin:webview|position", "{}", true, R"({"x":3,"y":4})"},
-        {"plugin:webview|size", R"({"label":"main"})", true, R"({"width":1280,"height":800})"},
-        {"plugin:webview|size", R"({"label":"gone"})", false, "\"webview not found\""},
-        {"plugin:window|list", "{}", true, R"(["main","tools"])"},
-        {"plugin:webview|list", "{}", true,
+        {"webview.size", "{}", true, R"({"width":300,"height":200})"},
+        {"webview.position", "{}", true, R"({"x":3,"y":4})"},
+        {"webview.size", R"({"label":"main"})", true, R"({"width":1280,"height":800})"},
+        {"webview.size", R"({"label":"gone"})", false, "\"webview not found\""},
+        {"window.list", "{}", true, R"(["main","tools"])"},
+        {"webview.list", "{}", true,
          R"([{"label":"main","windowLabel":"main"},{"label":"tools","windowLabel":"tools"}])"},
     };
     for (const auto& c : cases) {
@@ -98,17 +98,17 @@ TEST_F(WindowCommandsTest, TheLabelArgumentElseTheCallersOwnWindowOrView) {
 }
 
 TEST_F(WindowCommandsTest, GeometryIsInPhysicalPixels) {
-    EXPECT_EQ(call("plugin:window|scale_factor").json, "2");
-    EXPECT_EQ(call("plugin:window|inner_position").json, R"({"x":20,"y":40})");
-    EXPECT_EQ(call("plugin:window|outer_position").json, R"({"x":10,"y":12})");
-    EXPECT_EQ(call("plugin:window|inner_size").json, R"({"width":1280,"height":800})");
-    EXPECT_EQ(call("plugin:window|outer_size").json, R"({"width":1300,"height":860})");
-    EXPECT_EQ(call("plugin:window|inner_size", R"({"label":"tools"})").json, R"({"width":0,"height":0})");
+    EXPECT_EQ(call("window.scale_factor").json, "2");
+    EXPECT_EQ(call("window.inner_position").json, R"({"x":20,"y":40})");
+    EXPECT_EQ(call("window.outer_position").json, R"({"x":10,"y":12})");
+    EXPECT_EQ(call("window.inner_size").json, R"({"width":1280,"height":800})");
+    EXPECT_EQ(call("window.outer_size").json, R"({"width":1300,"height":860})");
+    EXPECT_EQ(call("window.inner_size", R"({"label":"tools"})").json, R"({"width":0,"height":0})");
 
     // The cursor is scaled by its own monitor, not by the window.
-    EXPECT_EQ(call("plugin:window|cursor_position").json, "null");
+    EXPECT_EQ(call("window.cursor_position").json, "null");
     window("main").cursor_info = CursorInfo{{100, 50}, 3};
-    EXPECT_EQ(call("plugin:window|cursor_position").json, R"({"x":300,"y":150})");
+    EXPECT_EQ(call("window.cursor_position").json, R"({"x":300,"y":150})");
 }
 
 TEST_F(WindowCommandsTest, MonitorsAreScaledEachByItsOwnFactor) {
@@ -122,10 +122,10 @@ TEST_F(WindowCommandsTest, MonitorsAreScaledEachByItsOwnFactor) {
         R"({"name":"Left","position":{"x":0,"y":0},"size":{"width":1920,"height":1080},"scaleFactor":1})";
     const std::string right_json =
         R"({"name":null,"position":{"x":3840,"y":0},"size":{"width":2560,"height":1600},"scaleFactor":2})";
-    EXPECT_EQ(call("plugin:window|primary_monitor").json, left_json);
-    EXPECT_EQ(call("plugin:window|current_monitor").json, right_json);
-    EXPECT_EQ(call("plugin:window|current_monitor", R"({"label":"tools"})").json, "null");
-    EXPECT_EQ(call("plugin:window|available_monitors").json, "[" + left_json + "," + right_json + "]");
+    EXPECT_EQ(call("window.primary_monitor").json, left_json);
+    EXPECT_EQ(call("window.current_monitor").json, right_json);
+    EXPECT_EQ(call("window.current_monitor", R"({"label":"tools"})").json, "null");
+    EXPECT_EQ(call("window.available_monitors").json, "[" + left_json + "," + right_json + "]");
 
     // Points are physical: the right monitor starts at 3840, and 1920..3839
     // lies on neither.
@@ -140,32 +140,32 @@ TEST_F(WindowCommandsTest, MonitorsAreScaledEachByItsOwnFactor) {
         {R"({"x":-1,"y":0})", "null"},
     };
     for (const auto& [args, expected] : points) {
-        EXPECT_EQ(call("plugin:window|monitor_from_point", args).json, expected) << args;
+        EXPECT_EQ(call("window.monitor_from_point", args).json, expected) << args;
     }
-    EXPECT_EQ(call("plugin:window|monitor_from_point", R"({"y":0})").json,
-              "\"invalid args `x` for command `plugin:window|monitor_from_point`: command "
-              "plugin:window|monitor_from_point missing required key x\"");
+    EXPECT_EQ(call("window.monitor_from_point", R"({"y":0})").json,
+              "\"invalid args `x` for command `window.monitor_from_point`: command "
+              "window.monitor_from_point missing required key x\"");
 }
 
 TEST_F(WindowCommandsTest, FlagsAndTheTwoChanges) {
     window("main").window_flags.focused = true;
     window("main").window_flags.in_taskbar = true;
-    EXPECT_EQ(call("plugin:window|is_focused").json, "true");
-    EXPECT_EQ(call("plugin:window|is_in_taskbar").json, "true");
-    EXPECT_EQ(call("plugin:window|is_fullscreen").json, "false");
-    EXPECT_EQ(call("plugin:window|is_focused", R"({"label":"tools"})").json, "false");
+    EXPECT_EQ(call("window.is_focused").json, "true");
+    EXPECT_EQ(call("window.is_in_taskbar").json, "true");
+    EXPECT_EQ(call("window.is_fullscreen").json, "false");
+    EXPECT_EQ(call("window.is_focused", R"({"label":"tools"})").json, "false");
 
-    EXPECT_EQ(call("plugin:window|is_maximized").json, "false");
-    EXPECT_EQ(call("plugin:window|toggle_maximize").json, "null");
-    EXPECT_EQ(call("plugin:window|is_maximized").json, "true");
+    EXPECT_EQ(call("window.is_maximized").json, "false");
+    EXPECT_EQ(call("window.toggle_maximize").json, "null");
+    EXPECT_EQ(call("window.is_maximized").json, "true");
     EXPECT_FALSE(window("tools").window_flags.maximized);
 
     // Developer tools of the caller's view ("tools"), only where they are on.
-    const Answer off = call("plugin:webview|toggle_devtools");
+    const Answer off = call("webview.toggle_devtools");
     EXPECT_FALSE(off.ok);
     EXPECT_EQ(off.json, "\"developer tools are not enabled in this web view\"");
     window("tools").devtools = true;
-    EXPECT_EQ(call("plugin:webview|toggle_devtools").json, "null");
+    EXPECT_EQ(call("webview.toggle_devtools").json, "null");
     EXPECT_TRUE(window("tools").devtools_open);
     EXPECT_FALSE(window("main").devtools_open);
 }

@@ -68,18 +68,18 @@
   function listenFor(event, callback) {
     var id = nextId++;
     handlers.set(id, { event: String(event), callback: callback });
-    return invoke('plugin:event|listen', { event: String(event), handler: id }).then(function () {
+    return invoke('event.listen', { event: String(event), handler: id }).then(function () {
       return function unlisten() { return unlistenFrom(event, id); };
     }, function (err) { handlers.delete(id); throw err; });
   }
 
   function unlistenFrom(event, id) {
     handlers.delete(id);
-    return invoke('plugin:event|unlisten', { event: String(event), handler: id });
+    return invoke('event.unlisten', { event: String(event), handler: id });
   }
 
   function emit(event, payload) {
-    return invoke('plugin:event|emit', { event: String(event), payload: payload === undefined ? null : payload });
+    return invoke('event.emit', { event: String(event), payload: payload === undefined ? null : payload });
   }
 
   var api = {
