@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "webshell/core/app.h"
 #include "webshell/core/path_commands.h"
@@ -23,6 +24,7 @@
 #include "webshell/gtk/local_scheme.h"
 #include "webshell/gtk/menu/native_menu.h"
 #include "webshell/gtk/page_scripts.h"
+#include "webshell/gtk/single_instance.h"
 #include "webshell/gtk/state_file.h"
 #include "webshell/gtk/transport_protocol.h"
 #include "webshell/gtk/tray/status_notifier.h"
@@ -44,6 +46,12 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform {
     Result<void> init() {
         // The loop is built here; command-line arguments are never looked at.
         if (!gtk_init_check(nullptr, nullptr)) return error("cannot open a display");
+        // A later start only raises the running one's windows: it touches
+        // no state, no file and no window of its own.
+        if (!instance_.claim(shell_.context().identity.identifier)) {
+            another_start_runs_ = true;
+            return {};
+        }
         return_large_buffers_to_the_system();
         open_remembered_state();
         web_context_ = webkit_web_context_get_default();
@@ -66,6 +74,10 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform {
     }
 
     [[noreturn]] void run() override {
+        if (another_start_runs_) {
+            std::fflush(nullptr);
+            std::_Exit(0);
+        }
         g_idle_add(
             [](gpointer self) -> gboolean {
                 static_cast<GtkPlatformApp*>(self)->shell_.run_setup();
@@ -95,7 +107,16 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform {
     Result<std::unique_ptr<NativeWindow>> open_window(const WindowConfig& config, const std::string& url,
                                                       WindowEvents& events) override {
         WEBSHELL_TRY_LET(window, WebWindow::create(web_context_, config, url, surroundings_, events));
+        own_labels_.push_back(config.label);
         return std::unique_ptr<NativeWindow>(std::move(window));
+    }
+
+    // A later start asked: the application's own windows come to the front
+    // (the windows pages opened stay where they are).
+    void raise_windows() {
+        for (const auto& label : own_labels_) {
+            if (NativeWindow* window = shell_.window(label)) window->present();
+        }
     }
 
     void quit() override { gtk_main_quit(); }
@@ -151,6 +172,9 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform {
     WebKitWebContext* web_context_ = nullptr;  // the process-wide default context
     WindowSurroundings surroundings_;
     StatusNotifierHost trays_;
+    SingleInstance instance_{[this] { raise_windows(); }};
+    bool another_start_runs_ = false;
+    std::vector<std::string> own_labels_;  // windows the application opened, in order
     std::unique_ptr<Downloads> downloads_;
     Shell shell_;  // last: its windows go before the loop's objects
 };
