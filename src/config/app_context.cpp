@@ -3,6 +3,7 @@
 #include "config/build_settings.h"
 #include "config/icon/default_window_icon.h"
 #include "config/identity.h"
+#include "config/media_settings.h"
 #include "config/packaged_files.h"
 #include "config/permission_check.h"
 #include "webshell/brotli/brotli_decoder.h"
@@ -27,6 +28,10 @@ webshell::Result<webshell::AppContext> build_app_context() {
     if (!cover) return std::move(cover).take_error();
     context.covered_origin = std::move(cover).value();
     context.page_api = true;
+    auto coverage = make_page_coverage(webshell::local_origin(), build_settings::panel_host(), build_settings::maker_domain());
+    if (!coverage) return std::move(coverage).take_error();
+    context.page_permissions = media_page_permissions(std::move(coverage).value());
+    context.engine = media_engine_features();
     return context;
 }
 

@@ -19,15 +19,19 @@
 #include "webshell/core/state/remembered_state.h"
 #include "webshell/gtk/app_directories.h"
 #include "webshell/gtk/ending_signals.h"
+#include "webshell/gtk/engine_settings.h"
 #include "webshell/gtk/gobject_ptr.h"
 #include "webshell/gtk/image_decoding.h"
 #include "webshell/gtk/local_scheme.h"
 #include "webshell/gtk/message_reply.h"
+#include "webshell/gtk/page_notifications.h"
 #include "webshell/gtk/page_scripts.h"
+#include "webshell/gtk/permission_requests.h"
 #include "webshell/gtk/state_file.h"
 #include "webshell/gtk/transport_protocol.h"
 #include "webshell/gtk/web_extension_location.h"
 #include "webshell/gtk/user_directories.h"
+#include "webshell/gtk/web_context.h"
 #include "webshell/gtk/web_window.h"
 #include "webshell/gtk/webview_commands.h"
 #include "webshell/gtk/window_commands.h"
@@ -113,20 +117,21 @@ class GtkPlatformApp final : public RunnableApp, public App {
         // The loop is built here; command-line arguments are never looked at.
         if (!gtk_init_check(nullptr, nullptr)) return error("cannot open a display");
         open_remembered_state();
-        web_context_ = webkit_web_context_get_default();
+        prepare_engine_environment(context_.engine);
+        web_context_ = create_web_context(directories_);
         // Page calls travel through the shell's web-process extension; a
         // shell without it could not serve its pages, so it does not start.
         auto extension_dir = web_extension_directory();
         if (!extension_dir) return std::move(extension_dir).take_error();
         extension_dir_ = extension_dir.value();
-        webkit_web_context_set_web_extensions_directory(web_context_, extension_dir_.c_str());
+        webkit_web_context_set_web_extensions_directory(web_context_.get(), extension_dir_.c_str());
         const auto script = shell_api_script();
         webkit_web_context_set_web_extensions_initialization_user_data(
-            web_context_, g_variant_new("(b@ayt)", context_.page_api ? TRUE : FALSE,
+            web_context_.get(), g_variant_new("(b@ayt)", context_.page_api ? TRUE : FALSE,
                                         g_variant_new_from_data(G_VARIANT_TYPE_BYTESTRING, script.data(),
                                                                 script.size(), TRUE, nullptr, nullptr),
                                         static_cast<guint64>(kMaxCallText)));
-        register_local_scheme(web_context_, context_.content);
+        register_local_scheme(web_context_.get(), context_.content);
         if (!context_.default_icon.rgba.empty()) set_default_icon();
         return {};
     }
@@ -136,8 +141,9 @@ class GtkPlatformApp final : public RunnableApp, public App {
 
     Result<void> create_window(const WindowConfig& config) override {
         if (windows_.contains(config.label)) return error("a window labelled " + config.label + " already exists");
-        auto window = WebWindow::create(web_context_, config, context_, window_hooks());
+        auto window = WebWindow::create(web_context_.get(), config, context_, window_hooks());
         if (!window) return std::move(window).take_error();
+        watch_page_requests(*window.value());
         windows_.emplace(config.label, std::move(window).value());
         return {};
     }
@@ -195,9 +201,16 @@ class GtkPlatformApp final : public RunnableApp, public App {
             return nullptr;
         }
         WebKitWebView* view = window.value()->view();
+        watch_page_requests(*window.value());
         children_.insert(label);
         windows_.emplace(label, std::move(window).value());
         return view;
+    }
+
+    // The page's permission requests and its notifications.
+    void watch_page_requests(WebWindow& window) {
+        permission_requests_->watch(window.view(), window.window(), window.label());
+        notifications_->watch(window.view(), window.window());
     }
 
     // The shell's remembered state lives in its private data folder; when
@@ -210,6 +223,10 @@ class GtkPlatformApp final : public RunnableApp, public App {
         }
         remembered_ = std::make_shared<RememberedState>(std::move(storage));
         state_.manage(remembered_);
+        notifications_ = std::make_unique<PageNotifications>(context_.identity.product_name, context_.identity.identifier);
+        permission_requests_ = std::make_unique<PermissionRequests>(
+            std::make_shared<PermissionPolicy>(context_.page_permissions, remembered_),
+            [this](std::function<void(bool)> answer) { notifications_->probe(std::move(answer)); });
     }
 
     BuiltinServices builtin_services() const {
@@ -264,7 +281,9 @@ class GtkPlatformApp final : public RunnableApp, public App {
     CommandRouter router_;
     AppDirectories directories_;  // empty when they could not be made
     std::shared_ptr<RememberedState> remembered_;
-    WebKitWebContext* web_context_ = nullptr;  // the process-wide default context
+    std::unique_ptr<PageNotifications> notifications_;
+    std::unique_ptr<PermissionRequests> permission_requests_;
+    GObjectPtr<WebKitWebContext> web_context_;  // shared by every window
     std::string extension_dir_;
     std::map<std::string, std::unique_ptr<WebWindow>> windows_;
     std::set<std::string> children_;  // labels of windows that pages opened

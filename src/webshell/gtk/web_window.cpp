@@ -4,6 +4,7 @@
 
 #include "webshell/core/json_text.h"
 #include "webshell/gtk/byte_variant.h"
+#include "webshell/gtk/engine_settings.h"
 #include "webshell/gtk/page_scripts.h"
 #include "webshell/gtk/transport_protocol.h"
 
@@ -42,7 +43,7 @@ constexpr LogicalSize kChildSize{960, 720};
 Result<std::unique_ptr<WebWindow>> WebWindow::create(WebKitWebContext* web_context, const WindowConfig& config,
                                                      const AppContext& app_context, Hooks hooks) {
     std::unique_ptr<WebWindow> self(new WebWindow(config.label, std::move(hooks)));
-    self->build(web_context, nullptr, config.main_frame_init_scripts);
+    self->build(web_context, &app_context.engine, nullptr, config.main_frame_init_scripts);
 
     gtk_window_set_title(self->window_, config.title.c_str());
     gtk_window_set_default_size(self->window_, config.inner_size.width, config.inner_size.height);
@@ -67,7 +68,7 @@ Result<std::unique_ptr<WebWindow>> WebWindow::create(WebKitWebContext* web_conte
 Result<std::unique_ptr<WebWindow>> WebWindow::create_child(WebKitWebView* opener, std::string label,
                                                            const AppContext& app_context, Hooks hooks) {
     std::unique_ptr<WebWindow> self(new WebWindow(std::move(label), std::move(hooks)));
-    self->build(nullptr, opener, {});
+    self->build(nullptr, nullptr, opener, {});
     gtk_window_set_default_size(self->window_, kChildSize.width, kChildSize.height);
     if (GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(opener)); GTK_IS_WINDOW(top)) {
         gtk_window_set_transient_for(self->window_, GTK_WINDOW(top));
@@ -80,7 +81,7 @@ Result<std::unique_ptr<WebWindow>> WebWindow::create_child(WebKitWebView* opener
     return self;
 }
 
-void WebWindow::build(WebKitWebContext* web_context, WebKitWebView* opener,
+void WebWindow::build(WebKitWebContext* web_context, const EngineFeatures* engine, WebKitWebView* opener,
                       const std::vector<std::string>& main_frame_scripts) {
     // Scripts are in place before the view exists, so the first document
     // already has them. The shell API itself comes from the web extension.
@@ -90,14 +91,22 @@ void WebWindow::build(WebKitWebContext* web_context, WebKitWebView* opener,
         add_script(manager, script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, nullptr);
     }
 
-    // A child's view is related to its opener's: the same web process and
-    // session, so the page keeps its window.opener.
+    // A child's view is related to its opener's: the same web process,
+    // session and settings, so the page keeps its window.opener; it keeps the
+    // engine's own autoplay rules.
+    GObjectPtr<WebKitSettings> settings;
+    GObjectPtr<WebKitWebsitePolicies> policies;
+    if (opener == nullptr) {
+        settings = make_engine_settings(*engine);
+        policies = make_website_policies(*engine);
+    }
     GtkWidget* view = opener != nullptr
                           ? GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opener, "settings",
                                                     webkit_web_view_get_settings(opener), "user-content-manager",
                                                     manager, nullptr))
                           : GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
-                                                    "user-content-manager", manager, nullptr));
+                                                    "settings", settings.get(), "website-policies",
+                                                    policies.get(), "user-content-manager", manager, nullptr));
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     window_ = GTK_WINDOW(window);
     view_ = WEBKIT_WEB_VIEW(view);

@@ -67,7 +67,7 @@ class WebWindow {
   private:
     WebWindow(std::string label, Hooks hooks) : label_(std::move(label)), hooks_(std::move(hooks)) {}
 
-    void build(WebKitWebContext* web_context, WebKitWebView* opener,
+    void build(WebKitWebContext* web_context, const EngineFeatures* engine, WebKitWebView* opener,
                const std::vector<std::string>& main_frame_scripts);
     void add_behaviour(const AppContext& app_context, const WindowConfig* config);
     void print();
