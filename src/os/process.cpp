@@ -19,32 +19,12 @@
 #include <unistd.h>
 #include <vector>
 
+#include "handles/posix_handles.h"
+
 extern char** environ;
 
 namespace kivro::os {
 namespace {
-
-// Closes a descriptor when it goes out of scope.
-class Fd {
-  public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() { reset(); }
-    int get() const { return fd_; }
-    void adopt(int fd) {
-        reset();
-        fd_ = fd;
-    }
-    void reset() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-  private:
-    int fd_ = -1;
-};
 
 std::string system_text(int err) { return std::strerror(err); }
 
@@ -83,7 +63,7 @@ struct Prepared {
     std::vector<char*> argv;
     std::vector<std::string> paths;
     int exec_fd = -1;
-    Fd null_fd;
+    webshell::UniqueFd null_fd;
 };
 
 webshell::Result<void> prepare(const Command& command, Prepared& out) {
@@ -97,7 +77,7 @@ webshell::Result<void> prepare(const Command& command, Prepared& out) {
     if (command.null_output) {
         int fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
         if (fd < 0) return webshell::error(system_text(errno));
-        out.null_fd.adopt(fd);
+        out.null_fd.reset(fd);
     }
     return {};
 }
@@ -245,8 +225,8 @@ webshell::Result<int> run_and_wait(const Command& command) {
     }
     int report[2];
     if (::pipe2(report, O_CLOEXEC) < 0) return webshell::error(system_text(errno));
-    Fd report_read(report[0]);
-    Fd report_write(report[1]);
+    webshell::UniqueFd report_read(report[0]);
+    webshell::UniqueFd report_write(report[1]);
 
     pid_t pid = ::fork();
     if (pid < 0) return webshell::error(system_text(errno));
@@ -277,8 +257,8 @@ webshell::Result<void> start_detached(const Command& command) {
     }
     int report[2];
     if (::pipe2(report, O_CLOEXEC) < 0) return webshell::error(system_text(errno));
-    Fd report_read(report[0]);
-    Fd report_write(report[1]);
+    webshell::UniqueFd report_read(report[0]);
+    webshell::UniqueFd report_write(report[1]);
 
     // An intermediate child starts the program and exits at once; this process
     // reaps it, so the program is adopted by init and never becomes a zombie
