@@ -27,9 +27,9 @@ webshell::Result<webshell::AppContext> build_app_context(std::string_view local_
                      make_origin_cover(local_origin, build_settings::panel_host(), build_settings::maker_domain()));
     context.covered_origin = std::move(cover);
     context.page_api = true;
-    auto coverage = make_page_coverage(webshell::local_origin(), build_settings::panel_host(), build_settings::maker_domain());
-    if (!coverage) return std::move(coverage).take_error();
-    context.page_permissions = media_page_permissions(std::move(coverage).value());
+    WEBSHELL_TRY_LET(coverage,
+                     make_page_coverage(local_origin, build_settings::panel_host(), build_settings::maker_domain()));
+    context.page_permissions = media_page_permissions(std::move(coverage));
     context.engine = media_engine_features();
     return context;
 }

@@ -9,7 +9,6 @@ webshell::EngineFeatures media_engine_features() {
     features.media_capture = true;
     features.web_audio = true;
     features.storage_api = true;
-    features.shared_memory = true;
     // An editor's preview starts from the panel's own scripts (after a
     // fetch, on a key), not only straight from a click.
     features.autoplay_with_sound = true;

@@ -1,7 +1,6 @@
 """The panel's media in the shell's window: playback of the formats the
-panel uploads and exports, Media Source, WebCodecs, WebAudio, MediaRecorder
-from a canvas and a microphone, shared memory under cross-origin isolation,
-storage, sessions that last across runs, permission prompts and their
+panel uploads and exports, Media Source, WebCodecs, WebAudio, shared memory
+(which no page gets), storage, sessions that last across runs, permission prompts and their
 remembered answers, and notifications through the desktop's service.
 
 Media files are made with ffmpeg when the module starts. The microphone is
@@ -396,29 +395,40 @@ ISOLATED = {"Cross-Origin-Opener-Policy": "same-origin", "Cross-Origin-Embedder-
 
 
 class SharedMemoryAndStorageTest(MediaCase):
-    def test_a_worker_shares_memory_with_an_isolated_page_and_storage_answers(self):
-        worker = urllib.parse.urljoin(PANEL, "/app/worker.js")
-        self.server.add_handler(worker, lambda request: Response(
-            b"onmessage = e => { const cells = new Int32Array(e.data); Atomics.store(cells, 0, 42);"
-            b" Atomics.notify(cells, 0); postMessage('done'); };", "text/javascript", ISOLATED))
-        self.start("""
-            (async () => {
-              const out = {isolated: self.crossOriginIsolated, shared: typeof SharedArrayBuffer};
-              if (self.SharedArrayBuffer) {
-                const memory = new SharedArrayBuffer(8);
-                const worker = new Worker('/app/worker.js');
-                const done = new Promise(r => worker.onmessage = r);
-                worker.postMessage(memory);
-                await done;
-                out.seenByPage = new Int32Array(memory)[0];
-              }
-              const estimate = await navigator.storage.estimate();
-              out.quota = estimate.quota > 0;
-              report('shared', out);
-            })().catch(e => report('shared', {error: String(e)}));
-        """, headers=ISOLATED)
-        self.assertEqual(self.server.wait_for_report("shared")["data"],
-                         {"isolated": True, "shared": "function", "seenByPage": 42, "quota": True})
+    SCRIPT = """
+        (async () => {
+          const out = {isolated: self.crossOriginIsolated, shared: typeof SharedArrayBuffer};
+          try {
+            const memory = new WebAssembly.Memory({initial: 1, maximum: 1, shared: true}).buffer;
+            const worker = new Worker('/app/worker.js');
+            const done = new Promise(r => worker.onmessage = r);
+            worker.postMessage(memory);
+            await done;
+            out.seenByPage = new Int32Array(memory)[0];
+          } catch (e) { out.seenByPage = e.name; }
+          const estimate = await navigator.storage.estimate();
+          out.quota = estimate.quota > 0;
+          report('shared', out);
+        })().catch(e => report('shared', {error: String(e)}));
+    """
+
+    def test_no_page_shares_memory_with_a_worker_and_storage_answers(self):
+        # The engine's only switch for shared memory gives it to every page,
+        # isolated or not (docs/media.md); the shell leaves it off, so even a
+        # cross-origin isolated page has none.
+        cases = [
+            (ISOLATED, {"isolated": True, "shared": "undefined", "seenByPage": "DataCloneError", "quota": True}),
+            ({}, {"isolated": False, "shared": "undefined", "seenByPage": "DataCloneError", "quota": True}),
+        ]
+        for headers, expected in cases:
+            with self.subTest(isolated=bool(headers)):
+                self.server.reset()
+                self.server.add_handler(urllib.parse.urljoin(PANEL, "/app/worker.js"), lambda request: Response(
+                    b"onmessage = e => { const cells = new Int32Array(e.data); Atomics.store(cells, 0, 42);"
+                    b" postMessage('done'); };", "text/javascript", ISOLATED))
+                program = self.start(self.SCRIPT, headers=headers)
+                self.assertEqual(self.server.wait_for_report("shared")["data"], expected)
+                program.kill()
 
 
 SESSION_WRITE = """

@@ -14,7 +14,6 @@ struct EngineFeatures {
     bool web_audio = false;        // AudioContext, decodeAudioData
     bool encrypted_media = false;  // Encrypted Media Extensions
     bool storage_api = false;      // navigator.storage: estimate, persist
-    bool shared_memory = false;    // SharedArrayBuffer for cross-origin isolated pages
     bool autoplay_with_sound = false;  // media may start playing with sound without a click
 };
 

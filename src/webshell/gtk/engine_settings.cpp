@@ -53,11 +53,4 @@ GObjectPtr<WebKitWebsitePolicies> make_website_policies(const EngineFeatures& fe
         "autoplay", features.autoplay_with_sound ? WEBKIT_AUTOPLAY_ALLOW : WEBKIT_AUTOPLAY_ALLOW_WITHOUT_SOUND, nullptr));
 }
 
-void prepare_engine_environment(const EngineFeatures& features) {
-    // The script engine keeps SharedArrayBuffer behind an option of its own
-    // that no setting reaches; web processes read it from the environment
-    // they inherit, and still expose it only to cross-origin isolated pages.
-    if (features.shared_memory) g_setenv("JSC_useSharedArrayBuffer", "1", TRUE);
-}
-
 }  // namespace webshell::gtk

@@ -13,8 +13,4 @@ GObjectPtr<WebKitSettings> make_engine_settings(const EngineFeatures& features);
 // The autoplay rules of the application's own views.
 GObjectPtr<WebKitWebsitePolicies> make_website_policies(const EngineFeatures& features);
 
-// Call before the first web process starts: what only the engine's
-// environment can switch on (shared memory for cross-origin isolated pages).
-void prepare_engine_environment(const EngineFeatures& features);
-
 }  // namespace webshell::gtk

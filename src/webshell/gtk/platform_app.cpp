@@ -49,7 +49,6 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform {
         if (!gtk_init_check(nullptr, nullptr)) return error("cannot open a display");
         return_large_buffers_to_the_system();
         open_remembered_state();
-        prepare_engine_environment(shell_.context().engine);
         web_context_ = create_web_context(directories_);
         // Page calls travel through the shell's web-process extension; a
         // shell without it could not serve its pages, so it does not start.
