@@ -15,7 +15,7 @@
 #include "webshell/core/state/remembered_state.h"
 #include "webshell/gtk/app_directories.h"
 #include "webshell/gtk/ending_signals.h"
-#include "webshell/gtk/gobject_ptr.h"
+#include "handles/glib_handles.h"
 #include "webshell/gtk/image_decoding.h"
 #include "webshell/gtk/large_buffers.h"
 #include "webshell/gtk/local_origin.h"

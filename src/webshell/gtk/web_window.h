@@ -16,7 +16,7 @@
 #include "webshell/core/native_platform.h"
 #include "webshell/core/result.h"
 #include "webshell/core/window_config.h"
-#include "webshell/gtk/gobject_ptr.h"
+#include "handles/glib_handles.h"
 #include "webshell/gtk/load_recovery.h"
 #include "webshell/gtk/navigation_guard.h"
 #include "webshell/gtk/window_keys.h"
