@@ -16,6 +16,9 @@ namespace webshell {
 class Resource {
   public:
     virtual ~Resource() = default;
+    // The handle was closed or its view forgot its resources: undo whatever
+    // shows the resource, even while commands still hold a reference.
+    virtual void closed() {}
 };
 
 using ResourceId = std::uint32_t;
