@@ -39,7 +39,6 @@ constexpr const char* kIntrospection = R"(
 constexpr const char* kPath = "/org/freedesktop/Notifications";
 constexpr const char* kInterface = "org.freedesktop.Notifications";
 
-using NodeInfoPtr = webshell::Owned<GDBusNodeInfo*, g_dbus_node_info_unref>;
 
 struct Service {
     std::string record_path;
@@ -146,7 +145,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     g_dbus_connection_set_exit_on_close(bus.get(), TRUE);
-    const NodeInfoPtr node(g_dbus_node_info_new_for_xml(kIntrospection, nullptr));
+    const webshell::GDBusNodeInfoPtr node(g_dbus_node_info_new_for_xml(kIntrospection, nullptr));
     static const GDBusInterfaceVTable vtable{on_method, nullptr, nullptr, {}};
     for (GDBusInterfaceInfo** iface = node->interfaces; *iface != nullptr; ++iface) {
         g_dbus_connection_register_object(bus.get(), kPath, *iface, &vtable, &service, nullptr, nullptr);

@@ -1,14 +1,12 @@
 #include "webshell/gtk/menu/menu_popup.h"
 
+#include "webshell/core/owned.h"
 #include "webshell/gtk/menu/menu_widgets.h"
 
 namespace webshell::gtk {
 namespace {
 
-struct EventFree {
-    void operator()(GdkEvent* event) const { gdk_event_free(event); }
-};
-using EventPtr = std::unique_ptr<GdkEvent, EventFree>;
+using EventPtr = Owned<GdkEvent*, gdk_event_free>;
 
 }  // namespace
 
