@@ -1,6 +1,6 @@
 #include "webshell/gtk/menu/menu_popup.h"
 
-#include "webshell/core/owned.h"
+#include "handles/glib_handles.h"
 #include "webshell/gtk/menu/menu_widgets.h"
 
 namespace webshell::gtk {
@@ -44,7 +44,7 @@ Result<void> MenuPopup::show(const GtkNativeMenu& menu, std::optional<Point> at)
     // A command is no input event, so the pop-up gets one of its own: GTK
     // takes the pointer's grab from it.
     EventPtr trigger(gdk_event_new(GDK_BUTTON_PRESS));
-    trigger->button.window = GDK_WINDOW(g_object_ref(surface));
+    trigger->button.window = retain(surface).release();  // the event owns it
     trigger->button.time = GDK_CURRENT_TIME;
     trigger->button.button = 3;
     gdk_event_set_device(trigger.get(), pointer);
