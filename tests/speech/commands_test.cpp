@@ -8,12 +8,25 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <chrono>
 #include <utility>
 
 #include "stand_ins.h"
 
 namespace kivro::speech {
 namespace {
+
+// Processes whose command line holds `marker` as an argument, wherever they
+// were reparented.
+int processes_with(const std::string& marker) {
+    int found = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        if (entry.path().filename().string().find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string cmdline = testing::read_file(entry.path() / "cmdline");
+        if (cmdline.find(std::string(1, '\0') + marker + '\0') != std::string::npos) ++found;
+    }
+    return found;
+}
 
 using testing::Record;
 using testing::StandIns;
@@ -146,9 +159,8 @@ TEST(TtsSpeak, ReportsTheSystemsTextWhenTheClientCannotStart) {
     EXPECT_EQ(r.error(), "Exec format error");
 }
 
-// The probe and the speaking run are silenced; the cancel run writes where
-// the shell writes.
-TEST(SpeechCommands, OnlyTheCancelRunKeepsTheShellsOutput) {
+// Every run's output goes to the null device, never into the shell's own.
+TEST(SpeechCommands, ClientOutputIsDiscarded) {
     StandIns stand_ins;
     const fs::path captured = stand_ins.log().parent_path() / "stdout";
     std::fflush(stdout);
@@ -167,7 +179,42 @@ TEST(SpeechCommands, OnlyTheCancelRunKeepsTheShellsOutput) {
 
     ASSERT_TRUE(spoken.ok()) << spoken.error();
     EXPECT_EQ(records, (std::vector<Record>{kProbe, kCancel, speaking("0", std::nullopt, "hello"), kProbe, kCancel}));
-    EXPECT_EQ(testing::read_file(captured), "stand-in output -C\nstand-in output -C\n");
+    EXPECT_EQ(testing::read_file(captured), "");
+}
+
+// Speech clients that misbehave: each case is a stand-in "spd-say" script,
+// what it does on "-C" and when speaking. "92.x" marks its processes.
+TEST(SpeechCommands, AClientThatHangsOrLingersNeverHoldsTheCallerLongAndNeverPilesUp) {
+    using Clock = std::chrono::steady_clock;
+    using namespace std::chrono_literals;
+    struct Case {
+        const char* what;
+        std::string script;
+        std::string marker;
+        std::chrono::milliseconds longest_call;
+    };
+    const Case cases[] = {
+        {"outlives the cancel", "[ \"$1\" = -C ] && exit 0\nsleep 92.25\n", "92.25", 1000ms},
+        {"ignores SIGTERM too", "[ \"$1\" = -C ] && exit 0\ntrap '' TERM\nsleep 92.5\n", "92.5", 1200ms},
+        {"hangs on the cancel", "sleep 92.75\n", "92.75", 2500ms},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StandIns stand_ins;
+        stand_ins.install("spd-say", "#!/bin/sh\n" + c.script);
+        for (int i = 0; i < 4; ++i) {
+            const auto before = Clock::now();
+            ASSERT_TRUE(tts_speak("call " + std::to_string(i), std::nullopt, std::nullopt).ok());
+            EXPECT_LT(Clock::now() - before, c.longest_call);
+            // The one speaking run, at most; a hung cancel run is gone by now.
+            EXPECT_LE(processes_with(c.marker), 1);
+        }
+        const auto before = Clock::now();
+        tts_stop();
+        EXPECT_LT(Clock::now() - before, c.longest_call);
+        EXPECT_EQ(processes_with(c.marker), 0);
+        EXPECT_EQ(testing::zombie_children(), 0);
+    }
 }
 
 TEST(TtsStop, CancelsWhenTheClientIsFound) {
