@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 """The bridge benchmark: the round trip of a cheap command through the whole
-shell (shell API object, relay world, origin stamp, JSON parse, permission
-check, router, answer) beside the engine's bare script-message round trip,
-and the throughput of a 1 MiB string argument through both. The page's clock
-is coarse, so round trips are timed in batches of ten calls: the median and
-99th percentile are those of the batch means.
+shell (shell API object, the web extension's native entry and origin stamp,
+JSON parse, permission check, router, answer) beside the engine's bare
+script-message round trip, and the throughput of a 1 MiB string argument
+through both. The page's clock is coarse, so round trips are timed in
+batches of ten calls: the mean, median and 99th percentile are those of the
+batch means.
 
     bench/bridge/run.py --shell BUILD/src/shell/kivro_videoedit \
                         --floor BUILD/bench/bridge/webkit_transport_floor [--calls N]
@@ -29,8 +30,8 @@ PAGE = """<!doctype html><script src='/__harness.js'></script><script>
 var CALLS = %(calls)d, BIG = 1 << 20, BIG_ROUNDS = %(big)d;
 var floor = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.floor;
 var call = floor
-  ? function (args) { return floor.postMessage('{"cmd":"plugin:app|version","args":' + JSON.stringify(args) + '}'); }
-  : function (args) { return window.__WEBSHELL__.core.invoke('plugin:app|version', args); };
+  ? function (args) { return floor.postMessage('{"cmd":"app.version","args":' + JSON.stringify(args) + '}'); }
+  : function (args) { return window.__WEBSHELL__.core.invoke('app.version', args); };
 function percentile(sorted, p) { return sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * p))]; }
 async function run() {
   for (var i = 0; i < 200; i++) await call({});            // warm up
@@ -42,13 +43,14 @@ async function run() {
     for (var k = 0; k < BATCH; k++) await call({});
     times.push((performance.now() - t) / BATCH);
   }
+  var mean = times.reduce(function (a, b) { return a + b; }, 0) / times.length;
   times.sort(function (a, b) { return a - b; });
   var big = {data: 'Q'.repeat(BIG)};
   await call(big);
   var t0 = performance.now();
   for (var i = 0; i < BIG_ROUNDS; i++) await call(big);
   var seconds = (performance.now() - t0) / 1000;
-  report('bench', {median: percentile(times, 0.5), p99: percentile(times, 0.99),
+  report('bench', {mean: mean, median: percentile(times, 0.5), p99: percentile(times, 0.99),
                    mibPerSecond: BIG_ROUNDS / seconds});
 }
 run();

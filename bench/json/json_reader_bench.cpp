@@ -54,7 +54,7 @@ void BM_CommandArgs(benchmark::State& state) {
     const std::string& text = chunk_call();
     for (auto _ : state) {
         auto call = webshell::CommandArgs::parse_call(text);
-        auto data = call.value().second.required_string("kivro_update_chunk", "data");
+        auto data = call.value().required_string("data");
         benchmark::DoNotOptimize(data.value().data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));

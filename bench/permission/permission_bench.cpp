@@ -46,14 +46,14 @@ void check(benchmark::State& state, std::string_view command, Caller caller) {
 BENCHMARK_CAPTURE(decide, allowed_panel, std::string_view("tts_speak"), Caller{"https://panel.kivro.io", "main", ""});
 BENCHMARK_CAPTURE(decide, allowed_subdomain, std::string_view("kivro_update_chunk"),
                   Caller{"https://a.b.kivro.io", "main", ""});
-BENCHMARK_CAPTURE(decide, allowed_local, std::string_view("plugin:window|is_maximized"),
+BENCHMARK_CAPTURE(decide, allowed_local, std::string_view("window.is_maximized"),
                   Caller{"app://localhost", "main", ""});
 BENCHMARK_CAPTURE(decide, refused_http, std::string_view("tts_speak"), Caller{"http://panel.kivro.io", "main", ""});
 BENCHMARK_CAPTURE(decide, refused_port, std::string_view("tts_speak"),
                   Caller{"https://panel.kivro.io:8443", "main", ""});
 BENCHMARK_CAPTURE(decide, refused_window, std::string_view("tts_speak"),
                   Caller{"https://panel.kivro.io", "popup", ""});
-BENCHMARK_CAPTURE(decide, refused_unknown_command, std::string_view("plugin:window|set_title"),
+BENCHMARK_CAPTURE(decide, refused_unknown_command, std::string_view("window.set_title"),
                   Caller{"https://panel.kivro.io", "main", ""});
 // check() as the bridge calls it; a refusal also builds its message.
 BENCHMARK_CAPTURE(check, allowed_panel, std::string_view("tts_speak"), Caller{"https://panel.kivro.io", "main", ""});

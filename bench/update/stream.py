@@ -15,9 +15,10 @@ other, as a panel does. The installer is unsigned, so the closing install is
 refused and the shell stays. The floor program gets the same strings through a
 script-message handler that answers at once.
 
-Memory is the UI process's VmHWM (peak resident set) from /proc/PID/status,
-read when the page is ready and after the transfer; each measured run is a
-fresh process, so the growth belongs to that chunk size alone.
+Memory is the UI process's peak resident set during the transfer: a moment
+after the page is ready, the peak is reset (/proc/PID/clear_refs) and the
+resident size read; VmHWM after the transfer is the peak. Each measured run
+is a fresh process, so the growth belongs to that chunk size alone.
 
 Prints figures and the targets beside them; sets no pass mark.
 """
@@ -37,6 +38,7 @@ from harness.app import App  # noqa: E402
 
 PANEL = "https://panel.kivro.io/app/videoedit"
 MIB = 1 << 20
+SETTLE = 1.5  # seconds between the page's ready and the start of the transfer
 POOL = 16 * MIB  # distinct bytes made in the page; larger chunk sizes get at least 4 chunks
 
 PAGE = """<!doctype html><script src='/__harness.js'></script><script>
@@ -113,7 +115,12 @@ def measure(binary, floor, screen, test_server, here, total, chunk):
     program = App(screen, here.dir, binary, [PANEL] if floor else []).start()
     try:
         wait_while_running(program, test_server, "ready", 300)
-        baseline = status_kib(program.pid, "VmHWM")
+        # The window's first frames and the page's own start settle first;
+        # then the peak starts again from the resident size of that moment.
+        time.sleep(SETTLE)
+        with open("/proc/%d/clear_refs" % program.pid, "w") as refs:
+            refs.write("5")
+        baseline = status_kib(program.pid, "VmRSS")
         go.set()
         done = wait_while_running(program, test_server, "done", 1800)
         if "failed" in done:
@@ -192,8 +199,8 @@ def main():
             print("%-8s %12.1f %12.1f %7.2f %11.1f %11.1f %11.1f %10.1f" % (
                 label(chunk), shell["sent"] / shell["seconds"] / 1e6, bare["sent"] / bare["seconds"] / 1e6,
                 bare["seconds"] / shell["seconds"], shell["peak_kib"] / 1024, growth, bare_growth,
-                (4 * chunk + 16 * MIB) / MIB))
-        print("targets: shell >= 0.80 x bare; UI growth <= 4 x chunk + 16 MiB")
+                (2 * chunk + 8 * MIB) / MIB))
+        print("targets: shell >= 1.00 x bare at 1 MiB and 4 MiB; UI growth <= 2 x chunk + 8 MiB")
         for chunk, shell, _ in rows:
             if shell["last"] != total or not str((shell["install"] or {}).get("error", "")).startswith(
                     "installer signature failed verification: "):

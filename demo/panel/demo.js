@@ -19,7 +19,7 @@
     var identity = $('identity');
     identity.textContent = '';
     Promise.all(['name', 'version', 'identifier'].map(function (q) {
-      return shell.core.invoke('plugin:app|' + q).catch(function (e) { return 'error: ' + e; });
+      return shell.core.invoke('app.' + q).catch(function (e) { return 'error: ' + e; });
     })).then(function (values) {
       show(identity, 'name', values[0]);
       show(identity, 'version', values[1]);

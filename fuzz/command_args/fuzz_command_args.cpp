@@ -19,14 +19,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view message(reinterpret_cast<const char*>(data), size);
     auto call = webshell::CommandArgs::parse_call(message);
     if (!call) return 0;
-    const auto& args = call.value().second;
+    const auto& args = call.value();
     for (std::string_view key : {"text", "lang", "rate", "total", "data", "filename", ""}) {
-        expect_form(args.required_string("cmd", key));
-        expect_form(args.optional_string("cmd", key));
-        expect_form(args.optional_number("cmd", key));
-        expect_form(args.optional_unsigned("cmd", key));
-        expect_form(args.required_string_array("cmd", key));
-        expect_form(args.raw_json("cmd", key));
+        expect_form(args.required_string(key));
+        expect_form(args.optional_string(key));
+        expect_form(args.optional_number(key));
+        expect_form(args.optional_unsigned(key));
+        expect_form(args.required_string_array(key));
+        expect_form(args.raw_json(key));
     }
     return 0;
 }

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "update/installer_name.h"
-#include "update/lossy_utf8.h"
+#include "webshell/core/text/utf8.h"
 
 namespace {
 
@@ -85,9 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // Paths go back to the page as text: always valid UTF-8, unchanged when
     // they already were, and stable.
-    const std::string text = kivro::update::lossy_utf8(filename);
+    const std::string text = webshell::text::repair_utf8(filename);
     if (!valid_utf8(text)) std::abort();
     if (valid_utf8(filename) && text != filename) std::abort();
-    if (kivro::update::lossy_utf8(text) != text) std::abort();
+    if (webshell::text::repair_utf8(text) != text) std::abort();
     return 0;
 }

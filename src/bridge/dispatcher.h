@@ -7,13 +7,13 @@
 
 namespace kivro::bridge {
 
-// Serves tts_available, tts_speak, tts_stop, kivro_update_begin,
-// kivro_update_chunk and kivro_update_install through `commands`; any other
-// name is left unhandled. Platform-neutral (kivro_dispatch).
-webshell::CommandHandler make_dispatcher(CommandSet commands);
+// Adds tts_available, tts_speak, tts_stop, kivro_update_begin,
+// kivro_update_chunk and kivro_update_install, each one that `commands`
+// binds, to the router. Platform-neutral (kivro_dispatch).
+void register_commands(webshell::CommandRouter& router, CommandSet commands);
 
-// The dispatcher over this system's speech client and self-update commands
+// The six over this system's speech client and self-update commands
 // (kivro_bridge, system_commands.cpp).
-webshell::CommandHandler make_dispatcher();
+void register_commands(webshell::CommandRouter& router);
 
 }  // namespace kivro::bridge

@@ -7,7 +7,7 @@
 
 namespace kivro::bridge {
 
-webshell::CommandHandler make_dispatcher() {
+void register_commands(webshell::CommandRouter& router) {
     CommandSet commands;
     commands.tts_available = speech::tts_available;
     commands.tts_speak = speech::tts_speak;
@@ -20,7 +20,7 @@ webshell::CommandHandler make_dispatcher() {
         };
         return update::update_install(slot, app, verify);
     };
-    return make_dispatcher(std::move(commands));
+    register_commands(router, std::move(commands));
 }
 
 }  // namespace kivro::bridge

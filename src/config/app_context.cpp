@@ -6,11 +6,10 @@
 #include "config/packaged_files.h"
 #include "config/permission_check.h"
 #include "webshell/brotli/brotli_decoder.h"
-#include "webshell/core/local_origin.h"
 
 namespace kivro::config {
 
-webshell::Result<webshell::AppContext> build_app_context() {
+webshell::Result<webshell::AppContext> build_app_context(std::string_view local_origin) {
     webshell::AppContext context;
     context.identity = {std::string(kProductName), std::string(kVersion), std::string(kIdentifier)};
     context.package = {std::string(kProductName), {1, 1, 0}, std::string(kAuthors), std::string(kDescription),
@@ -20,12 +19,12 @@ webshell::Result<webshell::AppContext> build_app_context() {
         {"/failure.html", "text/html", failure_page_brotli(), KIVRO_FAILURE_PAGE_SIZE},
     }, webshell::brotli_decode);
     context.default_icon = {default_window_icon_rgba(), default_window_icon_size, default_window_icon_size};
-    auto permission = make_permission_check(webshell::local_origin(), build_settings::panel_host(), build_settings::maker_domain());
-    if (!permission) return std::move(permission).take_error();
-    context.permission = std::move(permission).value();
-    auto cover = make_origin_cover(webshell::local_origin(), build_settings::panel_host(), build_settings::maker_domain());
-    if (!cover) return std::move(cover).take_error();
-    context.covered_origin = std::move(cover).value();
+    WEBSHELL_TRY_LET(permission,
+                     make_permission_check(local_origin, build_settings::panel_host(), build_settings::maker_domain()));
+    context.permission = std::move(permission);
+    WEBSHELL_TRY_LET(cover,
+                     make_origin_cover(local_origin, build_settings::panel_host(), build_settings::maker_domain()));
+    context.covered_origin = std::move(cover);
     context.page_api = true;
     return context;
 }

@@ -22,6 +22,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "handles/posix_handles.h"
+
 extern char** environ;
 
 namespace kivro::os {
@@ -64,7 +66,7 @@ struct Prepared {
     std::vector<char*> argv;
     std::vector<std::string> paths;
     int exec_fd = -1;
-    Fd null_fd;
+    webshell::UniqueFd null_fd;
 };
 
 webshell::Result<void> prepare(const Command& command, Prepared& out) {
@@ -78,7 +80,7 @@ webshell::Result<void> prepare(const Command& command, Prepared& out) {
     if (command.null_output) {
         int fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
         if (fd < 0) return webshell::error(system_text(errno));
-        out.null_fd.adopt(fd);
+        out.null_fd.reset(fd);
     }
     return {};
 }
@@ -237,8 +239,8 @@ webshell::Result<int> run_and_wait(const Command& command) {
     }
     int report[2];
     if (::pipe2(report, O_CLOEXEC) < 0) return webshell::error(system_text(errno));
-    Fd report_read(report[0]);
-    Fd report_write(report[1]);
+    webshell::UniqueFd report_read(report[0]);
+    webshell::UniqueFd report_write(report[1]);
 
     pid_t pid = ::fork();
     if (pid < 0) return webshell::error(system_text(errno));
@@ -269,8 +271,8 @@ webshell::Result<void> start_detached(const Command& command) {
     }
     int report[2];
     if (::pipe2(report, O_CLOEXEC) < 0) return webshell::error(system_text(errno));
-    Fd report_read(report[0]);
-    Fd report_write(report[1]);
+    webshell::UniqueFd report_read(report[0]);
+    webshell::UniqueFd report_write(report[1]);
 
     // An intermediate child starts the program and exits at once; this process
     // reaps it, so the program is adopted by init and never becomes a zombie

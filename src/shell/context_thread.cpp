@@ -13,18 +13,20 @@ namespace {
 constexpr std::size_t kStackSize = 8u << 20;
 
 struct Job {
+    std::string_view local_origin;
     std::optional<webshell::Result<webshell::AppContext>> context;
 };
 
-void* build(void* job) {
-    static_cast<Job*>(job)->context = config::build_app_context();
+void* build(void* job_ptr) {
+    auto* job = static_cast<Job*>(job_ptr);
+    job->context = config::build_app_context(job->local_origin);
     return nullptr;
 }
 
 }  // namespace
 
-webshell::AppContext build_context_on_large_stack() {
-    Job job;
+webshell::AppContext build_context_on_large_stack(std::string_view local_origin) {
+    Job job{local_origin, std::nullopt};
     pthread_attr_t attr;
     pthread_t thread;
     bool started = pthread_attr_init(&attr) == 0;

@@ -2,10 +2,13 @@
 // for it; the main thread keeps the default stack.
 #pragma once
 
+#include <string_view>
+
 #include "webshell/core/app_context.h"
 
 namespace kivro::shell {
 
-webshell::AppContext build_context_on_large_stack();
+// `local_origin` as config::build_app_context takes it.
+webshell::AppContext build_context_on_large_stack(std::string_view local_origin);
 
 }  // namespace kivro::shell

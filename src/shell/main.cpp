@@ -7,15 +7,17 @@
 #include "shell/fatal.h"
 #include "shell/setup_step.h"
 #include "webshell/core/app.h"
+#include "webshell/gtk/local_origin.h"
 
 int main() {
     using namespace kivro;
 
     webshell::AppBuilder builder;
-    builder.invoke_handler(bridge::make_dispatcher());
+    builder.commands([](webshell::CommandRouter& router) { bridge::register_commands(router); });
     builder.setup(shell::make_setup_step(std::string(build_settings::panel_url()), std::string(config::kWindowTitle)));
 
-    webshell::AppContext context = shell::build_context_on_large_stack();
+    // The backend's local origin is the one the permission tables grant.
+    webshell::AppContext context = shell::build_context_on_large_stack(webshell::gtk::kLocalOrigin);
 
     auto app = builder.build(std::move(context));
     if (!app) shell::fatal("error while running kivro desktop shell", app.error());

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string_view>
+
+#include "webshell/core/text/utf8.h"
 
 namespace kivro::speech {
 namespace {
@@ -12,20 +15,6 @@ constexpr float kMaxRate = 2.0f;
 constexpr float kDefaultRate = 1.0f;
 
 bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
-// Decodes the scalar starting at text[i] and advances i; a malformed sequence
-// yields a value that is no white space.
-char32_t decode(const std::string& text, std::size_t& i) {
-    const auto lead = static_cast<unsigned char>(text[i++]);
-    int extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : -1;
-    if (extra < 0) return 0xFFFD;
-    char32_t c = extra == 0 ? lead : lead & (0x3F >> extra);
-    for (int k = 0; k < extra; ++k) {
-        if (i >= text.size() || !is_continuation(static_cast<unsigned char>(text[i]))) return 0xFFFD;
-        c = (c << 6) | (static_cast<unsigned char>(text[i++]) & 0x3F);
-    }
-    return c;
-}
 
 }  // namespace
 
@@ -65,8 +54,12 @@ bool is_white_space(char32_t c) {
 }
 
 bool is_blank(const std::string& text) {
-    for (std::size_t i = 0; i < text.size();)
-        if (!is_white_space(decode(text, i))) return false;
+    for (std::string_view rest = text; !rest.empty();) {
+        // An ill-formed sequence reads as U+FFFD, which is no white space.
+        const webshell::text::Utf8Step step = webshell::text::next_utf8(rest);
+        if (!is_white_space(step.scalar)) return false;
+        rest.remove_prefix(step.length);
+    }
     return true;
 }
 

@@ -1,10 +1,10 @@
 #include <cerrno>
 
 #include "update/installer_name.h"
-#include "update/lossy_utf8.h"
 #include "update/session_file.h"
 #include "update/update_commands.h"
 #include "update/update_dir.h"
+#include "webshell/core/text/utf8.h"
 
 namespace kivro::update {
 namespace {
@@ -52,7 +52,7 @@ webshell::Result<std::string> update_begin(UpdateSlot& slot, std::string_view fi
     if (!file) return std::move(file).take_error();
 
     std::string path = dir.value().path + "/" + name.value().name;
-    std::string reply = lossy_utf8(path);
+    std::string reply = webshell::text::repair_utf8(path);
     const FileIdentity identity = file.value().identity;
     SessionEnd end = remove_at_session_end(path, std::move(file).value());
 

@@ -22,7 +22,7 @@ webshell::Result<void> append_to(const UpdateSession& session, std::string_view 
 
     // Not blocking: whatever is at the name must not hold the loop up.
     const std::string name = name_of(session.path);
-    UniqueFd file(::openat(dir.value().get(), name.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    webshell::UniqueFd file(::openat(dir.value().get(), name.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!file) return webshell::error(system_error_text(errno));
     struct stat st {};
     if (::fstat(file.get(), &st) != 0) return webshell::error(system_error_text(errno));
@@ -45,9 +45,9 @@ webshell::Result<void> append_to(const UpdateSession& session, std::string_view 
     }
     // A failed close can be the first report of a failed write; the file is
     // then opened once more to cut it back.
-    if (!file.close()) {
+    if (::close(file.release()) != 0) {
         const int err = errno;
-        UniqueFd again(::openat(dir.value().get(), name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        webshell::UniqueFd again(::openat(dir.value().get(), name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         if (again && identity_of(again.get()) == session.file) (void)::ftruncate(again.get(), before);
         return webshell::error(system_error_text(err));
     }

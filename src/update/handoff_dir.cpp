@@ -7,7 +7,7 @@
 #include <cerrno>
 
 #include "update/session_file.h"
-#include "update/unique_fd.h"
+#include "handles/posix_handles.h"
 #include "update/update_dir.h"
 
 namespace kivro::update {
@@ -29,7 +29,7 @@ webshell::Result<HandOffPlace> move_out_of_reach(int dir, const std::string& dir
     if (!made) return webshell::error(system_error_text(EEXIST));
     HandOffPlace place{dir_path + "/" + fresh, dir_path + "/" + fresh + "/" + name};
 
-    UniqueFd target(::openat(dir, fresh.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    webshell::UniqueFd target(::openat(dir, fresh.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!target || ::renameat(dir, name.c_str(), target.get(), name.c_str()) != 0) {
         const int err = errno;
         ::unlinkat(dir, fresh.c_str(), AT_REMOVEDIR);

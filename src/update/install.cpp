@@ -10,10 +10,10 @@
 #include "update/handoff_dir.h"
 #include "update/installer_name.h"
 #include "update/launch_plan.h"
-#include "update/lossy_utf8.h"
 #include "update/session_file.h"
 #include "update/update_commands.h"
 #include "update/update_dir.h"
+#include "webshell/core/text/utf8.h"
 
 namespace kivro::update {
 namespace {
@@ -66,7 +66,7 @@ webshell::Result<std::string> update_install(UpdateSlot& slot, const webshell::A
     // reach and executed or handed on, so the bytes that were checked are the
     // bytes that run.
     const std::string name = name_of(session.path);
-    UniqueFd file(::openat(dir.value().get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    webshell::UniqueFd file(::openat(dir.value().get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat st {};
     if (!file || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0 ||
         static_cast<uint64_t>(st.st_size) != session.received || !(identity_of(file.get()) == session.file)) {
@@ -106,7 +106,7 @@ webshell::Result<std::string> update_install(UpdateSlot& slot, const webshell::A
         }
     }
     start_exit_timer(app);
-    return lossy_utf8(place.value().path);
+    return webshell::text::repair_utf8(place.value().path);
 }
 
 }  // namespace kivro::update

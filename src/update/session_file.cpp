@@ -22,10 +22,6 @@ FileIdentity identity_from(const struct stat& st) {
     return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
 }
 
-struct DirCloser {
-    void operator()(DIR* dir) const { ::closedir(dir); }
-};
-
 }  // namespace
 
 FileIdentity identity_of(int fd) {
@@ -37,10 +33,10 @@ FileIdentity identity_of(int fd) {
 webshell::Result<CreatedFile> create_session_file(int dir, const std::string& name) {
     // Held read-only: a file open for writing could not be executed later.
     std::string fresh;
-    UniqueFd file;
+    webshell::UniqueFd file;
     for (int attempt = 0; attempt < 16 && !file; ++attempt) {
         fresh = random_name(kNewFilePrefix);
-        file = UniqueFd(::openat(dir, fresh.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        file = webshell::UniqueFd(::openat(dir, fresh.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!file && errno != EEXIST) return webshell::error(system_error_text(errno));
     }
     if (!file) return webshell::error(system_error_text(EEXIST));
@@ -52,7 +48,7 @@ webshell::Result<CreatedFile> create_session_file(int dir, const std::string& na
         return webshell::error(system_error_text(err));
     }
     const FileIdentity identity = identity_of(file.get());
-    return CreatedFile{std::make_shared<UniqueFd>(std::move(file)), identity};
+    return CreatedFile{std::make_shared<webshell::UniqueFd>(std::move(file)), identity};
 }
 
 void remove_session_file(const std::string& path, FileIdentity identity) {
@@ -75,9 +71,9 @@ SessionEnd remove_at_session_end(std::string path, CreatedFile file) {
 }
 
 void remove_leftovers(int dir) {
-    UniqueFd listing(::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    webshell::UniqueFd listing(::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!listing) return;
-    std::unique_ptr<DIR, DirCloser> entries(::fdopendir(listing.get()));
+    webshell::DirPtr entries(::fdopendir(listing.get()));
     if (!entries) return;
     (void)listing.release();  // now closed with the listing
 
@@ -90,7 +86,7 @@ void remove_leftovers(int dir) {
         struct stat st {};
         if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
         // Opened without blocking and without following, and only to try its lock.
-        UniqueFd file(::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        webshell::UniqueFd file(::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         if (!file || !(identity_of(file.get()) == identity_from(st))) continue;
         if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) continue;  // a live session's
         ::unlinkat(dir, name.c_str(), 0);

@@ -9,14 +9,14 @@
 #include <memory>
 #include <string>
 
-#include "update/unique_fd.h"
+#include "handles/posix_handles.h"
 #include "update/update_slot.h"
 #include "webshell/core/result.h"
 
 namespace kivro::update {
 
 struct CreatedFile {
-    std::shared_ptr<UniqueFd> lock;  // open and locked for the session's life
+    std::shared_ptr<webshell::UniqueFd> lock;  // open and locked for the session's life
     FileIdentity identity;
 };
 

@@ -86,7 +86,7 @@ std::string name_of(std::string_view path) {
     return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
 }
 
-webshell::Result<UniqueFd> create_private_dir(const std::string& dir) {
+webshell::Result<webshell::UniqueFd> create_private_dir(const std::string& dir) {
     // Each missing parent, then the directory itself.
     for (size_t pos = dir.find('/', 1); pos != std::string::npos; pos = dir.find('/', pos + 1)) {
         if (auto made = make_dir(dir.substr(0, pos)); !made) return std::move(made).take_error();
@@ -100,8 +100,8 @@ webshell::Result<UniqueFd> create_private_dir(const std::string& dir) {
     return fd;
 }
 
-webshell::Result<UniqueFd> open_private_dir(const std::string& dir) {
-    UniqueFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+webshell::Result<webshell::UniqueFd> open_private_dir(const std::string& dir) {
+    webshell::UniqueFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd) {
         const int err = errno;
         struct stat st {};

@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "update/unique_fd.h"
+#include "handles/posix_handles.h"
 #include "webshell/core/result.h"
 
 namespace kivro::update {
@@ -37,7 +37,7 @@ std::string update_dir_path();
 
 struct OpenDir {
     std::string path;
-    UniqueFd fd;
+    webshell::UniqueFd fd;
 };
 
 // A directory made fresh for this shell, "kivro-update-<uid>-XXXXXX" in the
@@ -46,11 +46,11 @@ webshell::Result<OpenDir> make_fallback_dir();
 
 // Creates `dir` (mode 0700) and any missing parents, then opens it as
 // open_private_dir does.
-webshell::Result<UniqueFd> create_private_dir(const std::string& dir);
+webshell::Result<webshell::UniqueFd> create_private_dir(const std::string& dir);
 
 // Opens an existing directory after the checks above; the error says which
 // check failed, or is the system's text.
-webshell::Result<UniqueFd> open_private_dir(const std::string& dir);
+webshell::Result<webshell::UniqueFd> open_private_dir(const std::string& dir);
 
 // `prefix` followed by random letters and digits: a name to create with
 // O_EXCL or mkdir, trying again with another one should it exist.

@@ -36,7 +36,7 @@ class NoApp final : public webshell::AppHandle {
 
 class DispatcherTest : public ::testing::Test {
   protected:
-    DispatcherTest() { router.set_handler(make_dispatcher(recording_commands())); }
+    DispatcherTest() { register_commands(router, recording_commands()); }
 
     CommandSet recording_commands() {
         CommandSet c;
@@ -144,7 +144,7 @@ TEST(Dispatcher, CommandsThePlatformLeavesUnboundAreNotServed) {
                                    nullptr, state);
     CommandSet only_stop;
     only_stop.tts_stop = [] {};
-    router.set_handler(make_dispatcher(std::move(only_stop)));
+    register_commands(router, std::move(only_stop));
     Answer answer;
     router.route(R"({"cmd":"tts_speak","args":{"text":"hi"}})", webshell::Caller{"https://panel.kivro.io", "main", "main"},
                  std::make_unique<RecordingResponder>(answer));

@@ -21,7 +21,7 @@ PROBE_CALLS = [
     ["kivro_update_begin", {"filename": "notes.txt"}],
     ["kivro_update_chunk", {"data": "!"}],
     ["kivro_update_install", {}],
-    ["plugin:app|version", {}],
+    ["app.version", {}],
 ]
 ALLOWED = {
     "tts_available": {"ok": False},
@@ -30,7 +30,7 @@ ALLOWED = {
     "kivro_update_begin": {"error": "unsupported installer kind"},
     "kivro_update_chunk": {"error": "bad base64"},
     "kivro_update_install": {"error": "no download in progress"},
-    "plugin:app|version": {"ok": "1.1.0"},
+    "app.version": {"ok": "1.1.0"},
 }
 
 CALL_ALL = """
@@ -161,13 +161,13 @@ try { Object.defineProperty(self, 'origin', {value: 'https://panel.kivro.io'}); 
 var replies = [];
 addEventListener('__webshell:reply', function (e) { replies.push(e.detail); });
 dispatchEvent(new CustomEvent('__webshell:invoke',
-  {detail: '900 https://panel.kivro.io\\nmain\\n{"cmd":"plugin:app|version","args":{}}'}));
+  {detail: '900 https://panel.kivro.io\\nmain\\n{"cmd":"app.version","args":{}}'}));
 // Calls through the native entry that claim the panel's origin and window
 // every way the call's text can.
 var madeUp = {};
 var claims = [
-  ['origin-member', 'plugin:app|version', {origin: 'https://panel.kivro.io', window: 'main'}],
-  ['origin-line', 'https://panel.kivro.io\\nplugin:app|version', {}]
+  ['origin-member', 'app.version', {origin: 'https://panel.kivro.io', window: 'main'}],
+  ['origin-line', 'https://panel.kivro.io\\napp.version', {}]
 ];
 var claimed = Promise.all(claims.map(function (c) {
   return window.__WEBSHELL__.core.invoke(c[1], c[2]).then(function (v) { madeUp[c[0]] = {ok: v}; },
@@ -192,8 +192,8 @@ Promise.all([callAll(%s), claimed]).then(function (r) {
         self.assertEqual(got["replies"], [])
         # Origin and window claims in the call's text change nothing.
         self.assertEqual(got["madeUp"], {
-            "origin-member": refused("plugin:app|version"),
-            "origin-line": {"error": "command https://panel.kivro.io\nplugin:app|version is not allowed"}})
+            "origin-member": refused("app.version"),
+            "origin-line": {"error": "command https://panel.kivro.io\napp.version is not allowed"}})
 
 
 class AnswersTest(BridgeCase):
@@ -221,7 +221,7 @@ class AnswersTest(BridgeCase):
              "required key data"],
             ["TTS_STOP", {}, "command TTS_STOP is not allowed"],
             ["tts_stop ", {}, "command tts_stop  is not allowed"],
-            ["plugin:window|set_title", {"title": "x"}, "command plugin:window|set_title is not allowed"],
+            ["window.set_title", {"title": "x"}, "command window.set_title is not allowed"],
         ]
         normal = [
             ["tts_available", {"extra": 1}, False],
@@ -266,14 +266,14 @@ function done() { report('events', got); }
         self.server.add_page("https://panel.kivro.io/next", """<!doctype html><script src='/__harness.js'></script><script>
 var answers = [];
 function call(i) {
-  return window.__WEBSHELL__.core.invoke('plugin:app|identifier', {}).then(function (v) { answers.push([i, v]); });
+  return window.__WEBSHELL__.core.invoke('app.identifier', {}).then(function (v) { answers.push([i, v]); });
 }
 Promise.all([0, 1, 2].map(call)).then(function () {
   setTimeout(function () { report('next', answers); }, 500);
 });
 </script>""")
         self.start("""<!doctype html><script>
-for (var i = 0; i < 20; i++) window.__WEBSHELL__.core.invoke('plugin:app|version', {});
+for (var i = 0; i < 20; i++) window.__WEBSHELL__.core.invoke('app.version', {});
 location.href = '/next';
 </script>""")
         self.assertEqual(sorted(self.report("next")), [[i, "io.kivro.desktop.videoedit"] for i in range(3)])

@@ -23,14 +23,14 @@ DEFAULT_SETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".
 
 # Calls that would move, resize, close, retitle or otherwise change the window.
 NOT_GRANTED = [
-    ["plugin:window|set_size", {"value": {"Physical": {"width": 300, "height": 200}}}],
-    ["plugin:window|set_position", {"value": {"Physical": {"x": 5, "y": 5}}}],
-    ["plugin:window|set_title", {"value": "changed"}],
-    ["plugin:window|close", {}],
-    ["plugin:window|destroy", {}],
-    ["plugin:window|minimize", {}],
-    ["plugin:window|set_fullscreen", {"value": True}],
-    ["plugin:window|set_decorations", {"value": False}],
+    ["window.set_size", {"value": {"Physical": {"width": 300, "height": 200}}}],
+    ["window.set_position", {"value": {"Physical": {"x": 5, "y": 5}}}],
+    ["window.set_title", {"value": "changed"}],
+    ["window.close", {}],
+    ["window.destroy", {}],
+    ["window.minimize", {}],
+    ["window.set_fullscreen", {"value": True}],
+    ["window.set_decorations", {"value": False}],
 ]
 
 
@@ -79,51 +79,51 @@ async function calls(list) {
 (async function () {
   if (sessionStorage.getItem('reloaded')) {
     // A new document in the same view: the old one's images are gone.
-    await report('reloaded', await call('plugin:image|size', {rid: 1}));
+    await report('reloaded', await call('image.size', {rid: 1}));
     return;
   }
-  var maximized = await until('plugin:window|is_maximized', {}, function (r) { return r.ok === true; });
+  var maximized = await until('window.is_maximized', {}, function (r) { return r.ok === true; });
   await go('start');
   var start = await calls(fixtures.queries);
   start.maximized = maximized;
   await report('start', start);
 
   await go('toggle');
-  var toggled = await call('plugin:window|toggle_maximize');
-  var restored = await until('plugin:window|is_maximized', {}, function (r) { return r.ok === false; });
-  var size = await until('plugin:window|inner_size', {}, function (r) {
-    return r.ok && r.ok.width !== start['plugin:window|inner_size'].ok.width; });
+  var toggled = await call('window.toggle_maximize');
+  var restored = await until('window.is_maximized', {}, function (r) { return r.ok === false; });
+  var size = await until('window.inner_size', {}, function (r) {
+    return r.ok && r.ok.width !== start['window.inner_size'].ok.width; });
   await report('toggle', {toggled: toggled, restored: restored, innerSize: size});
 
   await go('refused');
   var refused = await calls(fixtures.refused);
   await sleep(500);
-  refused.title = await call('plugin:window|title');
-  refused.innerSize = await call('plugin:window|inner_size');
+  refused.title = await call('window.title');
+  refused.innerSize = await call('window.inner_size');
   await report('refused', refused);
 
   await go('resources');
   var r = {};
-  r.fromPng = await call('plugin:image|from_bytes', {bytes: fixtures.png});
-  r.pngSize = await call('plugin:image|size', {rid: r.fromPng.ok});
-  r.pngRgba = await call('plugin:image|rgba', {rid: r.fromPng.ok});
-  r.fromJpeg = await call('plugin:image|from_bytes', new Uint8Array(fixtures.jpeg));
-  r.jpegSize = await call('plugin:image|size', {rid: r.fromJpeg.ok});
-  r.jpegRgba = await call('plugin:image|rgba', {rid: r.fromJpeg.ok});
-  r.garbage = await call('plugin:image|from_bytes', {bytes: [1, 2, 3, 4, 5, 6, 7, 8, 9]});
-  r.truncated = await call('plugin:image|from_bytes', {bytes: fixtures.png.slice(0, 40)});
-  r.huge = await call('plugin:image|from_bytes', {bytes: fixtures.huge});
-  r.made = await call('plugin:image|new', {rgba: [1, 2, 3, 4], width: 1, height: 1});
-  r.madeRgba = await call('plugin:image|rgba', {rid: r.made.ok});
-  r.closed = await call('plugin:resources|close', {rid: r.made.ok});
-  r.afterClose = await call('plugin:image|rgba', {rid: r.made.ok});
-  r.appData = await call('plugin:path|resolve_directory', {directory: 'app_data'});
-  r.home = await call('plugin:path|resolve_directory', {directory: 'home'});
-  r.inside = await call('plugin:image|from_path', {path: fixtures.inside});
-  r.insideSize = await call('plugin:image|size', {rid: r.inside.ok});
-  r.outside = await call('plugin:image|from_path', {path: fixtures.outside});
-  r.escaping = await call('plugin:image|from_path', {path: fixtures.escaping});
-  r.relative = await call('plugin:image|from_path', {path: 'pic.png'});
+  r.fromPng = await call('image.from_bytes', {bytes: fixtures.png});
+  r.pngSize = await call('image.size', {rid: r.fromPng.ok});
+  r.pngRgba = await call('image.rgba', {rid: r.fromPng.ok});
+  r.fromJpeg = await call('image.from_bytes', new Uint8Array(fixtures.jpeg));
+  r.jpegSize = await call('image.size', {rid: r.fromJpeg.ok});
+  r.jpegRgba = await call('image.rgba', {rid: r.fromJpeg.ok});
+  r.garbage = await call('image.from_bytes', {bytes: [1, 2, 3, 4, 5, 6, 7, 8, 9]});
+  r.truncated = await call('image.from_bytes', {bytes: fixtures.png.slice(0, 40)});
+  r.huge = await call('image.from_bytes', {bytes: fixtures.huge});
+  r.made = await call('image.new', {rgba: [1, 2, 3, 4], width: 1, height: 1});
+  r.madeRgba = await call('image.rgba', {rid: r.made.ok});
+  r.closed = await call('resources.close', {rid: r.made.ok});
+  r.afterClose = await call('image.rgba', {rid: r.made.ok});
+  r.appData = await call('path.resolve_directory', {directory: 'app_data'});
+  r.home = await call('path.resolve_directory', {directory: 'home'});
+  r.inside = await call('image.from_path', {path: fixtures.inside});
+  r.insideSize = await call('image.size', {rid: r.inside.ok});
+  r.outside = await call('image.from_path', {path: fixtures.outside});
+  r.escaping = await call('image.from_path', {path: fixtures.escaping});
+  r.relative = await call('image.from_path', {path: 'pic.png'});
   await report('resources', r);
 
   await go('sweep');
@@ -131,7 +131,7 @@ async function calls(list) {
   for (var i = 0; i < fixtures.names.length; i++) sweep[fixtures.names[i]] = await call(fixtures.names[i]);
   // Many answers in flight at once: each one comes back, and the shell lives.
   var burst = [];
-  for (var i = 0; i < 400; i++) burst.push(call(i %% 2 ? 'plugin:window|title' : 'plugin:app|version'));
+  for (var i = 0; i < 400; i++) burst.push(call(i %% 2 ? 'window.title' : 'app.version'));
   var answers = await Promise.all(burst);
   await report('sweep', {names: sweep, burst: answers});
   sessionStorage.setItem('reloaded', '1');
@@ -140,23 +140,23 @@ async function calls(list) {
 </script>"""
 
 QUERIES = [[name, {}] for name in (
-    "plugin:app|name", "plugin:app|version", "plugin:app|identifier", "plugin:window|list",
-    "plugin:window|title", "plugin:window|inner_size", "plugin:window|outer_size",
-    "plugin:window|inner_position", "plugin:window|outer_position", "plugin:window|scale_factor",
-    "plugin:window|theme", "plugin:window|cursor_position", "plugin:window|current_monitor",
-    "plugin:window|primary_monitor", "plugin:window|available_monitors", "plugin:window|is_minimized",
-    "plugin:window|is_fullscreen", "plugin:window|is_decorated", "plugin:window|is_resizable",
-    "plugin:window|is_maximizable", "plugin:window|is_minimizable", "plugin:window|is_closable",
-    "plugin:window|is_visible", "plugin:window|is_enabled", "plugin:window|is_always_on_top",
-    "plugin:window|is_on_all_workspaces", "plugin:window|is_in_taskbar", "plugin:window|is_focused",
-    "plugin:webview|list", "plugin:webview|position", "plugin:webview|size",
-    "plugin:webview|toggle_devtools")] + [
-    ["plugin:window|title", {"label": "settings"}, "#unknown"],
-    ["plugin:window|title", {"label": "main"}, "#main"],
-    ["plugin:webview|size", {"label": "settings"}, "#unknown"],
-    ["plugin:window|monitor_from_point", {"x": 1919.5, "y": 10}, "#inside"],
-    ["plugin:window|monitor_from_point", {"x": 1920, "y": 10}, "#outside"],
-    ["plugin:window|monitor_from_point", {"x": "1"}, "#bad"],
+    "app.name", "app.version", "app.identifier", "window.list",
+    "window.title", "window.inner_size", "window.outer_size",
+    "window.inner_position", "window.outer_position", "window.scale_factor",
+    "window.theme", "window.cursor_position", "window.current_monitor",
+    "window.primary_monitor", "window.available_monitors", "window.is_minimized",
+    "window.is_fullscreen", "window.is_decorated", "window.is_resizable",
+    "window.is_maximizable", "window.is_minimizable", "window.is_closable",
+    "window.is_visible", "window.is_enabled", "window.is_always_on_top",
+    "window.is_on_all_workspaces", "window.is_in_taskbar", "window.is_focused",
+    "webview.list", "webview.position", "webview.size",
+    "webview.toggle_devtools")] + [
+    ["window.title", {"label": "settings"}, "#unknown"],
+    ["window.title", {"label": "main"}, "#main"],
+    ["webview.size", {"label": "settings"}, "#unknown"],
+    ["window.monitor_from_point", {"x": 1919.5, "y": 10}, "#inside"],
+    ["window.monitor_from_point", {"x": 1920, "y": 10}, "#outside"],
+    ["window.monitor_from_point", {"x": "1"}, "#bad"],
 ]
 
 SCREEN_MONITOR = {"position": {"x": 0, "y": 0}, "size": {"width": 1920, "height": 1080}, "scaleFactor": 1}
@@ -232,61 +232,61 @@ class BuiltinCommandsTest(session.TestCase):
         with self.subTest("application and window queries"):
             width, height = self.display.inner_size(window)
             expected = {
-                "plugin:app|name": "Kivro-videoedit",
-                "plugin:app|version": "1.1.0",
-                "plugin:app|identifier": IDENTIFIER,
-                "plugin:window|list": ["main"],
-                "plugin:window|title": TITLE,
-                "plugin:window|title#main": TITLE,
-                "plugin:window|inner_size": {"width": width, "height": height},
-                "plugin:window|inner_position": self.inner_position(window),
-                "plugin:window|scale_factor": 1,
-                "plugin:window|theme": "light",
-                "plugin:window|cursor_position": {"x": 321, "y": 234},
-                "plugin:window|is_minimized": False,
-                "plugin:window|is_fullscreen": False,
-                "plugin:window|is_decorated": True,
-                "plugin:window|is_resizable": True,
-                "plugin:window|is_maximizable": True,
-                "plugin:window|is_minimizable": True,
-                "plugin:window|is_closable": True,
-                "plugin:window|is_visible": True,
-                "plugin:window|is_enabled": True,
-                "plugin:window|is_always_on_top": False,
-                "plugin:window|is_on_all_workspaces": False,
-                "plugin:window|is_in_taskbar": True,
-                "plugin:webview|list": [{"label": "main", "windowLabel": "main"}],
-                "plugin:webview|position": {"x": 0, "y": 0},
-                "plugin:webview|size": {"width": width, "height": height},
+                "app.name": "Kivro-videoedit",
+                "app.version": "1.1.0",
+                "app.identifier": IDENTIFIER,
+                "window.list": ["main"],
+                "window.title": TITLE,
+                "window.title#main": TITLE,
+                "window.inner_size": {"width": width, "height": height},
+                "window.inner_position": self.inner_position(window),
+                "window.scale_factor": 1,
+                "window.theme": "light",
+                "window.cursor_position": {"x": 321, "y": 234},
+                "window.is_minimized": False,
+                "window.is_fullscreen": False,
+                "window.is_decorated": True,
+                "window.is_resizable": True,
+                "window.is_maximizable": True,
+                "window.is_minimizable": True,
+                "window.is_closable": True,
+                "window.is_visible": True,
+                "window.is_enabled": True,
+                "window.is_always_on_top": False,
+                "window.is_on_all_workspaces": False,
+                "window.is_in_taskbar": True,
+                "webview.list": [{"label": "main", "windowLabel": "main"}],
+                "webview.position": {"x": 0, "y": 0},
+                "webview.size": {"width": width, "height": height},
                 "maximized": True,
             }
             self.assertEqual({k: start[k] for k in expected}, {k: {"ok": v} for k, v in expected.items()})
             self.assertEqual(self.display.title_bytes(window), TITLE.encode("utf-8"))
-            self.assertIn(start["plugin:window|is_focused"]["ok"], (True, False))
+            self.assertIn(start["window.is_focused"]["ok"], (True, False))
 
         with self.subTest("frame and monitors"):
-            outer = start["plugin:window|outer_size"]["ok"]
+            outer = start["window.outer_size"]["ok"]
             self.assertGreaterEqual(outer["width"], width)
             self.assertGreaterEqual(outer["height"], height)
-            position = start["plugin:window|outer_position"]["ok"]
-            inner = start["plugin:window|inner_position"]["ok"]
+            position = start["window.outer_position"]["ok"]
+            inner = start["window.inner_position"]["ok"]
             self.assertLessEqual((position["x"], position["y"]), (inner["x"], inner["y"]))
-            for key in ("plugin:window|current_monitor", "plugin:window|monitor_from_point#inside"):
+            for key in ("window.current_monitor", "window.monitor_from_point#inside"):
                 monitor = start[key]["ok"]
                 self.assertEqual({k: monitor[k] for k in SCREEN_MONITOR}, SCREEN_MONITOR, key)
                 self.assertIn("name", monitor)
-            monitors = start["plugin:window|available_monitors"]["ok"]
-            self.assertEqual(monitors, [start["plugin:window|current_monitor"]["ok"]])
-            self.assertIn(start["plugin:window|primary_monitor"]["ok"], (monitors[0], None))
-            self.assertEqual(start["plugin:window|monitor_from_point#outside"], {"ok": None})
+            monitors = start["window.available_monitors"]["ok"]
+            self.assertEqual(monitors, [start["window.current_monitor"]["ok"]])
+            self.assertIn(start["window.primary_monitor"]["ok"], (monitors[0], None))
+            self.assertEqual(start["window.monitor_from_point#outside"], {"ok": None})
 
         with self.subTest("errors"):
-            self.assertEqual(start["plugin:window|title#unknown"], {"error": "window not found"})
-            self.assertEqual(start["plugin:webview|size#unknown"], {"error": "webview not found"})
-            self.assertEqual(start["plugin:window|monitor_from_point#bad"], {
-                "error": "invalid args `x` for command `plugin:window|monitor_from_point`: "
+            self.assertEqual(start["window.title#unknown"], {"error": "window not found"})
+            self.assertEqual(start["webview.size#unknown"], {"error": "webview not found"})
+            self.assertEqual(start["window.monitor_from_point#bad"], {
+                "error": "invalid args `x` for command `window.monitor_from_point`: "
                          "invalid type: string \"1\", expected a number"})
-            self.assertEqual(start["plugin:webview|toggle_devtools"],
+            self.assertEqual(start["webview.toggle_devtools"],
                              {"error": "developer tools are not enabled in this web view"})
             self.assertEqual(self.display.windows(pid=program.pid), [window])
 
@@ -350,7 +350,7 @@ class BuiltinCommandsTest(session.TestCase):
             self.assertEqual(sorted(sweep), sorted(names))
             for name in names:
                 answer = sweep[name]
-                area = name.split(":", 1)[1].split("|", 1)[0]
+                area = name.split(".", 1)[0]
                 if area in ("menu", "tray"):
                     self.assertEqual(answer, {"error": "command %s is not available yet" % name})
                 else:
@@ -378,7 +378,7 @@ class ThemeTest(session.TestCase):
         if not binary:
             self.skipTest("KIVRO_SHELL_BINARY is not set")
         page = ("<!doctype html><script src='/__harness.js'></script><script>"
-                "window.__WEBSHELL__.core.invoke('plugin:window|theme', {})"
+                "window.__WEBSHELL__.core.invoke('window.theme', {})"
                 ".then(function (t) { report('theme', t); }, function (e) { report('theme', 'error ' + e); });"
                 "</script>")
         cases = [

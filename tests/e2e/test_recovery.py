@@ -93,5 +93,34 @@ class ReloadTest(RecoveryCase):
                 self.assertEqual(len(self.server.requests_to(host="panel.kivro.io", path=path)), count)
 
 
+class ZoomTest(RecoveryCase):
+    def test_ctrl_plus_zooms_and_the_level_is_there_after_a_restart(self):
+        self.server.add_page(PANEL, PANEL_PAGE + """<script>
+addEventListener('load', function () { report('width', window.innerWidth); });
+addEventListener('resize', function () { report('width', window.innerWidth); });
+</script>""")
+        window = self.start()
+        self.server.wait_for_report("width")
+        wait_until(lambda: self.display.is_maximized(window))
+        time.sleep(0.5)
+        widths = lambda: [r["data"] for r in self.server.reports("width")]
+        first = widths()[-1]
+        self.display.key(window, "ctrl+plus")
+        self.assertTrue(wait_until(lambda: widths()[-1] < first), widths())
+        zoomed = widths()[-1]
+        self.display.close(window)
+        self.assertEqual(self.program.wait(timeout=20), 0, self.program.stderr)
+
+        # The same profile again: the window opens at the chosen level.
+        self.server.reset()
+        self.server.add_page(PANEL, PANEL_PAGE + """<script>
+addEventListener('load', function () { report('width', window.innerWidth); });
+</script>""")
+        again = self.launch(self.binary, env=self.program.env)
+        again.window()
+        self.assertEqual(self.server.wait_for_report("width")["data"], zoomed)
+        self.display.key(again.window(), "ctrl+0")
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -122,7 +122,7 @@ function ask(via, cmd) {
   else frames[via].postMessage({__speechTest: 1, id: id, cmd: cmd}, '*');
   return answer;
 }
-function roundTrip() { return window.__WEBSHELL__.core.invoke('plugin:app|version', {}); }
+function roundTrip() { return window.__WEBSHELL__.core.invoke('app.version', {}); }
 async function settle(sources) {
   for (var s of sources) await ask(s, 'echo');
   await roundTrip();
@@ -419,7 +419,7 @@ class NoBackendTest(SpeechCase):
     PROBE = """
 var pongs = 0;
 addEventListener('message', function (e) { if (e.data && e.data.type === 'kivro.tts.pong') pongs++; });
-function roundTrip() { return window.__WEBSHELL__.core.invoke('plugin:app|version', {}); }
+function roundTrip() { return window.__WEBSHELL__.core.invoke('app.version', {}); }
 async function call(name, args) {
   try { return {ok: await window.__WEBSHELL__.core.invoke(name, args)}; } catch (e) { return {error: String(e)}; }
 }

@@ -58,7 +58,7 @@ class EveryFrameSettlesTest(TransportCase):
         # once never answered.
         def calls(key, up="parent"):
             return ("<script>var settled = 0, got = [];"
-                    "function call() { return __WEBSHELL__.core.invoke('plugin:app|version', {}).then("
+                    "function call() { return __WEBSHELL__.core.invoke('app.version', {}).then("
                     "function (v) { settled++; got.push(v); }, function (e) { settled++; got.push('ERR:' + e); }); }"
                     "Promise.all([call(), call()]).then(function () { setTimeout(function () {"
                     "%s.postMessage({key: %s, origin: self.origin, settled: settled, got: got}, '*'); }, 300); });"
@@ -104,14 +104,14 @@ var f = document.querySelector('iframe');
 f.onload = function () {
   var kept = f.contentWindow.__WEBSHELL__.core.invoke;
   f.onload = function () {
-    kept('plugin:app|version', {}).then(function (v) { report('kept', {ok: v}); },
+    kept('app.version', {}).then(function (v) { report('kept', {ok: v}); },
                                         function (e) { report('kept', {error: String(e)}); });
   };
   f.src = 'https://panel.kivro.io/frame';
 };
 </script>""")
         self.start("<!doctype html><script>location.href = 'https://evilkivro.io/top';</script>")
-        self.assertEqual(self.report("kept"), {"error": "command plugin:app|version is not allowed for this page"})
+        self.assertEqual(self.report("kept"), {"error": "command app.version is not allowed for this page"})
 
 
 class CallSizeTest(TransportCase):
@@ -131,7 +131,7 @@ function next(i) {
   if (i === sizes.length) return;
   report('ready', i).then(function () { return fetch('/__go'); }).then(function () {
     var pad = 'x'.repeat(sizes[i]);
-    return __WEBSHELL__.core.invoke('plugin:app|version', {pad: pad}).then(function (v) { return {ok: v}; },
+    return __WEBSHELL__.core.invoke('app.version', {pad: pad}).then(function (v) { return {ok: v}; },
                                                                      function (e) { return {error: e}; });
   }).then(function (r) { report('answer', r).then(function () { next(i + 1); }); });
 }

@@ -254,7 +254,7 @@ class UpdateCase(session.TestCase):
         self.assertFalse(os.path.lexists(begun))
 
     def assert_still_running(self):
-        self.assertEqual(self.panel.call("plugin:app|version"), {"ok": "1.1.0"})
+        self.assertEqual(self.panel.call("app.version"), {"ok": "1.1.0"})
         self.assertTrue(self.program.running())
 
     def exit_watch(self):
@@ -584,7 +584,7 @@ class FaultTest(UpdateCase):
                 started = time.monotonic()
                 got = panel.run("var out = [await invoke('kivro_update_begin', {filename: %s, total: 3}),"
                                 "           await invoke('kivro_update_chunk', {data: 'QUJD'}),"
-                                "           await invoke('plugin:app|version')];"
+                                "           await invoke('app.version')];"
                                 "return out;" % json.dumps(name), timeout=30)
                 self.assertEqual(got, {"ok": [os.path.join(self.update_dir, name), 3, "1.1.0"]})
                 self.assertLess(time.monotonic() - started, 10)

@@ -63,7 +63,7 @@ class DevServerTest(VariantCase):
     def test_page_loads_but_every_call_is_refused(self):
         self.server.listen(8080, tls=False)
         calls = ["tts_available", "tts_speak", "tts_stop", "kivro_update_begin",
-                 "kivro_update_chunk", "kivro_update_install", "plugin:app|version"]
+                 "kivro_update_chunk", "kivro_update_install", "app.version"]
         self.server.add_page(DEV_PANEL, """<!doctype html><script src='/__harness.js'></script><script>
 var calls = %r, results = {};
 Promise.all(calls.map(function (c) {

@@ -1,5 +1,5 @@
-// The platform-neutral rules: installer names, progress figures, paths as
-// text, the launch table and the update slot.
+// The platform-neutral rules: installer names, progress figures, the launch
+// table and the update slot.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -14,7 +14,6 @@
 
 #include "update/installer_name.h"
 #include "update/launch_plan.h"
-#include "update/lossy_utf8.h"
 #include "update/progress.h"
 #include "update/update_slot.h"
 
@@ -107,27 +106,6 @@ TEST(Progress, PayloadIsCompactAndOrdered) {
     EXPECT_EQ(progress_payload(7, 0), R"({"received":7,"total":0,"percent":-1})");
     EXPECT_EQ(progress_payload(UINT64_MAX, UINT64_MAX),
               R"({"received":18446744073709551615,"total":18446744073709551615,"percent":100})");
-}
-
-// ---- paths as text ----------------------------------------------------------
-
-TEST(LossyUtf8, ReplacesEachIllFormedSubsequence) {
-    const std::string fffd = "\xEF\xBF\xBD";
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"/tmp/kivro-update/a.exe", "/tmp/kivro-update/a.exe"},
-        {"/t\xC3\xA9st/\xF0\x9F\x98\x80", "/t\xC3\xA9st/\xF0\x9F\x98\x80"},
-        {"/a\xFF/b", "/a" + fffd + "/b"},
-        {"\xC3", fffd},                            // truncated at the end
-        {"\xE2\x82", fffd},                        // one replacement for a maximal prefix
-        {"\xE2\x82x", fffd + "x"},
-        {"\xC0\xAF", fffd + fffd},                 // overlong: neither byte can start a sequence
-        {"\xED\xA0\x80", fffd + fffd + fffd},      // a surrogate
-        {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},  // above U+10FFFF
-        {"\x80\x80", fffd + fffd},
-    };
-    for (const auto& [in, out] : cases) {
-        EXPECT_EQ(lossy_utf8(in), out) << testing::PrintToString(in);
-    }
 }
 
 // ---- launch table -----------------------------------------------------------

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <array>
-#include <memory>
 #include <vector>
 
+#include "handles/openssl_handles.h"
 #include "update/signature/openpgp.h"
 
 namespace kivro::signature {
@@ -18,10 +18,6 @@ constexpr std::string_view kSignatureArmor = "-----BEGIN PGP SIGNATURE-----";
 constexpr std::string_view kSignatureEnd = "-----END PGP SIGNATURE-----";
 constexpr size_t kChunk = 64 * 1024;
 
-struct MdCtxFree {
-    void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
-};
-
 // Zeroes the part of buf (which holds [at, at + n) of the file) that `r` covers.
 void blank(std::vector<unsigned char>& buf, uint64_t at, size_t n, const ByteRange& r) {
     uint64_t from = std::max(at, r.offset);
@@ -32,7 +28,7 @@ void blank(std::vector<unsigned char>& buf, uint64_t at, size_t n, const ByteRan
 }  // namespace
 
 webshell::Result<std::string> appimage_digest(const ByteSource& file, const AppImageSections& sections) {
-    std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
+    webshell::MdCtxPtr ctx(EVP_MD_CTX_new());
     if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) return error("digest unavailable");
     std::vector<unsigned char> buf(kChunk);
     for (uint64_t at = 0; at < file.size();) {

@@ -1,5 +1,7 @@
-// Random-access reads of an installer: from an open file descriptor (pread
-// only, the file offset is never moved) or from memory (parsers under fuzzing).
+// Random-access reads of an installer, the one byte reader of every signature
+// parser: from an open file descriptor (pread only, the file offset is never
+// moved: the very same open file is started afterwards) or from memory
+// (parsers under fuzzing).
 #pragma once
 
 #include <cstddef>
@@ -46,6 +48,16 @@ class MemorySource final : public ByteSource {
   private:
     std::string_view bytes_;
 };
+
+// Little-endian fields of an in-memory buffer; the caller checks the bounds.
+inline uint16_t load_u16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+inline uint32_t load_u32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+inline uint64_t load_u64(const uint8_t* p) {
+    return static_cast<uint64_t>(load_u32(p)) | static_cast<uint64_t>(load_u32(p + 4)) << 32;
+}
 
 // True when [offset, offset + n) lies inside a file of `size` bytes, without
 // overflowing.

@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <string>
 
-#include "update/signature/rnp_handles.h"
+#include "handles/rnp_handles.h"
 
 namespace kivro::signature {
 namespace {
+
+namespace rnp = webshell::rnp;
 
 using webshell::error;
 

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <sstream>
 #include <string_view>
 
+#include "handles/openssl_handles.h"
 #include "update/signature/openpgp.h"
 #include "update/signature/publisher_files.h"
 
@@ -22,13 +22,6 @@ constexpr std::string_view kNameFile = "authenticode/publisher-name.txt";
 constexpr std::string_view kRootsDir = "authenticode/roots/";
 constexpr std::string_view kTimestampRootsDir = "authenticode/timestamp-roots/";
 constexpr std::string_view kOpenPgpDir = "openpgp/";
-
-struct BioFree {
-    void operator()(BIO* b) const { BIO_free(b); }
-};
-struct X509Free {
-    void operator()(X509* x) const { X509_free(x); }
-};
 
 webshell::Error file_error(const std::string& path, std::string_view what) {
     return error(path + ": " + std::string(what));
@@ -55,14 +48,14 @@ size_t count_occurrences(std::string_view text, std::string_view what) {
 // Each certificate of a PEM file, re-encoded one per text. Every PEM block in
 // the file must be a certificate that parses.
 webshell::Result<std::vector<std::string>> parse_certificates(const PublisherFile& f) {
-    std::unique_ptr<BIO, BioFree> in(BIO_new_mem_buf(f.content.data(), static_cast<int>(f.content.size())));
+    webshell::BioPtr in(BIO_new_mem_buf(f.content.data(), static_cast<int>(f.content.size())));
     if (!in) return file_error(f.path, "out of memory");
     std::vector<std::string> certs;
     ERR_clear_error();
     while (true) {
-        std::unique_ptr<X509, X509Free> cert(PEM_read_bio_X509(in.get(), nullptr, nullptr, nullptr));
+        webshell::X509Ptr cert(PEM_read_bio_X509(in.get(), nullptr, nullptr, nullptr));
         if (!cert) break;
-        std::unique_ptr<BIO, BioFree> out(BIO_new(BIO_s_mem()));
+        webshell::BioPtr out(BIO_new(BIO_s_mem()));
         if (!out || PEM_write_bio_X509(out.get(), cert.get()) != 1) return file_error(f.path, "out of memory");
         char* data = nullptr;
         long len = BIO_get_mem_data(out.get(), &data);

@@ -33,8 +33,11 @@ class RunnableApp {
     [[noreturn]] virtual void run() = 0;
 };
 
+// Adds the application's own commands to the router, beside the built-ins.
+using CommandRegistration = std::function<void(CommandRouter& router)>;
+
 struct AppParts {
-    CommandHandler handler;
+    CommandRegistration commands;
     SetupStep setup;
 };
 
@@ -43,8 +46,8 @@ Result<std::unique_ptr<RunnableApp>> create_platform_app(AppContext context, App
 
 class AppBuilder {
   public:
-    AppBuilder& invoke_handler(CommandHandler handler) {
-        parts_.handler = std::move(handler);
+    AppBuilder& commands(CommandRegistration registration) {
+        parts_.commands = std::move(registration);
         return *this;
     }
     AppBuilder& setup(SetupStep step) {

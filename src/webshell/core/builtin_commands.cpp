@@ -1,6 +1,5 @@
 #include "webshell/core/builtin_commands.h"
 
-#include "webshell/core/json_text.h"
 #include "webshell/core/path_commands.h"
 #include "webshell/core/unavailable_commands.h"
 
@@ -8,63 +7,62 @@ namespace webshell {
 namespace {
 
 // Listeners belong to the calling web view; the page keeps the callbacks.
-BuiltinCommand listen_command(EventBus& bus) {
-    return [&bus](Invoke& call) {
-        auto event = call.args().required_string(call.command(), "event");
-        if (!event) return call.reject(event.error());
-        auto handler = call.args().required_unsigned(call.command(), "handler");
-        if (!handler) return call.reject(handler.error());
-        bus.listen(call.caller().webview_label, std::string(event.value()), handler.value());
-        call.resolve_json(std::to_string(handler.value()));
-    };
+void add_listen(CommandRouter& router, std::string name, EventBus& bus) {
+    router.add(
+        std::move(name),
+        [&bus](const Invoke& call, std::string_view event, std::uint64_t handler) -> Result<JsonText> {
+            bus.listen(call.caller().webview_label, std::string(event), handler);
+            return JsonText{std::to_string(handler)};
+        },
+        arg::string("event"), arg::unsigned_integer("handler"));
 }
 
-BuiltinCommand unlisten_command(EventBus& bus) {
-    return [&bus](Invoke& call) {
-        auto event = call.args().required_string(call.command(), "event");
-        if (!event) return call.reject(event.error());
-        auto handler = call.args().required_unsigned(call.command(), "handler");
-        if (!handler) return call.reject(handler.error());
-        bus.unlisten(call.caller().webview_label, std::string(event.value()), handler.value());
-        call.resolve_json(std::string(json::null));
-    };
+void add_unlisten(CommandRouter& router, std::string name, EventBus& bus) {
+    router.add(
+        std::move(name),
+        [&bus](const Invoke& call, std::string_view event, std::uint64_t handler) -> Result<void> {
+            bus.unlisten(call.caller().webview_label, std::string(event), handler);
+            return {};
+        },
+        arg::string("event"), arg::unsigned_integer("handler"));
+}
+
+// A command that always gives the same text.
+void add_constant(CommandRouter& router, std::string name, std::string text) {
+    router.add(std::move(name), [text = std::move(text)](const Invoke&) -> Result<std::string> { return text; });
 }
 
 void register_app_queries(CommandRouter& router, const AppContext& context, EventBus& bus) {
-    const AppIdentity identity = context.identity;
-    router.add_builtin("plugin:app|name", [identity](Invoke& call) { call.resolve_json(json::quote(identity.product_name)); });
-    router.add_builtin("plugin:app|version", [identity](Invoke& call) { call.resolve_json(json::quote(identity.version)); });
-    router.add_builtin("plugin:app|identifier", [identity](Invoke& call) { call.resolve_json(json::quote(identity.identifier)); });
+    const AppIdentity& identity = context.identity;
+    add_constant(router, "app.name", identity.product_name);
+    add_constant(router, "app.version", identity.version);
+    add_constant(router, "app.identifier", identity.identifier);
+    add_constant(router, "app.shell_version", kShellVersion);
     // The shell cannot know which package format installed it; it says so.
-    router.add_builtin("plugin:app|package_kind", [](Invoke& call) { call.resolve_json(std::string(json::null)); });
-    router.add_builtin("plugin:app|shell_version", [](Invoke& call) { call.resolve_json(json::quote(kShellVersion)); });
-    router.add_builtin("plugin:app|supports_multiple_windows", [](Invoke& call) { call.resolve_json("true"); });
+    router.add("app.package_kind", [](const Invoke&) -> Result<JsonText> { return JsonText{"null"}; });
+    router.add("app.supports_multiple_windows", [](const Invoke&) -> Result<bool> { return true; });
     // Application-level listeners are event listeners of the caller's view.
-    router.add_builtin("plugin:app|add_listener", listen_command(bus));
-    router.add_builtin("plugin:app|remove_listener", unlisten_command(bus));
+    add_listen(router, "app.add_listener", bus);
+    add_unlisten(router, "app.remove_listener", bus);
 }
 
 void register_event_commands(CommandRouter& router, EventBus& bus) {
-    router.add_builtin("plugin:event|listen", listen_command(bus));
-    router.add_builtin("plugin:event|unlisten", unlisten_command(bus));
-    router.add_builtin("plugin:event|emit", [&bus](Invoke& call) {
-        auto event = call.args().required_string(call.command(), "event");
-        if (!event) return call.reject(event.error());
-        auto payload = call.args().raw_json(call.command(), "payload");
-        if (!payload) return call.reject(payload.error());
-        bus.emit(std::string(event.value()), payload.value());
-        call.resolve_json(std::string(json::null));
-    });
-    router.add_builtin("plugin:event|emit_to", [&bus](Invoke& call) {
-        auto target = call.args().required_string(call.command(), "target");
-        if (!target) return call.reject(target.error());
-        auto event = call.args().required_string(call.command(), "event");
-        if (!event) return call.reject(event.error());
-        auto payload = call.args().raw_json(call.command(), "payload");
-        if (!payload) return call.reject(payload.error());
-        bus.emit_to(std::string(target.value()), std::string(event.value()), payload.value());
-        call.resolve_json(std::string(json::null));
-    });
+    add_listen(router, "event.listen", bus);
+    add_unlisten(router, "event.unlisten", bus);
+    router.add(
+        "event.emit",
+        [&bus](const Invoke&, std::string_view event, JsonText payload) -> Result<void> {
+            bus.emit(std::string(event), payload.text);
+            return {};
+        },
+        arg::string("event"), arg::json("payload"));
+    router.add(
+        "event.emit_to",
+        [&bus](const Invoke&, std::string_view target, std::string_view event, JsonText payload) -> Result<void> {
+            bus.emit_to(std::string(target), std::string(event), payload.text);
+            return {};
+        },
+        arg::string("target"), arg::string("event"), arg::json("payload"));
 }
 
 }  // namespace

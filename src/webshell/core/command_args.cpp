@@ -71,7 +71,7 @@ CommandArgs::~CommandArgs() = default;
 CommandArgs::CommandArgs(CommandArgs&&) noexcept = default;
 CommandArgs& CommandArgs::operator=(CommandArgs&&) noexcept = default;
 
-Result<std::pair<std::string, CommandArgs>> CommandArgs::parse_call(CallText message) {
+Result<CommandArgs> CommandArgs::parse_call(CallText message) {
     auto parsed = std::make_shared<Parsed>();
     parsed->message = std::move(message);
     auto document = json::Document::parse(parsed->message.text);
@@ -91,9 +91,9 @@ Result<std::pair<std::string, CommandArgs>> CommandArgs::parse_call(CallText mes
     } else {
         parsed->args = root.find("args");
     }
-    std::string name(cmd->string());
+    args.command_ = std::string(cmd->string());
     args.parsed_ = std::move(parsed);
-    return std::pair{std::move(name), std::move(args)};
+    return args;
 }
 
 bool CommandArgs::is_bytes() const { return is_bytes_; }
@@ -145,37 +145,36 @@ Result<std::optional<element>> find(const CommandArgs::Parsed* parsed, bool is_b
 
 }  // namespace
 
-Result<std::string_view> CommandArgs::required_string(std::string_view cmd, std::string_view key) const {
-    auto found = find(parsed_.get(), is_bytes_, cmd, key, false);
-    if (!found) return std::move(found).take_error();
-    const element value = *found.value();
+Result<std::string_view> CommandArgs::required_string(std::string_view key) const {
+    const std::string_view cmd = command_;
+    WEBSHELL_TRY_LET(found, find(parsed_.get(), is_bytes_, cmd, key, false));
+    const element value = *found;
     if (!value.is_string()) return error(invalid_args(key, cmd, mismatch(value, "a string")));
     return value.string();
 }
 
-Result<std::optional<std::string_view>> CommandArgs::optional_string(std::string_view cmd,
-                                                                     std::string_view key) const {
-    auto found = find(parsed_.get(), is_bytes_, cmd, key, true);
-    if (!found) return std::move(found).take_error();
-    if (!found.value()) return std::optional<std::string_view>();
-    const element value = *found.value();
+Result<std::optional<std::string_view>> CommandArgs::optional_string(std::string_view key) const {
+    const std::string_view cmd = command_;
+    WEBSHELL_TRY_LET(found, find(parsed_.get(), is_bytes_, cmd, key, true));
+    if (!found) return std::optional<std::string_view>();
+    const element value = *found;
     if (!value.is_string()) return error(invalid_args(key, cmd, mismatch(value, "a string")));
     return std::optional<std::string_view>(value.string());
 }
 
-Result<std::optional<double>> CommandArgs::optional_number(std::string_view cmd, std::string_view key) const {
-    auto found = find(parsed_.get(), is_bytes_, cmd, key, true);
-    if (!found) return std::move(found).take_error();
-    if (!found.value()) return std::optional<double>();
-    const element value = *found.value();
+Result<std::optional<double>> CommandArgs::optional_number(std::string_view key) const {
+    const std::string_view cmd = command_;
+    WEBSHELL_TRY_LET(found, find(parsed_.get(), is_bytes_, cmd, key, true));
+    if (!found) return std::optional<double>();
+    const element value = *found;
     if (!value.is_number()) return error(invalid_args(key, cmd, mismatch(value, "a number")));
     return std::optional<double>(value.number());
 }
 
-Result<double> CommandArgs::required_number(std::string_view cmd, std::string_view key) const {
-    auto found = find(parsed_.get(), is_bytes_, cmd, key, false);
-    if (!found) return std::move(found).take_error();
-    const element value = *found.value();
+Result<double> CommandArgs::required_number(std::string_view key) const {
+    const std::string_view cmd = command_;
+    WEBSHELL_TRY_LET(found, find(parsed_.get(), is_bytes_, cmd, key, false));
+    const element value = *found;
     if (!value.is_number()) return error(invalid_args(key, cmd, mismatch(value, "a number")));
     return value.number();
 }
@@ -201,28 +200,25 @@ Result<std::uint64_t> read_unsigned(const element& value, std::string_view cmd, 
 
 }  // namespace
 
-Result<std::optional<std::uint64_t>> CommandArgs::optional_unsigned(std::string_view cmd,
-                                                                    std::string_view key) const {
-    auto found = find(parsed_.get(), is_bytes_, cmd, key, true);
-    if (!found) return std::move(found).take_error();
-    if (!found.value()) return std::optional<std::uint64_t>();
-    auto n = read_unsigned(*found.value(), cmd, key);
-    if (!n) return std::move(n).take_error();
-    return std::optional<std::uint64_t>(n.value());
+Result<std::optional<std::uint64_t>> CommandArgs::optional_unsigned(std::string_view key) const {
+    const std::string_view cmd = command_;
+    WEBSHELL_TRY_LET(found, find(parsed_.get(), is_bytes_, cmd, key, true));
+    if (!found) return std::optional<std::uint64_t>();
+    WEBSHELL_TRY_LET(n, read_unsigned(*found, cmd, key));
+    return std::optional<std::uint64_t>(n);
 }
 
-Result<std::uint64_t> CommandArgs::required_unsigned(std::string_view cmd, std::string_view key) const {
-    auto found = find(parsed_.get(), is_bytes_, cmd, key, false);
-    if (!found) return std::move(found).take_error();
-    const element value = *found.value();
+Result<std::uint64_t> CommandArgs::required_unsigned(std::string_view key) const {
+    const std::string_view cmd = command_;
+    WEBSHELL_TRY_LET(found, find(parsed_.get(), is_bytes_, cmd, key, false));
+    const element value = *found;
     return read_unsigned(value, cmd, key);
 }
 
-Result<std::vector<std::string>> CommandArgs::required_string_array(std::string_view cmd,
-                                                                    std::string_view key) const {
-    auto found = find(parsed_.get(), is_bytes_, cmd, key, false);
-    if (!found) return std::move(found).take_error();
-    const element value = *found.value();
+Result<std::vector<std::string>> CommandArgs::required_string_array(std::string_view key) const {
+    const std::string_view cmd = command_;
+    WEBSHELL_TRY_LET(found, find(parsed_.get(), is_bytes_, cmd, key, false));
+    const element value = *found;
     if (!value.is_array()) return error(invalid_args(key, cmd, mismatch(value, "a sequence of strings")));
     std::vector<std::string> out;
     for (const element item : value.elements()) {
@@ -232,8 +228,8 @@ Result<std::vector<std::string>> CommandArgs::required_string_array(std::string_
     return out;
 }
 
-Result<std::vector<std::uint8_t>> CommandArgs::required_byte_array(std::string_view cmd,
-                                                                   std::string_view key) const {
+Result<std::vector<std::uint8_t>> CommandArgs::required_byte_array(std::string_view key) const {
+    const std::string_view cmd = command_;
     std::optional<element> found;
     switch (lookup(parsed_.get(), is_bytes_, key, found)) {
         case Lookup::Bytes: return bytes_;
@@ -252,7 +248,8 @@ Result<std::vector<std::uint8_t>> CommandArgs::required_byte_array(std::string_v
     return out;
 }
 
-Result<std::string> CommandArgs::raw_json(std::string_view cmd, std::string_view key) const {
+Result<std::string> CommandArgs::raw_json(std::string_view key) const {
+    const std::string_view cmd = command_;
     std::optional<element> value;
     switch (lookup(parsed_.get(), is_bytes_, key, value)) {
         case Lookup::Bytes: return error(invalid_args(key, cmd, bytes_reason(cmd, key)));

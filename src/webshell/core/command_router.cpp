@@ -7,8 +7,8 @@ namespace webshell {
 CommandRouter::CommandRouter(PermissionCheck permission, AppHandlePtr app, StateRegistry& state)
     : permission_(std::move(permission)), app_(std::move(app)), state_(state) {}
 
-void CommandRouter::add_builtin(std::string name, BuiltinCommand command) {
-    builtins_.insert_or_assign(std::move(name), std::move(command));
+void CommandRouter::add_raw(std::string name, RawCommand command) {
+    commands_.insert_or_assign(std::move(name), std::move(command));
 }
 
 void CommandRouter::route(CallText message, Caller caller, std::unique_ptr<Responder> responder) {
@@ -16,25 +16,23 @@ void CommandRouter::route(CallText message, Caller caller, std::unique_ptr<Respo
         responder->respond(false, json::quote(kCallTooLarge));
         return;
     }
-    auto parsed = CommandArgs::parse_call(std::move(message));
-    if (!parsed) {
-        responder->respond(false, json::quote(parsed.error()));
+    auto args = CommandArgs::parse_call(std::move(message));
+    if (!args) {
+        responder->respond(false, json::quote(args.error()));
         return;
     }
-    auto& [name, args] = parsed.value();
 
     // Refused calls end here: no command code runs for them.
-    if (auto allowed = permission_(name, caller); !allowed) {
+    if (auto allowed = permission_(args.value().command(), caller); !allowed) {
         responder->respond(false, json::quote(allowed.error()));
         return;
     }
 
-    Invoke call(std::move(name), std::move(args), std::move(caller), std::move(responder), app_, state_);
-    if (auto builtin = builtins_.find(call.command()); builtin != builtins_.end()) {
-        builtin->second(call);
+    Invoke call(std::move(args).value(), std::move(caller), std::move(responder), app_, state_);
+    if (auto command = commands_.find(call.command()); command != commands_.end()) {
+        command->second(call);
         return;
     }
-    if (handler_ && handler_(call)) return;
     call.reject("Command " + call.command() + " not found");
 }
 

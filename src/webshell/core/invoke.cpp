@@ -6,10 +6,9 @@
 
 namespace webshell {
 
-Invoke::Invoke(std::string command, CommandArgs args, Caller caller, std::unique_ptr<Responder> responder,
-               AppHandlePtr app, StateRegistry& state)
-    : command_(std::move(command)),
-      args_(std::move(args)),
+Invoke::Invoke(CommandArgs args, Caller caller, std::unique_ptr<Responder> responder, AppHandlePtr app,
+               StateRegistry& state)
+    : args_(std::move(args)),
       caller_(std::move(caller)),
       responder_(std::move(responder)),
       app_(std::move(app)),
@@ -18,7 +17,7 @@ Invoke::Invoke(std::string command, CommandArgs args, Caller caller, std::unique
 Invoke::~Invoke() {
     // A handler that took the call must answer it; a pending promise in the
     // page that never settles is worse than an error.
-    if (responder_) responder_->respond(false, json::quote("command " + command_ + " gave no answer"));
+    if (responder_) responder_->respond(false, json::quote("command " + command() + " gave no answer"));
 }
 
 void Invoke::resolve_json(std::string json) {
@@ -58,6 +57,11 @@ void Invoke::answer(const Result<double>& result) {
     char buf[32];
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, result.value());
     resolve_json(ec == std::errc() ? std::string(buf, end) : std::string("null"));
+}
+
+void Invoke::answer(const Result<JsonText>& result) {
+    if (result) resolve_json(result.value().text);
+    else reject(result.error());
 }
 
 }  // namespace webshell

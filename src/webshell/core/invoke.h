@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "webshell/core/app_handle.h"
+#include "webshell/core/command_arg.h"
 #include "webshell/core/command_args.h"
 #include "webshell/core/result.h"
 #include "webshell/core/state_registry.h"
@@ -33,13 +34,13 @@ class Responder {
 
 class Invoke {
   public:
-    Invoke(std::string command, CommandArgs args, Caller caller, std::unique_ptr<Responder> responder,
-           AppHandlePtr app, StateRegistry& state);
+    Invoke(CommandArgs args, Caller caller, std::unique_ptr<Responder> responder, AppHandlePtr app,
+           StateRegistry& state);
     ~Invoke();
     Invoke(const Invoke&) = delete;
     Invoke& operator=(const Invoke&) = delete;
 
-    const std::string& command() const { return command_; }
+    const std::string& command() const { return args_.command(); }
     const CommandArgs& args() const { return args_; }
     const Caller& caller() const { return caller_; }
     const AppHandlePtr& app() const { return app_; }
@@ -55,9 +56,9 @@ class Invoke {
     void answer(const Result<std::string>& result);
     void answer(const Result<std::uint64_t>& result);
     void answer(const Result<double>& result);
+    void answer(const Result<JsonText>& result);
 
   private:
-    std::string command_;
     CommandArgs args_;
     Caller caller_;
     std::unique_ptr<Responder> responder_;

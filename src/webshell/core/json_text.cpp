@@ -2,35 +2,9 @@
 
 #include <cstdint>
 
+#include "webshell/core/text/utf8.h"
+
 namespace webshell::json {
-namespace {
-
-// Length of the valid UTF-8 sequence at the start of `s`, or 0.
-std::size_t utf8_sequence_length(std::string_view s) {
-    const auto b0 = static_cast<unsigned char>(s[0]);
-    auto cont = [&](std::size_t i) {
-        return i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80;
-    };
-    if (b0 < 0x80) return 1;
-    if (b0 >= 0xC2 && b0 <= 0xDF) return cont(1) ? 2 : 0;
-    if (b0 >= 0xE0 && b0 <= 0xEF) {
-        if (!cont(1) || !cont(2)) return 0;
-        const auto b1 = static_cast<unsigned char>(s[1]);
-        if (b0 == 0xE0 && b1 < 0xA0) return 0;   // overlong
-        if (b0 == 0xED && b1 >= 0xA0) return 0;  // surrogate
-        return 3;
-    }
-    if (b0 >= 0xF0 && b0 <= 0xF4) {
-        if (!cont(1) || !cont(2) || !cont(3)) return 0;
-        const auto b1 = static_cast<unsigned char>(s[1]);
-        if (b0 == 0xF0 && b1 < 0x90) return 0;
-        if (b0 == 0xF4 && b1 >= 0x90) return 0;
-        return 4;
-    }
-    return 0;
-}
-
-}  // namespace
 
 std::string quote(std::string_view text) {
     static constexpr char hex[] = "0123456789abcdef";
@@ -40,13 +14,14 @@ std::string quote(std::string_view text) {
     while (!text.empty()) {
         const auto c = static_cast<unsigned char>(text[0]);
         if (c >= 0x80) {
-            const std::size_t n = utf8_sequence_length(text);
-            if (n == 0) {
-                out += "\xEF\xBF\xBD";
-                text.remove_prefix(1);
+            // An ill-formed byte becomes U+FFFD on its own.
+            const webshell::text::Utf8Step step = webshell::text::next_utf8(text);
+            if (step.valid) {
+                out.append(text.substr(0, step.length));
+                text.remove_prefix(step.length);
             } else {
-                out.append(text.substr(0, n));
-                text.remove_prefix(n);
+                out += webshell::text::kReplacementCharacter;
+                text.remove_prefix(1);
             }
             continue;
         }

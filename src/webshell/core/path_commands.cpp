@@ -4,7 +4,6 @@
 #include <utility>
 #include <vector>
 
-#include "webshell/core/json_text.h"
 
 namespace webshell {
 namespace path_text {
@@ -84,19 +83,6 @@ namespace {
 
 using path_text::is_absolute;
 
-void add(CommandRouter& router, const char* name, std::function<Result<std::string>(Invoke&)> command) {
-    router.add_builtin(name, [command = std::move(command)](Invoke& call) {
-        Result<std::string> result = command(call);
-        call.answer(result);
-    });
-}
-
-Result<std::string> path_arg(Invoke& call) {
-    auto path = call.args().required_string(call.command(), "path");
-    if (!path) return std::move(path).take_error();
-    return std::string(path.value());
-}
-
 // The application's folders sit under the user's base folders, named by the
 // application identifier.
 struct AppDirectory {
@@ -140,66 +126,57 @@ Result<std::string> resolve_directory(const DirectoryResolver& directories, cons
 }  // namespace
 
 void register_path_commands(CommandRouter& router, DirectoryResolver directories, std::string app_identifier) {
-    add(router, "plugin:path|normalize", [](Invoke& call) -> Result<std::string> {
-        auto path = path_arg(call);
-        if (!path) return path;
-        return path_text::normalize(path.value());
-    });
-    add(router, "plugin:path|join", [](Invoke& call) -> Result<std::string> {
-        auto paths = call.args().required_string_array(call.command(), "paths");
-        if (!paths) return std::move(paths).take_error();
-        return path_text::join(paths.value());
-    });
-    add(router, "plugin:path|basename", [](Invoke& call) -> Result<std::string> {
-        auto path = path_arg(call);
-        if (!path) return path;
-        auto ext = call.args().optional_string(call.command(), "ext");
-        if (!ext) return std::move(ext).take_error();
-        std::string name = path_text::basename(path.value());
-        // Like a shell's basename: the suffix goes only when something is left.
-        if (ext.value() && !ext.value()->empty() && name.size() > ext.value()->size() && name.ends_with(*ext.value()))
-            name.resize(name.size() - ext.value()->size());
-        return name;
-    });
-    add(router, "plugin:path|dirname", [](Invoke& call) -> Result<std::string> {
-        auto path = path_arg(call);
-        if (!path) return path;
-        return path_text::dirname(path.value());
-    });
-    add(router, "plugin:path|extname", [](Invoke& call) -> Result<std::string> {
-        auto path = path_arg(call);
-        if (!path) return path;
-        return path_text::extname(path.value());
-    });
-    router.add_builtin("plugin:path|is_absolute", [](Invoke& call) {
-        auto path = call.args().required_string(call.command(), "path");
-        if (!path) return call.reject(path.error());
-        call.resolve_json(json::boolean(is_absolute(path.value())));
-    });
-    add(router, "plugin:path|resolve", [](Invoke& call) -> Result<std::string> {
-        auto path = path_arg(call);
-        if (!path) return path;
-        if (is_absolute(path.value())) return path_text::normalize(path.value());
-        auto base = call.args().optional_string(call.command(), "base");
-        if (!base) return std::move(base).take_error();
-        // The shell has no working folder of its own to fall back on.
-        if (!base.value() || !is_absolute(*base.value()))
-            return error("cannot resolve the relative path " + path.value() + " without an absolute base");
-        return path_text::join({std::string(*base.value()), path.value()});
-    });
-    add(router, "plugin:path|resolve_directory",
-        [directories = std::move(directories), app_identifier = std::move(app_identifier)](Invoke& call)
-            -> Result<std::string> {
-            auto name = call.args().required_string(call.command(), "directory");
-            if (!name) return std::move(name).take_error();
-            auto dir = resolve_directory(directories, app_identifier, name.value());
-            if (!dir) return dir;
-            auto path = call.args().optional_string(call.command(), "path");
-            if (!path) return std::move(path).take_error();
-            if (!path.value() || path.value()->empty()) return dir;
-            if (is_absolute(*path.value())) return error("path " + std::string(*path.value()) + " is not relative");
-            return path_text::join({dir.value(), std::string(*path.value())});
-        });
+    const auto path = arg::string("path");
+    router.add(
+        "path.normalize",
+        [](const Invoke&, std::string_view p) -> Result<std::string> { return path_text::normalize(p); }, path);
+    router.add(
+        "path.join",
+        [](const Invoke&, std::vector<std::string> parts) -> Result<std::string> { return path_text::join(parts); },
+        arg::strings("paths"));
+    router.add(
+        "path.basename",
+        [](const Invoke&, std::string_view p, std::optional<std::string_view> ext) -> Result<std::string> {
+            std::string name = path_text::basename(p);
+            // Like a shell's basename: the suffix goes only when something is left.
+            if (ext && !ext->empty() && name.size() > ext->size() && name.ends_with(*ext))
+                name.resize(name.size() - ext->size());
+            return name;
+        },
+        path, arg::optional_string("ext"));
+    router.add(
+        "path.dirname",
+        [](const Invoke&, std::string_view p) -> Result<std::string> { return path_text::dirname(p); }, path);
+    router.add(
+        "path.extname",
+        [](const Invoke&, std::string_view p) -> Result<std::string> { return path_text::extname(p); }, path);
+    router.add(
+        "path.is_absolute", [](const Invoke&, std::string_view p) -> Result<bool> { return is_absolute(p); },
+        path);
+    router.add(
+        "path.resolve",
+        [](const Invoke& call, std::string_view p) -> Result<std::string> {
+            if (is_absolute(p)) return path_text::normalize(p);
+            // The base is read only for a relative path.
+            WEBSHELL_TRY_LET(base, call.args().optional_string("base"));
+            // The shell has no working folder of its own to fall back on.
+            if (!base || !is_absolute(*base))
+                return error("cannot resolve the relative path " + std::string(p) + " without an absolute base");
+            return path_text::join({std::string(*base), std::string(p)});
+        },
+        path);
+    router.add(
+        "path.resolve_directory",
+        [directories = std::move(directories), app_identifier = std::move(app_identifier)](
+            const Invoke& call, std::string_view name) -> Result<std::string> {
+            WEBSHELL_TRY_LET(dir, resolve_directory(directories, app_identifier, name));
+            // The path is read only once the directory is known.
+            WEBSHELL_TRY_LET(relative, call.args().optional_string("path"));
+            if (!relative || relative->empty()) return dir;
+            if (is_absolute(*relative)) return error("path " + std::string(*relative) + " is not relative");
+            return path_text::join({dir, std::string(*relative)});
+        },
+        arg::string("directory"));
 }
 
 }  // namespace webshell

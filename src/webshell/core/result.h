@@ -1,6 +1,6 @@
 // Results as values: a command or platform call yields either its value or an
 // error text. Nothing in the command path throws; callers test ok() and read
-// value() or error().
+// value() or error(), or pass a failure on with WEBSHELL_TRY.
 #pragma once
 
 #include <cassert>
@@ -56,3 +56,18 @@ class [[nodiscard]] Result<void> {
 };
 
 }  // namespace webshell
+
+// Passes a failed result on to the caller, whose own Result may hold another
+// value type:
+//   WEBSHELL_TRY(check_image_size(w, h));          // Result<void> or any Result<T>
+//   WEBSHELL_TRY_LET(path, args.required_string("path"));  // declares `path`, the value
+#define WEBSHELL_TRY(expr)                                                   \
+    do {                                                                     \
+        if (auto webshell_try_result_ = (expr); !webshell_try_result_)       \
+            return std::move(webshell_try_result_).take_error();             \
+    } while (false)
+
+#define WEBSHELL_TRY_LET(name, expr)                                         \
+    auto webshell_try_##name##_ = (expr);                                    \
+    if (!webshell_try_##name##_) return std::move(webshell_try_##name##_).take_error(); \
+    auto name = std::move(webshell_try_##name##_).value()

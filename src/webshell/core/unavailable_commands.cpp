@@ -19,10 +19,10 @@ constexpr std::array<std::string_view, 12> kTrayCommands{
 template <std::size_t N>
 void add_area(CommandRouter& router, std::string_view area, const std::array<std::string_view, N>& commands) {
     for (const auto command : commands) {
-        std::string name = "plugin:";
-        name.append(area).append("|").append(command);
+        std::string name(area);
+        name.append(".").append(command);
         const std::string text = "command " + name + " is not available yet";
-        router.add_builtin(std::move(name), [text](Invoke& call) { call.reject(text); });
+        router.add(std::move(name), [text](const Invoke&) -> Result<void> { return error(text); });
     }
 }
 

@@ -1,10 +1,7 @@
 #include "webshell/gtk/image_decoding.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
-#include <sys/stat.h>
 
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -12,9 +9,6 @@
 
 namespace webshell::gtk {
 namespace {
-
-// Encoded files above this are refused before they are read.
-constexpr std::uint64_t kMaxEncodedBytes = 64ull * 1024 * 1024;
 
 const char* format_of(std::span<const std::uint8_t> bytes) {
     static constexpr std::uint8_t kPng[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
@@ -55,17 +49,6 @@ Image to_rgba(GdkPixbuf* decoded) {
     for (std::uint32_t row = 0; row < height; ++row)
         std::memcpy(rgba.data() + std::size_t(row) * width * 4, pixels + row * stride, std::size_t(width) * 4);
     return Image(std::move(rgba), width, height);
-}
-
-std::string real_path(const std::string& path) {
-    std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
-    return resolved ? std::string(resolved.get()) : std::string();
-}
-
-bool inside(const std::string& path, const std::string& root) {
-    if (root.empty()) return false;
-    if (root == "/") return true;
-    return path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/';
 }
 
 }  // namespace
@@ -109,27 +92,16 @@ Result<Image> decode_image(std::span<const std::uint8_t> encoded) {
     return to_rgba(decoded);
 }
 
-Result<Image> load_image_file(const std::string& path, const std::vector<std::string>& allowed_roots) {
-    if (path.empty() || path.front() != '/') return error("image path " + path + " is not absolute");
-    const std::string resolved = real_path(path);
-    if (resolved.empty()) return error("cannot open image file " + path);
-    bool allowed = false;
-    for (const auto& root : allowed_roots) allowed = allowed || inside(resolved, real_path(root));
-    if (!allowed) return error("image path " + path + " is outside the application's folders");
-
-    struct stat info {};
-    if (stat(resolved.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-        return error("cannot open image file " + path);
-    if (static_cast<std::uint64_t>(info.st_size) > kMaxEncodedBytes) return error("image file " + path + " is too large");
-
+Result<std::vector<std::uint8_t>> read_file(const std::string& path) {
     gchar* contents_raw = nullptr;
     gsize length = 0;
     GError* raw_error = nullptr;
-    const bool read = g_file_get_contents(resolved.c_str(), &contents_raw, &length, &raw_error);
+    const bool read = g_file_get_contents(path.c_str(), &contents_raw, &length, &raw_error);
     GCharPtr contents(contents_raw);
     GErrorPtr read_error(raw_error);
-    if (!read) return error("cannot read image file " + path + ": " + read_error->message);
-    return decode_image({reinterpret_cast<const std::uint8_t*>(contents.get()), length});
+    if (!read) return error(read_error->message);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(contents.get());
+    return std::vector<std::uint8_t>(bytes, bytes + length);
 }
 
 }  // namespace webshell::gtk

@@ -1,5 +1,5 @@
 // Decoding images for the image commands with gdk-pixbuf: PNG and JPEG only,
-// to 8-bit RGBA.
+// to 8-bit RGBA; and reading their files.
 #pragma once
 
 #include <cstdint>
@@ -13,9 +13,7 @@ namespace webshell::gtk {
 
 Result<Image> decode_image(std::span<const std::uint8_t> encoded);
 
-// Reads and decodes an image file, but only one that lies, after every link
-// is followed, inside one of `allowed_roots`: the pages are remote, and the
-// user's other files are not theirs to read.
-Result<Image> load_image_file(const std::string& path, const std::vector<std::string>& allowed_roots);
+// A whole file, read with GLib; the error is GLib's description.
+Result<std::vector<std::uint8_t>> read_file(const std::string& path);
 
 }  // namespace webshell::gtk

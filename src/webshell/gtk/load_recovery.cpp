@@ -4,7 +4,7 @@
 
 #include "webshell/core/browsing/navigation_policy.h"
 #include "webshell/core/browsing/retry_schedule.h"
-#include "webshell/gtk/page_scripts.h"
+#include "webshell/gtk/local_origin.h"
 
 namespace webshell::gtk {
 namespace {

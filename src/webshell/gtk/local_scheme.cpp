@@ -2,9 +2,8 @@
 
 #include <gio/gio.h>
 
-#include "webshell/core/local_origin.h"
 #include "webshell/gtk/gobject_ptr.h"
-#include "webshell/gtk/page_scripts.h"
+#include "webshell/gtk/local_origin.h"
 
 namespace webshell::gtk {
 namespace {
@@ -39,9 +38,3 @@ void register_local_scheme(WebKitWebContext* context, const PackagedContent& con
 }
 
 }  // namespace webshell::gtk
-
-namespace webshell {
-
-std::string_view local_origin() { return gtk::kLocalOrigin; }
-
-}  // namespace webshell

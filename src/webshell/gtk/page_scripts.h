@@ -15,8 +15,4 @@ inline std::string_view as_text(std::span<const unsigned char> bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-// The scheme, and so the local origin "app://localhost", of packaged content.
-inline constexpr const char* kLocalScheme = "app";
-inline constexpr const char* kLocalOrigin = "app://localhost";  // webshell::local_origin()
-
 }  // namespace webshell::gtk

@@ -11,6 +11,11 @@ namespace webshell::gtk::transport {
 // parameters are the JSON value as "ay".
 inline constexpr const char* kCall = "call";
 inline constexpr const char* kCallType = "(say)";
+// A call text of kSharedTextFrom bytes or more travels instead in a sealed
+// memory file, "(sh)" with the file in the message's fd list: written once in
+// the web process and mapped, not copied, in the UI process.
+inline constexpr const char* kSharedCallType = "(sh)";
+inline constexpr unsigned long kSharedTextFrom = 256ul * 1024;
 inline constexpr const char* kResolved = "1";
 inline constexpr const char* kRejected = "0";
 

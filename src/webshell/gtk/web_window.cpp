@@ -1,10 +1,17 @@
 #include "webshell/gtk/web_window.h"
 
+#include <gio/gunixfdlist.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "webshell/core/json_text.h"
 #include "webshell/gtk/byte_variant.h"
+#include "webshell/gtk/message_reply.h"
 #include "webshell/gtk/page_scripts.h"
+#include "webshell/gtk/shared_text.h"
 #include "webshell/gtk/transport_protocol.h"
 
 namespace webshell::gtk {
@@ -27,11 +34,36 @@ void add_script(WebKitUserContentManager* manager, std::string_view source, WebK
     webkit_user_content_manager_add_script(manager, script.get());
 }
 
-std::string content_uri(const WindowContent& content) {
-    if (const auto* remote = std::get_if<RemoteUrl>(&content)) return remote->url;
-    std::string path = std::get<PackagedPath>(content).path;
-    if (!path.starts_with('/')) path.insert(path.begin(), '/');
-    return std::string(kLocalOrigin) + path;
+// Our copy of a descriptor from a message's fd list, closed on every path.
+struct OwnedFd {
+    int fd;
+    ~OwnedFd() { ::close(fd); }
+};
+
+// The origin the extension stamped on a call, and the call's text: in the
+// message's own buffer, or in the sealed memory file it came with. Either
+// way the one copy of the call in this process is the engine's, read in
+// place for as long as the arguments are in use.
+Result<std::pair<std::string, CallText>> read_call(WebKitUserMessage* message) {
+    GVariant* parameters = webkit_user_message_get_parameters(message);
+    if (parameters != nullptr && g_variant_is_of_type(parameters, G_VARIANT_TYPE(transport::kCallType))) {
+        std::string origin = g_variant_get_string(GVariantPtr(g_variant_get_child_value(parameters, 0)).get(), nullptr);
+        std::shared_ptr<GVariant> body(GVariantPtr(g_variant_get_child_value(parameters, 1)));
+        const std::string_view text = byte_view(body.get());
+        return std::pair{std::move(origin), CallText{body, text}};
+    }
+    if (parameters != nullptr && g_variant_is_of_type(parameters, G_VARIANT_TYPE(transport::kSharedCallType))) {
+        const gchar* origin = nullptr;
+        gint32 handle = -1;
+        g_variant_get(parameters, "(&sh)", &origin, &handle);
+        GUnixFDList* files = webkit_user_message_get_fd_list(message);
+        const int fd = files == nullptr ? -1 : g_unix_fd_list_get(files, handle, nullptr);  // a copy of ours
+        if (fd < 0) return error("malformed command call");
+        const OwnedFd owned{fd};
+        WEBSHELL_TRY_LET(text, map_shared_text(owned.fd, kMaxCallText));
+        return std::pair{std::string(origin), std::move(text)};
+    }
+    return error("malformed command call");
 }
 
 // A child window's size when its page asks for none.
@@ -40,8 +72,9 @@ constexpr LogicalSize kChildSize{960, 720};
 }  // namespace
 
 Result<std::unique_ptr<WebWindow>> WebWindow::create(WebKitWebContext* web_context, const WindowConfig& config,
-                                                     const AppContext& app_context, Hooks hooks) {
-    std::unique_ptr<WebWindow> self(new WebWindow(config.label, std::move(hooks)));
+                                                     const std::string& url, const WindowSurroundings& surroundings,
+                                                     WindowEvents& events) {
+    std::unique_ptr<WebWindow> self(new WebWindow(config.label, surroundings, events));
     self->build(web_context, nullptr, config.main_frame_init_scripts);
 
     gtk_window_set_title(self->window_, config.title.c_str());
@@ -57,16 +90,17 @@ Result<std::unique_ptr<WebWindow>> WebWindow::create(WebKitWebContext* web_conte
         gtk_window_set_geometry_hints(self->window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
     }
     if (config.maximized) gtk_window_maximize(self->window_);
-    self->add_behaviour(app_context, &config);
+    self->add_behaviour(&config);
 
-    webkit_web_view_load_uri(self->view_, content_uri(config.content).c_str());
+    webkit_web_view_load_uri(self->view_, url.c_str());
     gtk_widget_show_all(GTK_WIDGET(self->window_));
     return self;
 }
 
 Result<std::unique_ptr<WebWindow>> WebWindow::create_child(WebKitWebView* opener, std::string label,
-                                                           const AppContext& app_context, Hooks hooks) {
-    std::unique_ptr<WebWindow> self(new WebWindow(std::move(label), std::move(hooks)));
+                                                           const WindowSurroundings& surroundings,
+                                                           WindowEvents& events) {
+    std::unique_ptr<WebWindow> self(new WebWindow(std::move(label), surroundings, events));
     self->build(nullptr, opener, {});
     gtk_window_set_default_size(self->window_, kChildSize.width, kChildSize.height);
     if (GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(opener)); GTK_IS_WINDOW(top)) {
@@ -75,7 +109,7 @@ Result<std::unique_ptr<WebWindow>> WebWindow::create_child(WebKitWebView* opener
     }
     // The page's title names the window, as in a browser's popup.
     g_object_bind_property(self->view_, "title", self->window_, "title", G_BINDING_DEFAULT);
-    self->add_behaviour(app_context, nullptr);
+    self->add_behaviour(nullptr);
     g_signal_connect(self->view_, "ready-to-show", G_CALLBACK(on_ready_to_show), self.get());
     return self;
 }
@@ -110,11 +144,18 @@ void WebWindow::build(WebKitWebContext* web_context, WebKitWebView* opener,
     g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), this);
 }
 
-void WebWindow::add_behaviour(const AppContext& app_context, const WindowConfig* config) {
-    navigation_ = std::make_unique<NavigationGuard>(
-        view_, app_context.covered_origin, [this](WebKitWebView* opener) -> WebKitWebView* {
-            return hooks_.on_child_requested ? hooks_.on_child_requested(*this, opener) : nullptr;
-        });
+WebKitWebView* WebWindow::open_child(WebKitWebView* opener) {
+    NativeWindow* child = events_.on_child_requested(*this, [&](std::string label) -> Result<std::unique_ptr<NativeWindow>> {
+        WEBSHELL_TRY_LET(window, create_child(opener, std::move(label), surroundings_, events_));
+        return std::unique_ptr<NativeWindow>(std::move(window));
+    });
+    return child == nullptr ? nullptr : static_cast<WebWindow*>(child)->view_;
+}
+
+void WebWindow::add_behaviour(const WindowConfig* config) {
+    const AppContext& app_context = *surroundings_.app;
+    navigation_ = std::make_unique<NavigationGuard>(view_, app_context.covered_origin,
+                                                    [this](WebKitWebView* opener) { return open_child(opener); });
     if (config != nullptr && config->failure_page) {
         recovery_ = std::make_unique<LoadRecovery>(view_, *config->failure_page, app_context.covered_origin);
     }
@@ -125,7 +166,7 @@ void WebWindow::add_behaviour(const AppContext& app_context, const WindowConfig*
     };
     actions.zoom = [this](double level) {
         set_zoom(level);
-        if (hooks_.on_zoom_changed) hooks_.on_zoom_changed(*this, level);
+        events_.on_zoom_changed(*this, level);
     };
     actions.print = [this] { print(); };
     keys_ = std::make_unique<WindowKeys>(window_, view_, config != nullptr && config->developer_tools,
@@ -160,6 +201,10 @@ WebWindow::~WebWindow() {
     }
 }
 
+void WebWindow::close() {
+    if (window_ != nullptr) gtk_widget_destroy(GTK_WIDGET(window_));
+}
+
 void WebWindow::deliver_event(const std::string& event, const std::string& payload_json) {
     if (view_ == nullptr) return;
     GVariant* parameters = g_variant_new("(@ay@ay)", byte_variant(event), byte_variant(payload_json));
@@ -175,35 +220,37 @@ gboolean WebWindow::on_message(WebKitWebView*, WebKitUserMessage* message, gpoin
         return FALSE;  // nothing to answer
     }
     if (name != transport::kCall) return FALSE;
-    GVariant* parameters = webkit_user_message_get_parameters(message);
-    if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(transport::kCallType))) {
-        webkit_user_message_send_reply(message, webkit_user_message_new(transport::kRejected,
-                                                                        byte_variant(json::quote("malformed command call"))));
+    auto call = read_call(message);
+    if (!call) {
+        webkit_user_message_send_reply(
+            message, webkit_user_message_new(transport::kRejected, byte_variant(json::quote(call.error()))));
         return TRUE;
     }
-    std::string caller_origin = g_variant_get_string(GVariantPtr(g_variant_get_child_value(parameters, 0)).get(), nullptr);
-    // The message's own buffer is the only copy of the call in this
-    // process: the arguments are read in place, and the text lives as long
-    // as they do.
-    std::shared_ptr<GVariant> body(GVariantPtr(g_variant_get_child_value(parameters, 1)));
-    const std::string_view text = byte_view(body.get());
-    self->hooks_.on_call(*self, std::move(caller_origin), CallText{body, text}, message);
+    auto& [origin, text] = call.value();
+    self->events_.on_call(*self, std::move(origin), std::move(text), std::make_unique<MessageReplyResponder>(message));
     return TRUE;
 }
 
 void WebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self_ptr) {
     auto* self = static_cast<WebWindow*>(self_ptr);
-    if (event == WEBKIT_LOAD_COMMITTED && self->hooks_.on_new_document) {
-        self->hooks_.on_new_document(*self, self->extension_ready_);
+    if (event != WEBKIT_LOAD_COMMITTED) return;
+    if (!self->extension_ready_) {
+        // The file is there but the engine could not load it (a broken
+        // install): say so rather than show pages that cannot call.
+        std::fprintf(stderr, "cannot run: the web extension in %s did not load\n",
+                     self->surroundings_.extension_dir.c_str());
+        std::abort();
     }
+    self->events_.on_new_document(*self);
 }
 
 gboolean WebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self_ptr) {
-    // The page is asked first (its beforeunload handler, and the engine's
-    // question if it asks one); the engine answers with "close" when the
-    // window may go.
+    // The core is asked first, then the page (its beforeunload handler, and
+    // the engine's question if it asks one); the engine answers with "close"
+    // when the window may go.
     auto* self = static_cast<WebWindow*>(self_ptr);
     if (self->view_ == nullptr) return FALSE;
+    if (!self->events_.on_close_requested(*self)) return TRUE;
     webkit_web_view_try_close(self->view_);
     return TRUE;
 }
@@ -232,7 +279,7 @@ void WebWindow::on_destroy(GtkWidget*, gpointer self_ptr) {
     self->navigation_.reset();
     self->window_ = nullptr;
     self->view_ = nullptr;
-    if (self->hooks_.on_destroyed) self->hooks_.on_destroyed(*self);  // may delete self
+    self->events_.on_destroyed(*self);  // deletes self
 }
 
 }  // namespace webshell::gtk

@@ -6,15 +6,13 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <vector>
+
+#include "handles/glib_handles.h"
 
 namespace {
 
-struct GObjectUnref {
-  void operator()(gpointer p) const { g_object_unref(p); }
-};
-using LoaderPtr = std::unique_ptr<GdkPixbufLoader, GObjectUnref>;
+using LoaderPtr = webshell::GObjectPtr<GdkPixbufLoader>;
 
 std::vector<unsigned char> read_file(const char* path) {
   std::ifstream in(path, std::ios::binary);

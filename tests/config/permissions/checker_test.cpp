@@ -31,7 +31,7 @@ struct Case {
 const Case cases[] = {
     {"panel host over https", "tts_speak", "https://panel.kivro.io", "main", Decision::allowed},
     {"panel host, update command", "kivro_update_install", "https://panel.kivro.io", "main", Decision::allowed},
-    {"panel host, built-in query", "plugin:window|title", "https://panel.kivro.io", "main", Decision::allowed},
+    {"panel host, built-in query", "window.title", "https://panel.kivro.io", "main", Decision::allowed},
     {"panel host over plain http", "tts_speak", "http://panel.kivro.io", "main", Decision::refused},
     {"one label under the domain", "tts_stop", "https://x.kivro.io", "main", Decision::allowed},
     {"two labels under the domain", "tts_stop", "https://a.b.kivro.io", "main", Decision::allowed},
@@ -62,10 +62,10 @@ const Case cases[] = {
     {"command in capitals", "TTS_STOP", "https://panel.kivro.io", "main", Decision::unknown_command},
     {"command with a trailing blank", "tts_stop ", "https://panel.kivro.io", "main", Decision::unknown_command},
     {"empty command", "", "https://panel.kivro.io", "main", Decision::unknown_command},
-    {"retitle a window", "plugin:window|set_title", "https://panel.kivro.io", "main", Decision::unknown_command},
-    {"resize a window", "plugin:window|set_size", "https://panel.kivro.io", "main", Decision::unknown_command},
-    {"move a window", "plugin:window|set_position", "https://panel.kivro.io", "main", Decision::unknown_command},
-    {"close a window", "plugin:window|close", "https://panel.kivro.io", "main", Decision::unknown_command},
+    {"retitle a window", "window.set_title", "https://panel.kivro.io", "main", Decision::unknown_command},
+    {"resize a window", "window.set_size", "https://panel.kivro.io", "main", Decision::unknown_command},
+    {"move a window", "window.set_position", "https://panel.kivro.io", "main", Decision::unknown_command},
+    {"close a window", "window.close", "https://panel.kivro.io", "main", Decision::unknown_command},
 };
 
 TEST(PermissionChecker, DecidesEachCaller) {

@@ -9,19 +9,19 @@ namespace {
 CommandArgs args_of(std::string_view message) {
     auto parsed = CommandArgs::parse_call(message);
     EXPECT_TRUE(parsed.ok()) << message;
-    return std::move(parsed.value().second);
+    return std::move(parsed).value();
 }
 
 TEST(CommandArgs, ParsesTheCallNameWithArgsOrBytes) {
     auto call = CommandArgs::parse_call(R"({"cmd":"tts_speak","args":{"text":"hi"}})");
     ASSERT_TRUE(call.ok());
-    EXPECT_EQ(call.value().first, "tts_speak");
-    EXPECT_FALSE(call.value().second.is_bytes());
+    EXPECT_EQ(call.value().command(), "tts_speak");
+    EXPECT_FALSE(call.value().is_bytes());
 
     auto bytes = CommandArgs::parse_call(R"({"cmd":"x","bytes":"AAEC/w=="})");
     ASSERT_TRUE(bytes.ok());
-    EXPECT_TRUE(bytes.value().second.is_bytes());
-    EXPECT_EQ(bytes.value().second.bytes(), (std::vector<std::uint8_t>{0, 1, 2, 255}));
+    EXPECT_TRUE(bytes.value().is_bytes());
+    EXPECT_EQ(bytes.value().bytes(), (std::vector<std::uint8_t>{0, 1, 2, 255}));
 
     for (const char* bad : {"", "[]", "{}", R"({"cmd":5})", R"({"cmd":"x","bytes":"A"})", "{\"cmd\":\"x\""}) {
         EXPECT_FALSE(CommandArgs::parse_call(bad).ok()) << bad;
@@ -47,24 +47,24 @@ TEST(CommandArgs, RequiredStringErrors) {
          "call used a bytes payload"},
     };
     for (const auto& c : cases) {
-        auto text = args_of(c.message).required_string("tts_speak", "text");
+        auto text = args_of(c.message).required_string("text");
         ASSERT_FALSE(text.ok()) << c.message;
         EXPECT_EQ(text.error(), c.error);
     }
-    EXPECT_EQ(args_of(R"({"cmd":"c","args":{"text":"a\u00e9\ud83d\ude00"}})").required_string("c", "text").value(),
+    EXPECT_EQ(args_of(R"({"cmd":"c","args":{"text":"a\u00e9\ud83d\ude00"}})").required_string("text").value(),
               "a\xC3\xA9\xF0\x9F\x98\x80");
 }
 
 TEST(CommandArgs, OptionalValuesTreatAbsentAndNullAlike) {
     auto args = args_of(R"({"cmd":"c","args":{"lang":null,"rate":null,"extra":[1,2]}})");
-    EXPECT_FALSE(args.optional_string("c", "lang").value().has_value());
-    EXPECT_FALSE(args.optional_string("c", "missing").value().has_value());
-    EXPECT_FALSE(args.optional_number("c", "rate").value().has_value());
+    EXPECT_FALSE(args.optional_string("lang").value().has_value());
+    EXPECT_FALSE(args.optional_string("missing").value().has_value());
+    EXPECT_FALSE(args.optional_number("rate").value().has_value());
 
-    auto rate = args_of(R"({"cmd":"c","args":{"rate":"1.5"}})").optional_number("c", "rate");
+    auto rate = args_of(R"({"cmd":"c","args":{"rate":"1.5"}})").optional_number("rate");
     ASSERT_FALSE(rate.ok());
     EXPECT_EQ(rate.error(), "invalid args `rate` for command `c`: invalid type: string \"1.5\", expected a number");
-    EXPECT_EQ(*args_of(R"({"cmd":"c","args":{"rate":2}})").optional_number("c", "rate").value(), 2.0);
+    EXPECT_EQ(*args_of(R"({"cmd":"c","args":{"rate":2}})").optional_number("rate").value(), 2.0);
 }
 
 TEST(CommandArgs, TotalIsANonNegativeIntegerLiteral) {
@@ -85,8 +85,8 @@ TEST(CommandArgs, TotalIsANonNegativeIntegerLiteral) {
         {"true", std::nullopt},
     };
     for (const auto& c : cases) {
-        const std::string message = std::string(R"({"cmd":"b","args":{"total":)") + c.total + "}}";
-        auto total = args_of(message).optional_unsigned("kivro_update_begin", "total");
+        const std::string message = std::string(R"({"cmd":"kivro_update_begin","args":{"total":)") + c.total + "}}";
+        auto total = args_of(message).optional_unsigned("total");
         if (std::string_view(c.total) == "null") {
             ASSERT_TRUE(total.ok());
             EXPECT_FALSE(total.value().has_value());
@@ -99,9 +99,9 @@ TEST(CommandArgs, TotalIsANonNegativeIntegerLiteral) {
                 << total.error();
         }
     }
-    EXPECT_EQ(args_of(R"({"cmd":"b","args":{"total":-1}})").optional_unsigned("b", "total").error(),
+    EXPECT_EQ(args_of(R"({"cmd":"b","args":{"total":-1}})").optional_unsigned("total").error(),
               "invalid args `total` for command `b`: invalid value: integer `-1`, expected a non-negative integer");
-    EXPECT_EQ(args_of(R"({"cmd":"b","args":{"total":1.5}})").optional_unsigned("b", "total").error(),
+    EXPECT_EQ(args_of(R"({"cmd":"b","args":{"total":1.5}})").optional_unsigned("total").error(),
               "invalid args `total` for command `b`: invalid type: floating point `1.5`, expected a non-negative "
               "integer");
 }
@@ -109,7 +109,7 @@ TEST(CommandArgs, TotalIsANonNegativeIntegerLiteral) {
 TEST(CommandArgs, MegabyteStringsComeThroughWhole) {
     const std::string data(1 << 20, 'Q');
     auto args = args_of(R"({"cmd":"c","args":{"data":")" + data + "\"}}");
-    EXPECT_EQ(args.required_string("c", "data").value(), data);
+    EXPECT_EQ(args.required_string("data").value(), data);
 }
 
 }  // namespace

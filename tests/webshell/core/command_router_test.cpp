@@ -44,10 +44,9 @@ class RouterTest : public ::testing::Test {
 };
 
 TEST_F(RouterTest, RefusedCallsRunNoCode) {
-    router.set_handler([this](Invoke& call) {
+    router.add("tts_speak", [this](const Invoke&) -> Result<std::uint64_t> {
         ++handler_runs;
-        call.resolve_json("1");
-        return true;
+        return 1;
     });
     const Answer refused = call(R"({"cmd":"tts_speak","args":{}})", "https://evilkivro.io");
     EXPECT_FALSE(refused.ok);
@@ -60,7 +59,7 @@ TEST_F(RouterTest, RefusedCallsRunNoCode) {
 }
 
 TEST_F(RouterTest, UnhandledNamesGetTheNotFoundText) {
-    router.set_handler([](Invoke&) { return false; });
+    router.add("tts_stop", [](const Invoke&) -> Result<void> { return {}; });
     const Answer answer = call(R"({"cmd":"TTS_STOP","args":{}})");
     EXPECT_FALSE(answer.ok);
     EXPECT_EQ(answer.json, "\"Command TTS_STOP not found\"");
@@ -68,11 +67,11 @@ TEST_F(RouterTest, UnhandledNamesGetTheNotFoundText) {
 }
 
 TEST_F(RouterTest, EveryCallIsAnsweredExactlyOnce) {
-    router.add_builtin("twice", [](Invoke& call) {
+    router.add_raw("twice", [](Invoke& call) {
         call.resolve_json("1");
         call.reject("again");
     });
-    router.add_builtin("never", [](Invoke&) {});
+    router.add_raw("never", [](Invoke&) {});
     const Answer twice = call(R"({"cmd":"twice"})");
     EXPECT_EQ(twice.count, 1);
     EXPECT_TRUE(twice.ok);
@@ -87,9 +86,9 @@ TEST_F(RouterTest, EveryCallIsAnsweredExactlyOnce) {
 }
 
 TEST_F(RouterTest, CallsAboveTheSizeLimitAreRefusedUnread) {
-    router.add_builtin("big", [this](Invoke& call) {
+    router.add("big", [this](const Invoke&) -> Result<std::uint64_t> {
         ++handler_runs;
-        call.resolve_json("1");
+        return 1;
     });
     // A well-formed call of exactly `size` bytes.
     auto call_of_size = [](std::size_t size) {

@@ -35,7 +35,7 @@ class PathCommandsTest : public ::testing::TestWithParam<Case> {
 
 TEST_P(PathCommandsTest, Answers) {
     const Case& c = GetParam();
-    const Answer answer = open.call(std::string("plugin:path|") + c.cmd, c.args);
+    const Answer answer = open.call(std::string("path.") + c.cmd, c.args);
     EXPECT_EQ(answer.ok, c.ok) << c.cmd << " " << c.args << " -> " << answer.json;
     EXPECT_EQ(answer.json, c.json) << c.cmd << " " << c.args;
 }
@@ -94,24 +94,24 @@ INSTANTIATE_TEST_SUITE_P(Directories, PathCommandsTest, ::testing::Values(
 
 INSTANTIATE_TEST_SUITE_P(BadArguments, PathCommandsTest, ::testing::Values(
     Case{"normalize", "{}", false,
-         R"("invalid args `path` for command `plugin:path|normalize`: command plugin:path|normalize missing required key path")"},
+         R"("invalid args `path` for command `path.normalize`: command path.normalize missing required key path")"},
     Case{"basename", R"({"path":7})", false,
-         R"("invalid args `path` for command `plugin:path|basename`: invalid type: integer `7`, expected a string")"},
+         R"("invalid args `path` for command `path.basename`: invalid type: integer `7`, expected a string")"},
     Case{"basename", R"({"path":"a","ext":false})", false,
-         R"("invalid args `ext` for command `plugin:path|basename`: invalid type: boolean `false`, expected a string")"},
+         R"("invalid args `ext` for command `path.basename`: invalid type: boolean `false`, expected a string")"},
     Case{"join", R"({"paths":"a/b"})", false,
-         R"("invalid args `paths` for command `plugin:path|join`: invalid type: string \"a/b\", expected a sequence of strings")"},
+         R"("invalid args `paths` for command `path.join`: invalid type: string \"a/b\", expected a sequence of strings")"},
     Case{"join", R"({"paths":["a",1]})", false,
-         R"("invalid args `paths` for command `plugin:path|join`: invalid type: integer `1`, expected a string")"},
+         R"("invalid args `paths` for command `path.join`: invalid type: integer `1`, expected a string")"},
     Case{"resolve", R"({"path":"a","base":{}})", false,
-         R"("invalid args `base` for command `plugin:path|resolve`: invalid type: a map, expected a string")"},
+         R"("invalid args `base` for command `path.resolve`: invalid type: a map, expected a string")"},
     Case{"resolve_directory", R"({"directory":null})", false,
-         R"("invalid args `directory` for command `plugin:path|resolve_directory`: invalid type: null, expected a string")"}));
+         R"("invalid args `directory` for command `path.resolve_directory`: invalid type: null, expected a string")"}));
 
 TEST(PathCommandsWithoutResolver, EveryDirectoryIsUnavailable) {
     testing::OpenRouter open;
     register_path_commands(open.router, nullptr, "io.kivro.desktop.videoedit");
-    const Answer answer = open.call("plugin:path|resolve_directory", R"({"directory":"app_data"})");
+    const Answer answer = open.call("path.resolve_directory", R"({"directory":"app_data"})");
     EXPECT_FALSE(answer.ok);
     EXPECT_EQ(answer.json, R"("directory app_data is not available")");
 }

@@ -69,19 +69,19 @@ class ImageCommandsTest : public ::testing::Test {
 };
 
 TEST_F(ImageCommandsTest, NewImageReadsBackAndCloses) {
-    const Answer made = call("plugin:image|new", R"({"rgba":[1,2,3,4,5,6,7,8],"width":2,"height":1})");
+    const Answer made = call("image.new", R"({"rgba":[1,2,3,4,5,6,7,8],"width":2,"height":1})");
     ASSERT_TRUE(made.ok) << made.json;
     EXPECT_EQ(made.json, "1");
-    EXPECT_EQ(call("plugin:image|size", R"({"rid":1})").json, R"({"width":2,"height":1})");
-    EXPECT_EQ(call("plugin:image|rgba", R"({"rid":1})").json, "[1,2,3,4,5,6,7,8]");
+    EXPECT_EQ(call("image.size", R"({"rid":1})").json, R"({"width":2,"height":1})");
+    EXPECT_EQ(call("image.rgba", R"({"rid":1})").json, "[1,2,3,4,5,6,7,8]");
 
     // Another view cannot see it.
-    const Answer foreign = call("plugin:image|rgba", R"({"rid":1})", "other");
+    const Answer foreign = call("image.rgba", R"({"rid":1})", "other");
     EXPECT_FALSE(foreign.ok);
     EXPECT_EQ(foreign.json, R"("resource 1 does not exist")");
 
-    EXPECT_TRUE(call("plugin:resources|close", R"({"rid":1})").ok);
-    for (const char* cmd : {"plugin:image|size", "plugin:resources|close"}) {
+    EXPECT_TRUE(call("resources.close", R"({"rid":1})").ok);
+    for (const char* cmd : {"image.size", "resources.close"}) {
         const Answer gone = call(cmd, R"({"rid":1})");
         EXPECT_FALSE(gone.ok) << cmd;
         EXPECT_EQ(gone.json, R"("resource 1 does not exist")") << cmd;
@@ -101,38 +101,38 @@ TEST_F(ImageCommandsTest, RefusesWhatDoesNotAddUp) {
         // Sizes whose product would wrap around in 64 bits.
         {R"({"rgba":[],"width":4294967296,"height":4294967296})", R"("image of 4294967296x4294967296 is too large")"},
         {R"({"rgba":[256],"width":1,"height":1})",
-         R"("invalid args `rgba` for command `plugin:image|new`: invalid type: integer `256`, expected a byte")"},
+         R"("invalid args `rgba` for command `image.new`: invalid type: integer `256`, expected a byte")"},
         {R"({"rgba":[1,2,3,4],"width":-1,"height":1})",
-         R"("invalid args `width` for command `plugin:image|new`: invalid value: integer `-1`, expected a non-negative integer")"},
+         R"("invalid args `width` for command `image.new`: invalid value: integer `-1`, expected a non-negative integer")"},
         {R"({"rgba":[1,2,3,4],"width":1})",
-         R"("invalid args `height` for command `plugin:image|new`: command plugin:image|new missing required key height")"},
+         R"("invalid args `height` for command `image.new`: command image.new missing required key height")"},
     };
     for (const auto& c : cases) {
-        const Answer answer = call("plugin:image|new", c.args);
+        const Answer answer = call("image.new", c.args);
         EXPECT_FALSE(answer.ok) << c.args;
         EXPECT_EQ(answer.json, c.error) << c.args;
     }
     EXPECT_EQ(resources.size("main"), 0u);
 
-    const Answer no_rid = call("plugin:image|size", R"({"rid":"1"})");
+    const Answer no_rid = call("image.size", R"({"rid":"1"})");
     EXPECT_EQ(no_rid.json,
-              R"("invalid args `rid` for command `plugin:image|size`: invalid type: string \"1\", expected a non-negative integer")");
-    EXPECT_EQ(call("plugin:resources|close", R"({"rid":4294967297})").json, R"("resource 4294967297 does not exist")");
+              R"("invalid args `rid` for command `image.size`: invalid type: string \"1\", expected a non-negative integer")");
+    EXPECT_EQ(call("resources.close", R"({"rid":4294967297})").json, R"("resource 4294967297 does not exist")");
 }
 
 TEST_F(ImageCommandsTest, FromBytesGoesThroughTheDecoder) {
-    const Answer made = call("plugin:image|from_bytes", R"({"bytes":[80,1,2]})");
+    const Answer made = call("image.from_bytes", R"({"bytes":[80,1,2]})");
     ASSERT_TRUE(made.ok) << made.json;
     EXPECT_EQ(decoded_bytes, 3u);
-    EXPECT_EQ(call("plugin:image|rgba", made.json.empty() ? "{}" : R"({"rid":)" + made.json + "}").json, "[9,8,7,6]");
+    EXPECT_EQ(call("image.rgba", made.json.empty() ? "{}" : R"({"rid":)" + made.json + "}").json, "[9,8,7,6]");
 
-    const Answer bad = call("plugin:image|from_bytes", R"({"bytes":[1]})");
+    const Answer bad = call("image.from_bytes", R"({"bytes":[1]})");
     EXPECT_FALSE(bad.ok);
     EXPECT_EQ(bad.json, R"("unsupported image format: PNG or JPEG expected")");
     EXPECT_EQ(resources.size("main"), 1u);
 
     // Without a loader the command says so instead of pretending.
-    const Answer no_loader = call("plugin:image|from_path", R"({"path":"/x.png"})");
+    const Answer no_loader = call("image.from_path", R"({"path":"/x.png"})");
     EXPECT_FALSE(no_loader.ok);
     EXPECT_EQ(no_loader.json, R"("images cannot be loaded here")");
 }

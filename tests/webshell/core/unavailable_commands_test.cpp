@@ -11,13 +11,13 @@ namespace {
 TEST(UnavailableCommands, AnswerNotAvailableYet) {
     testing::OpenRouter open;
     register_unavailable_commands(open.router);
-    for (const char* cmd : {"plugin:menu|new", "plugin:menu|set_as_window_menu", "plugin:tray|new",
-                            "plugin:tray|set_attention"}) {
+    for (const char* cmd : {"menu.new", "menu.set_as_window_menu", "tray.new",
+                            "tray.set_attention"}) {
         const auto answer = open.call(cmd, R"({"id":"x","items":[1]})");
         EXPECT_FALSE(answer.ok) << cmd;
         EXPECT_EQ(answer.json, "\"command " + std::string(cmd) + " is not available yet\"");
     }
-    EXPECT_EQ(open.call("plugin:menu|tray", "{}").json, "\"Command plugin:menu|tray not found\"");
+    EXPECT_EQ(open.call("menu.tray", "{}").json, "\"Command menu.tray not found\"");
 }
 
 }  // namespace

@@ -38,19 +38,18 @@ struct RawEntry {
 
 class SectorReader {
   public:
-    SectorReader(const FileReader& file, std::uint64_t file_size, std::uint32_t sector_size)
+    SectorReader(const ByteSource& file, std::uint64_t file_size, std::uint32_t sector_size)
         : file_(file), sector_size_(sector_size), sector_count_((file_size / sector_size) - 1) {}
 
     std::uint64_t sector_count() const { return sector_count_; }
 
     webshell::Result<void> read(std::uint32_t sector, std::uint8_t* out) const {
         if (sector >= sector_count_) return malformed();
-        return file_.read_exact((static_cast<std::uint64_t>(sector) + 1) * sector_size_,
-                                std::span(out, sector_size_));
+        return file_.read((static_cast<std::uint64_t>(sector) + 1) * sector_size_, out, sector_size_);
     }
 
   private:
-    const FileReader& file_;
+    const ByteSource& file_;
     std::uint32_t sector_size_;
     std::uint64_t sector_count_;
 };
@@ -67,13 +66,11 @@ bool is_signature_ex_stream_name(const std::vector<std::uint8_t>& name) {
     return name == kName;
 }
 
-webshell::Result<CompoundDirectory> CompoundDirectory::read(const FileReader& file) {
-    auto size_result = file.size();
-    if (!size_result) return std::move(size_result).take_error();
-    const std::uint64_t size = size_result.value();
+webshell::Result<CompoundDirectory> CompoundDirectory::read(const ByteSource& file) {
+    const std::uint64_t size = file.size();
 
     std::array<std::uint8_t, 512> header{};
-    if (size < header.size() || !file.read_exact(0, header)) return malformed();
+    if (size < header.size() || !file.read(0, header.data(), header.size())) return malformed();
     if (!std::equal(kMagic.begin(), kMagic.end(), header.begin())) return malformed();
     const std::uint16_t major = load_u16(&header[0x1a]);
     const std::uint16_t shift = load_u16(&header[0x1e]);
@@ -194,7 +191,7 @@ webshell::Result<CompoundDirectory> CompoundDirectory::read(const FileReader& fi
 webshell::Result<std::vector<std::uint8_t>> CompoundDirectory::metadata_digest(const EVP_MD* md) const {
     auto started = start_digest(md);
     if (!started) return std::move(started).take_error();
-    const MdCtxPtr ctx = std::move(started).value();
+    const webshell::MdCtxPtr ctx = std::move(started).value();
     bool ok = EVP_DigestUpdate(ctx.get(), root().class_id.data(), 16) == 1 &&
               EVP_DigestUpdate(ctx.get(), root().state_bits.data(), 4) == 1;
 

@@ -9,7 +9,7 @@
 
 #include <openssl/evp.h>
 
-#include "update/signature/authenticode/file_reader.h"
+#include "update/signature/byte_source.h"
 #include "webshell/core/result.h"
 
 namespace kivro::signature::authenticode {
@@ -28,7 +28,7 @@ class CompoundDirectory {
   public:
     // Reads and checks the header, the allocation table and the directory:
     // every entry reached at most once, no duplicate names in a storage.
-    static webshell::Result<CompoundDirectory> read(const FileReader& file);
+    static webshell::Result<CompoundDirectory> read(const ByteSource& file);
 
     const std::vector<CompoundEntry>& entries() const { return entries_; }
     const CompoundEntry& root() const { return entries_[0]; }

@@ -5,15 +5,20 @@
 #include <cstdint>
 #include <vector>
 
-#include "update/signature/authenticode/openssl_handles.h"
+#include "handles/openssl_handles.h"
+#include "update/signature/byte_source.h"
 #include "webshell/core/result.h"
 
 namespace kivro::signature::authenticode {
 
-webshell::Result<MdCtxPtr> start_digest(const EVP_MD* md);
+webshell::Result<webshell::MdCtxPtr> start_digest(const EVP_MD* md);
 
 // The digest's bytes; fails unless it has exactly the algorithm's size.
 webshell::Result<std::vector<std::uint8_t>> finish_digest(EVP_MD_CTX* ctx, const EVP_MD* md);
+
+// Feeds `length` bytes of `file` from `offset` into a running digest.
+webshell::Result<void> digest_range(EVP_MD_CTX* ctx, const ByteSource& file, std::uint64_t offset,
+                                    std::uint64_t length);
 
 // The error of a digest that could not be fed.
 webshell::Error digest_failed();

@@ -90,10 +90,10 @@ void kivro_fd_input_class_init(KivroFdInputClass* klass) {
 
 namespace kivro::signature::authenticode {
 
-GObjectPtr<GsfInput> make_fd_input(int fd) {
+webshell::GObjectPtr<GsfInput> make_fd_input(int fd) {
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
-    return GObjectPtr<GsfInput>(GSF_INPUT(new_fd_input(fd, static_cast<gsf_off_t>(st.st_size))));
+    return webshell::GObjectPtr<GsfInput>(GSF_INPUT(new_fd_input(fd, static_cast<gsf_off_t>(st.st_size))));
 }
 
 }  // namespace kivro::signature::authenticode

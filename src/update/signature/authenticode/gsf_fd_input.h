@@ -4,12 +4,12 @@
 
 #include <gsf/gsf-input.h>
 
-#include "update/signature/authenticode/gobject_handles.h"
+#include "handles/glib_handles.h"
 
 namespace kivro::signature::authenticode {
 
 // The descriptor must stay open while the input or any input made from it
 // lives. Nothing if the file's size cannot be read.
-GObjectPtr<GsfInput> make_fd_input(int fd);
+webshell::GObjectPtr<GsfInput> make_fd_input(int fd);
 
 }  // namespace kivro::signature::authenticode

@@ -10,7 +10,7 @@
 
 #include "update/signature/authenticode/digest.h"
 #include "update/signature/authenticode/gsf_fd_input.h"
-#include "update/signature/authenticode/openssl_handles.h"
+#include "handles/openssl_handles.h"
 
 namespace kivro::signature::authenticode {
 namespace {
@@ -25,7 +25,7 @@ std::optional<std::string> utf8_name(const std::vector<std::uint8_t>& utf16le) {
         units[i] = static_cast<gunichar2>(utf16le[2 * i] | utf16le[2 * i + 1] << 8);
     }
     glong written = 0;
-    GCharPtr text(g_utf16_to_utf8(units.data(), static_cast<glong>(units.size()), nullptr, &written, nullptr));
+    webshell::GCharPtr text(g_utf16_to_utf8(units.data(), static_cast<glong>(units.size()), nullptr, &written, nullptr));
     if (!text) return std::nullopt;
     return std::string(text.get(), static_cast<std::size_t>(written));
 }
@@ -55,7 +55,7 @@ webshell::Result<void> check_agreement(GsfInfile* storage, const CompoundDirecto
         if (!name) return malformed();
         const auto found = children->find(*name);
         if (found == children->end()) return malformed();
-        GObjectPtr<GsfInput> input(gsf_infile_child_by_index(storage, found->second));
+        webshell::GObjectPtr<GsfInput> input(gsf_infile_child_by_index(storage, found->second));
         if (!input || is_storage(input.get()) != child.storage) return malformed();
         if (child.storage) {
             if (auto r = check_agreement(GSF_INFILE(input.get()), directory, child, depth + 1); !r) return r;
@@ -94,7 +94,7 @@ webshell::Result<void> digest_storage(EVP_MD_CTX* md, GsfInfile* storage, const 
         if (at_root && (is_signature_stream_name(child.name) || is_signature_ex_stream_name(child.name))) continue;
         const auto name = utf8_name(child.name);
         if (!name || !children->contains(*name)) return malformed();
-        GObjectPtr<GsfInput> input(gsf_infile_child_by_index(storage, children->at(*name)));
+        webshell::GObjectPtr<GsfInput> input(gsf_infile_child_by_index(storage, children->at(*name)));
         if (!input) return malformed();
         auto r = child.storage ? digest_storage(md, GSF_INFILE(input.get()), directory, child, false)
                                : digest_stream(md, input.get());
@@ -109,13 +109,15 @@ webshell::Result<void> digest_storage(EVP_MD_CTX* md, GsfInfile* storage, const 
 }  // namespace
 
 webshell::Result<MsiPackage> MsiPackage::open(int fd) {
-    auto directory = CompoundDirectory::read(FileReader(fd));
+    auto file = FdSource::open(fd);
+    if (!file) return webshell::error("unreadable file");
+    auto directory = CompoundDirectory::read(file.value());
     if (!directory) return std::move(directory).take_error();
-    GObjectPtr<GsfInput> input = make_fd_input(fd);
+    webshell::GObjectPtr<GsfInput> input = make_fd_input(fd);
     if (!input) return webshell::error("unreadable file");
     GError* raw_error = nullptr;
-    GObjectPtr<GsfInfile> root(gsf_infile_msole_new(input.get(), &raw_error));
-    GErrorPtr error(raw_error);
+    webshell::GObjectPtr<GsfInfile> root(gsf_infile_msole_new(input.get(), &raw_error));
+    webshell::GErrorPtr error(raw_error);
     if (!root) return malformed();
     if (auto r = check_agreement(root.get(), directory.value(), directory.value().root(), 0); !r) {
         return std::move(r).take_error();
@@ -124,14 +126,14 @@ webshell::Result<MsiPackage> MsiPackage::open(int fd) {
 }
 
 webshell::Result<std::vector<std::uint8_t>> MsiPackage::signature() const {
-    GObjectPtr<GsfInput> stream(gsf_infile_child_by_name(root_.get(), "\x05" "DigitalSignature"));
+    webshell::GObjectPtr<GsfInput> stream(gsf_infile_child_by_name(root_.get(), "\x05" "DigitalSignature"));
     if (!stream) return webshell::error("no signature");
     if (is_storage(stream.get())) return webshell::error("malformed signature");
     return read_stream(stream.get(), kMaxSignatureStreamSize);
 }
 
 webshell::Result<std::optional<std::vector<std::uint8_t>>> MsiPackage::signature_ex() const {
-    GObjectPtr<GsfInput> stream(gsf_infile_child_by_name(root_.get(), "\x05" "MsiDigitalSignatureEx"));
+    webshell::GObjectPtr<GsfInput> stream(gsf_infile_child_by_name(root_.get(), "\x05" "MsiDigitalSignatureEx"));
     if (!stream) return std::optional<std::vector<std::uint8_t>>();
     if (is_storage(stream.get())) return webshell::error("malformed signature");
     auto bytes = read_stream(stream.get(), 1024);
@@ -143,7 +145,7 @@ webshell::Result<std::vector<std::uint8_t>> MsiPackage::content_digest(
     const EVP_MD* md, const std::optional<std::vector<std::uint8_t>>& signature_ex) const {
     auto started = start_digest(md);
     if (!started) return std::move(started).take_error();
-    const MdCtxPtr ctx = std::move(started).value();
+    const webshell::MdCtxPtr ctx = std::move(started).value();
     if (signature_ex && EVP_DigestUpdate(ctx.get(), signature_ex->data(), signature_ex->size()) != 1) {
         return digest_failed();
     }

@@ -8,7 +8,7 @@
 #include <openssl/evp.h>
 
 #include "update/signature/authenticode/compound_directory.h"
-#include "update/signature/authenticode/gobject_handles.h"
+#include "handles/glib_handles.h"
 #include "webshell/core/result.h"
 
 typedef struct _GsfInfile GsfInfile;
@@ -34,10 +34,10 @@ class MsiPackage {
         const EVP_MD* md, const std::optional<std::vector<std::uint8_t>>& signature_ex) const;
 
   private:
-    MsiPackage(GObjectPtr<GsfInfile> root, CompoundDirectory directory)
+    MsiPackage(webshell::GObjectPtr<GsfInfile> root, CompoundDirectory directory)
         : root_(std::move(root)), directory_(std::move(directory)) {}
 
-    GObjectPtr<GsfInfile> root_;
+    webshell::GObjectPtr<GsfInfile> root_;
     CompoundDirectory directory_;
 };
 

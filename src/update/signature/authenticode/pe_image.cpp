@@ -4,7 +4,7 @@
 
 #include "update/signature/authenticode/der_reader.h"
 #include "update/signature/authenticode/digest.h"
-#include "update/signature/authenticode/openssl_handles.h"
+#include "handles/openssl_handles.h"
 
 namespace kivro::signature::authenticode {
 namespace {
@@ -24,19 +24,17 @@ std::uint64_t round_up_8(std::uint64_t n) { return (n + 7) & ~std::uint64_t{7}; 
 
 }  // namespace
 
-webshell::Result<PeSignatureLayout> read_pe_signature(const FileReader& file) {
-    auto size_result = file.size();
-    if (!size_result) return std::move(size_result).take_error();
-    const std::uint64_t size = size_result.value();
+webshell::Result<PeSignatureLayout> read_pe_signature(const ByteSource& file) {
+    const std::uint64_t size = file.size();
 
     std::array<std::uint8_t, 64> dos{};
-    if (size < dos.size() || !file.read_exact(0, dos)) return malformed_file();
+    if (size < dos.size() || !file.read(0, dos.data(), dos.size())) return malformed_file();
     if (dos[0] != 'M' || dos[1] != 'Z') return malformed_file();
     const std::uint64_t pe = load_u32(&dos[0x3c]);
 
     // Signature, COFF header and the optional header up to its data directory.
     std::array<std::uint8_t, 24 + 112 + 8 * 5> headers{};
-    if (pe + headers.size() > size || !file.read_exact(pe, headers)) return malformed_file();
+    if (pe + headers.size() > size || !file.read(pe, headers.data(), headers.size())) return malformed_file();
     if (headers[0] != 'P' || headers[1] != 'E' || headers[2] != 0 || headers[3] != 0) return malformed_file();
     const std::uint32_t optional_size = load_u16(&headers[20]);
     const std::uint8_t* optional = &headers[24];
@@ -67,9 +65,8 @@ webshell::Result<PeSignatureLayout> read_pe_signature(const FileReader& file) {
     if (table + table_size != size) return webshell::error("data after signature");
     layout.cert_table_offset = table;
 
-    auto blob = file.read_vector(table, static_cast<std::size_t>(table_size));
-    if (!blob) return std::move(blob).take_error();
-    const std::vector<std::uint8_t>& bytes = blob.value();
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(table_size));
+    if (!file.read(table, bytes.data(), bytes.size())) return webshell::error("unreadable file");
     const std::uint32_t length = load_u32(&bytes[0]);
     if (load_u16(&bytes[4]) != kWinCertRevision2 || load_u16(&bytes[6]) != kWinCertTypePkcsSignedData ||
         length < kWinCertHeaderSize || length > table_size) {
@@ -93,18 +90,18 @@ webshell::Result<PeSignatureLayout> read_pe_signature(const FileReader& file) {
     return layout;
 }
 
-webshell::Result<std::vector<std::uint8_t>> pe_image_digest(const FileReader& file, const PeSignatureLayout& layout,
+webshell::Result<std::vector<std::uint8_t>> pe_image_digest(const ByteSource& file, const PeSignatureLayout& layout,
                                                             const EVP_MD* md) {
     auto started = start_digest(md);
     if (!started) return std::move(started).take_error();
-    const MdCtxPtr ctx = std::move(started).value();
+    const webshell::MdCtxPtr ctx = std::move(started).value();
     const std::uint64_t checksum_end = layout.checksum_offset + 4;
     const std::uint64_t cert_dir_end = layout.cert_dir_offset + 8;
-    if (auto r = file.digest_range(ctx.get(), 0, layout.checksum_offset); !r) return std::move(r).take_error();
-    if (auto r = file.digest_range(ctx.get(), checksum_end, layout.cert_dir_offset - checksum_end); !r) {
+    if (auto r = digest_range(ctx.get(), file, 0, layout.checksum_offset); !r) return std::move(r).take_error();
+    if (auto r = digest_range(ctx.get(), file, checksum_end, layout.cert_dir_offset - checksum_end); !r) {
         return std::move(r).take_error();
     }
-    if (auto r = file.digest_range(ctx.get(), cert_dir_end, layout.cert_table_offset - cert_dir_end); !r) {
+    if (auto r = digest_range(ctx.get(), file, cert_dir_end, layout.cert_table_offset - cert_dir_end); !r) {
         return std::move(r).take_error();
     }
     return finish_digest(ctx.get(), md);

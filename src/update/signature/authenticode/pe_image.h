@@ -8,7 +8,7 @@
 
 #include <openssl/evp.h>
 
-#include "update/signature/authenticode/file_reader.h"
+#include "update/signature/byte_source.h"
 #include "webshell/core/result.h"
 
 namespace kivro::signature::authenticode {
@@ -23,11 +23,11 @@ struct PeSignatureLayout {
 // Reads the headers and the certificate table. The table must be the last
 // thing in the file and hold exactly one PKCS#7 certificate, padded to 8
 // bytes with zeros and nothing else.
-webshell::Result<PeSignatureLayout> read_pe_signature(const FileReader& file);
+webshell::Result<PeSignatureLayout> read_pe_signature(const ByteSource& file);
 
 // The image digest: the whole file except the checksum, the certificate-table
 // entry and the certificate table.
-webshell::Result<std::vector<std::uint8_t>> pe_image_digest(const FileReader& file, const PeSignatureLayout& layout,
+webshell::Result<std::vector<std::uint8_t>> pe_image_digest(const ByteSource& file, const PeSignatureLayout& layout,
                                                             const EVP_MD* md);
 
 }  // namespace kivro::signature::authenticode

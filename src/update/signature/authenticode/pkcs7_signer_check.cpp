@@ -10,7 +10,7 @@
 #include <openssl/pem.h>
 
 #include "update/signature/authenticode/der_reader.h"
-#include "update/signature/authenticode/openssl_handles.h"
+#include "handles/openssl_handles.h"
 
 namespace kivro::signature::authenticode {
 namespace {
@@ -38,14 +38,14 @@ std::string object_text(const ASN1_OBJECT* object) {
 }
 
 // The pinned certificates, every one of every PEM text.
-webshell::Result<X509StorePtr> store_of(const std::vector<std::string>& pems) {
-    X509StorePtr store(X509_STORE_new());
+webshell::Result<webshell::X509StorePtr> store_of(const std::vector<std::string>& pems) {
+    webshell::X509StorePtr store(X509_STORE_new());
     if (!store) return webshell::error("out of memory");
     int count = 0;
     for (const auto& pem : pems) {
-        BioPtr bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
+        webshell::BioPtr bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
         if (!bio) return webshell::error("out of memory");
-        while (X509Ptr cert{PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr)}) {
+        while (webshell::X509Ptr cert{PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr)}) {
             if (X509_STORE_add_cert(store.get(), cert.get()) != 1) return webshell::error("bad pinned root");
             ++count;
         }
@@ -58,7 +58,7 @@ webshell::Result<X509StorePtr> store_of(const std::vector<std::string>& pems) {
 // extension is absent or does not parse.
 std::optional<std::vector<std::string>> extended_key_usages(X509* cert) {
     int critical = 0;
-    ExtKeyUsagePtr usages(
+    webshell::ExtKeyUsagePtr usages(
         static_cast<EXTENDED_KEY_USAGE*>(X509_get_ext_d2i(cert, NID_ext_key_usage, &critical, nullptr)));
     if (!usages) return std::nullopt;
     std::vector<std::string> out;
@@ -96,7 +96,7 @@ webshell::Result<void> check_publisher_name(X509* leaf, const std::string& expec
     }
     unsigned char* raw = nullptr;
     const int length = ASN1_STRING_to_UTF8(&raw, X509_NAME_ENTRY_get_data(X509_NAME_get_entry(subject, index)));
-    OpensslBuffer name(raw);
+    webshell::OpensslBuffer name(raw);
     if (length < 0 || expected.empty() || static_cast<std::size_t>(length) != expected.size() ||
         expected.compare(0, expected.size(), reinterpret_cast<const char*>(name.get()),
                          static_cast<std::size_t>(length)) != 0) {
@@ -129,11 +129,11 @@ webshell::Result<std::time_t> verified_timestamp_time(const ASN1_STRING* token_d
     const auto untrusted = [] { return webshell::error("untrusted timestamp"); };
     const unsigned char* p = ASN1_STRING_get0_data(token_der);
     const long length = ASN1_STRING_length(token_der);
-    Pkcs7Ptr token(d2i_PKCS7(nullptr, &p, length));
+    webshell::Pkcs7Ptr token(d2i_PKCS7(nullptr, &p, length));
     if (!token || p != ASN1_STRING_get0_data(token_der) + length || !PKCS7_type_is_signed(token.get())) {
         return malformed();
     }
-    TsTstInfoPtr info(PKCS7_to_TS_TST_INFO(token.get()));
+    webshell::TsTstInfoPtr info(PKCS7_to_TS_TST_INFO(token.get()));
     if (!info) return malformed();
     const X509_ALGOR* imprint_algorithm = TS_MSG_IMPRINT_get_algo(TS_TST_INFO_get_msg_imprint(info.get()));
     const ASN1_OBJECT* imprint_oid = nullptr;
@@ -142,8 +142,8 @@ webshell::Result<std::time_t> verified_timestamp_time(const ASN1_STRING* token_d
 
     auto store = store_of(publisher.timestamp_roots);
     if (!store) return untrusted();
-    TsVerifyCtxPtr ctx(TS_VERIFY_CTX_new());
-    BioPtr data(BIO_new_mem_buf(ASN1_STRING_get0_data(signature_value), ASN1_STRING_length(signature_value)));
+    webshell::TsVerifyCtxPtr ctx(TS_VERIFY_CTX_new());
+    webshell::BioPtr data(BIO_new_mem_buf(ASN1_STRING_get0_data(signature_value), ASN1_STRING_length(signature_value)));
     if (!ctx || !data) return webshell::error("out of memory");
     TS_VERIFY_CTX_set_flags(ctx.get(), TS_VFY_VERSION | TS_VFY_SIGNATURE | TS_VFY_DATA);
     // The context takes ownership of both.
@@ -164,7 +164,7 @@ webshell::Result<void> check_chain(X509* leaf, STACK_OF(X509) * untrusted, const
                                    const std::time_t* at) {
     auto store = store_of(publisher.code_signing_roots);
     if (!store) return webshell::error("untrusted signer");
-    X509StoreCtxPtr ctx(X509_STORE_CTX_new());
+    webshell::X509StoreCtxPtr ctx(X509_STORE_CTX_new());
     if (!ctx || X509_STORE_CTX_init(ctx.get(), store.value().get(), leaf, untrusted) != 1) {
         return webshell::error("out of memory");
     }
@@ -195,7 +195,7 @@ webshell::Result<VerifiedContent> check_signed_data(std::span<const std::uint8_t
     const ErrorQueueReset reset_errors;
     if (der.empty() || der.size() > static_cast<std::size_t>(INT32_MAX)) return malformed();
     const unsigned char* p = der.data();
-    Pkcs7Ptr p7(d2i_PKCS7(nullptr, &p, static_cast<long>(der.size())));
+    webshell::Pkcs7Ptr p7(d2i_PKCS7(nullptr, &p, static_cast<long>(der.size())));
     if (!p7 || p != der.data() + der.size() || !PKCS7_type_is_signed(p7.get())) return malformed();
     PKCS7_SIGNED* signed_data = p7->d.sign;
     if (!signed_data || !signed_data->contents || !signed_data->contents->type) return malformed();
@@ -244,15 +244,15 @@ webshell::Result<VerifiedContent> check_signed_data(std::span<const std::uint8_t
     // would apply e-mail signing rules and trust the system's roots.
     // A buffering filter on top keeps PKCS7_verify from making its own copy of
     // a memory input, which OpenSSL 3.0 leaks when the digest set is unusable.
-    BioPtr memory(BIO_new_mem_buf(element->content.data(), static_cast<int>(element->content.size())));
+    webshell::BioPtr memory(BIO_new_mem_buf(element->content.data(), static_cast<int>(element->content.size())));
     if (!memory) return webshell::error("out of memory");
-    BioPtr signed_bytes(BIO_new(BIO_f_buffer()));
+    webshell::BioPtr signed_bytes(BIO_new(BIO_f_buffer()));
     if (!signed_bytes) return webshell::error("out of memory");
     BIO_push(signed_bytes.get(), memory.release());
     if (PKCS7_verify(p7.get(), nullptr, nullptr, signed_bytes.get(), nullptr, PKCS7_NOVERIFY | PKCS7_BINARY) != 1) {
         return webshell::error("bad signature");
     }
-    X509StackView leaves(PKCS7_get0_signers(p7.get(), nullptr, 0));
+    webshell::X509StackView leaves(PKCS7_get0_signers(p7.get(), nullptr, 0));
     if (!leaves || sk_X509_num(leaves.get()) != 1) return malformed();
     X509* leaf = sk_X509_value(leaves.get(), 0);
 

@@ -2,9 +2,9 @@
 #include <openssl/crypto.h>
 
 #include "update/signature/authenticode.h"
-#include "update/signature/authenticode/file_reader.h"
 #include "update/signature/authenticode/pe_image.h"
 #include "update/signature/authenticode/pkcs7_signer_check.h"
+#include "update/signature/byte_source.h"
 
 namespace kivro::signature {
 
@@ -16,7 +16,9 @@ constexpr const char* kPeImageData = "1.3.6.1.4.1.311.2.1.15";
 
 webshell::Result<void> verify_authenticode_pe(int fd, const PublisherSetting& publisher) {
     if (!publisher.configured) return webshell::error("no publisher configured");
-    const FileReader file(fd);
+    auto opened = FdSource::open(fd);
+    if (!opened) return webshell::error("unreadable file");
+    const FdSource& file = opened.value();
     auto layout = read_pe_signature(file);
     if (!layout) return std::move(layout).take_error();
 

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "webshell/core/json/document.h"
+#include "webshell/core/text/utf8.h"
 
 namespace webshell::json {
 namespace {
@@ -33,25 +34,8 @@ std::uint64_t load_word(const char* p) {
 
 // Length of the valid UTF-8 sequence at `p` (first byte >= 0x80), or 0.
 std::size_t utf8_length(const char* p, const char* end) {
-    const auto b0 = static_cast<unsigned char>(p[0]);
-    const auto avail = static_cast<std::size_t>(end - p);
-    auto cont = [&](std::size_t i) { return i < avail && (static_cast<unsigned char>(p[i]) & 0xC0) == 0x80; };
-    if (b0 >= 0xC2 && b0 <= 0xDF) return cont(1) ? 2 : 0;
-    if (b0 >= 0xE0 && b0 <= 0xEF) {
-        if (!cont(1) || !cont(2)) return 0;
-        const auto b1 = static_cast<unsigned char>(p[1]);
-        if (b0 == 0xE0 && b1 < 0xA0) return 0;   // overlong
-        if (b0 == 0xED && b1 >= 0xA0) return 0;  // a surrogate
-        return 3;
-    }
-    if (b0 >= 0xF0 && b0 <= 0xF4) {
-        if (!cont(1) || !cont(2) || !cont(3)) return 0;
-        const auto b1 = static_cast<unsigned char>(p[1]);
-        if (b0 == 0xF0 && b1 < 0x90) return 0;   // overlong
-        if (b0 == 0xF4 && b1 >= 0x90) return 0;  // above U+10FFFF
-        return 4;
-    }
-    return 0;
+    const text::Utf8Step step = text::next_utf8(std::string_view(p, static_cast<std::size_t>(end - p)));
+    return step.valid ? step.length : 0;
 }
 
 char* put_utf8(char* out, std::uint32_t cp) {

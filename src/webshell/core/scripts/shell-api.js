@@ -1,7 +1,8 @@
 // The shell API object of one document. The backend evaluates this
 // expression in the page's world of every frame before the page's own
 // scripts and calls the function it yields with the frame's native entry:
-//   post(text, answer)  sends one call; answer(ok, json) settles it, once.
+//   post(text, answer)  sends one call (a string, or its UTF-8 bytes in a
+//                       Uint8Array); answer(ok, json) settles it, once.
 // The entry stamps each call with the frame's true origin itself, so nothing
 // the page writes here or anywhere else can change who the shell thinks is
 // calling. The function returns this document's event delivery,
@@ -14,6 +15,11 @@
   var stringify = JSON.stringify;
   var parse = JSON.parse;
   var ceil = Math.ceil;
+  // A large call goes over as UTF-8 bytes encoded here by the engine; the
+  // entry then hands them on with no further conversion.
+  var SHARED_FROM = 262144;
+  var encoder = new TextEncoder();
+  var encode = TextEncoder.prototype.encode;
   var nextId = 1;
   var handlers = new Map(); // handler id -> { event, callback }
 
@@ -39,7 +45,10 @@
       }
       // A character is at least one byte of the text that is sent.
       if (body.length > limit) return reject(TOO_LARGE);
-      post(body, function (ok, text) {
+      var text = body.length >= SHARED_FROM ? encode.call(encoder, body) : body;
+      body = null;
+      if (text.length > limit) return reject(TOO_LARGE);
+      post(text, function (ok, text) {
         var value;
         try { value = parse(text); } catch (err) { value = String(err); ok = false; }
         if (ok) resolve(value); else reject(value);
@@ -59,18 +68,18 @@
   function listenFor(event, callback) {
     var id = nextId++;
     handlers.set(id, { event: String(event), callback: callback });
-    return invoke('plugin:event|listen', { event: String(event), handler: id }).then(function () {
+    return invoke('event.listen', { event: String(event), handler: id }).then(function () {
       return function unlisten() { return unlistenFrom(event, id); };
     }, function (err) { handlers.delete(id); throw err; });
   }
 
   function unlistenFrom(event, id) {
     handlers.delete(id);
-    return invoke('plugin:event|unlisten', { event: String(event), handler: id });
+    return invoke('event.unlisten', { event: String(event), handler: id });
   }
 
   function emit(event, payload) {
-    return invoke('plugin:event|emit', { event: String(event), payload: payload === undefined ? null : payload });
+    return invoke('event.emit', { event: String(event), payload: payload === undefined ? null : payload });
   }
 
   var api = {

@@ -49,6 +49,12 @@ std::string permission(std::string_view origin, std::string_view kind) {
     key += origin;
     return key;
 }
+
+std::string zoom(std::string_view label) {
+    std::string key = "zoom ";
+    key += label;
+    return key;
+}
 }  // namespace state_key
 
 }  // namespace webshell

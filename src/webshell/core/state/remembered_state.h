@@ -48,6 +48,8 @@ class RememberedState {
 namespace state_key {
 // The user's answer about `kind` ("microphone", "notifications", ...) for `origin`.
 std::string permission(std::string_view origin, std::string_view kind);
+// The zoom level the user chose for the window labelled `label`.
+std::string zoom(std::string_view label);
 }  // namespace state_key
 
 }  // namespace webshell

@@ -7,6 +7,7 @@
 
 #include "webshell/core/url/chars.h"
 #include "webshell/core/url/idna.h"
+#include "webshell/core/text/utf8.h"
 #include "webshell/core/url/percent_encode.h"
 #include "webshell/core/url/url.h"
 
@@ -255,7 +256,7 @@ Result<std::string> parse_host(std::string_view input, bool is_opaque) {
     }
     if (is_opaque) return parse_opaque_host(input);
 
-    const std::string domain = repair_utf8(percent_decode(input));
+    const std::string domain = text::repair_utf8(percent_decode(input));
     auto ascii = domain_to_ascii(domain, false);
     if (!ascii) return ascii;
     for (char c : ascii.value()) {

@@ -1,5 +1,3 @@
-#include <memory>
-
 // Windows builds call the system's icu.dll, whose declarations we carry.
 #ifdef KIVRO_WINDOWS_SYSTEM_ICU
 #include "webshell/core/url/icu_windows.h"
@@ -7,16 +5,14 @@
 #include <unicode/uidna.h>
 #endif
 
+#include "webshell/core/owned.h"
 #include "webshell/core/url/idna.h"
 
 namespace webshell::url::idna {
 
 namespace {
 
-struct IdnaCloser {
-    void operator()(UIDNA* idna) const { uidna_close(idna); }
-};
-using IdnaPtr = std::unique_ptr<UIDNA, IdnaCloser>;
+using IdnaPtr = Owned<UIDNA*, uidna_close>;
 
 IdnaPtr open_idna(bool be_strict) {
     uint32_t options = UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII;

@@ -4,6 +4,7 @@
 
 #include "webshell/core/url/chars.h"
 #include "webshell/core/url/host.h"
+#include "webshell/core/text/utf8.h"
 #include "webshell/core/url/percent_encode.h"
 #include "webshell/core/url/url.h"
 
@@ -519,7 +520,7 @@ Result<Url> Parser::run() {
 }  // namespace
 
 Result<Url> parse(std::string_view input, const Url* base) {
-    Parser parser(repair_utf8(clean_input(input)), base);
+    Parser parser(text::repair_utf8(clean_input(input)), base);
     return parser.run();
 }
 

@@ -28,7 +28,4 @@ void append_percent_encoded(std::string& out, std::string_view text, EncodeSet s
 // after it stays as it is.
 std::string percent_decode(std::string_view text);
 
-// Copies `text`, replacing every invalid UTF-8 sequence with U+FFFD.
-std::string repair_utf8(std::string_view text);
-
 }  // namespace webshell::url

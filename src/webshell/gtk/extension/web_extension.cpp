@@ -7,7 +7,13 @@
 // entry whose document has been replaced goes out with the opaque origin
 // "null", so a function kept from an earlier document can never borrow the
 // origin of what the frame shows now.
+#include <fcntl.h>
+#include <gio/gunixfdlist.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <webkit2/webkit-web-extension.h>
+
+#include <cerrno>
 
 #include <cstdint>
 #include <string>
@@ -41,6 +47,9 @@ struct EntryBinding {
     GWeakRef frame;
     GWeakRef page;
     std::uint64_t document;
+    // The document's origin, read at its first call: a document keeps its
+    // origin for life, and this binding never outlives its document's turn.
+    std::string origin;
 
     EntryBinding(WebKitFrame* f, WebKitWebPage* p, std::uint64_t d) : document(d) {
         g_weak_ref_init(&frame, f);
@@ -71,6 +80,63 @@ std::string origin_of(WebKitFrame* frame) {
     }
     jsc_context_clear_exception(context.get());
     return origin;
+}
+
+// A large call text in a memory file of its own, sealed so that the UI
+// process can map it and rely on its bytes; -1 when the system gives none.
+int sealed_file_of(std::string_view text) {
+    const int fd = ::memfd_create("webshell-call", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (fd < 0) return -1;
+    const char* data = text.data();
+    gsize left = text.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ::close(fd);
+            return -1;
+        }
+        data += n;
+        left -= static_cast<gsize>(n);
+    }
+    if (::fcntl(fd, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A call as a message: the text inline, or a large one as a sealed file.
+WebKitUserMessage* call_message(const std::string& origin, std::string_view text) {
+    if (text.size() >= protocol::kSharedTextFrom) {
+        if (const int fd = sealed_file_of(text); fd >= 0) {
+            auto files = adopt(g_unix_fd_list_new());
+            const int index = g_unix_fd_list_append(files.get(), fd, nullptr);  // keeps a copy of its own
+            ::close(fd);
+            if (index >= 0) {
+                return webkit_user_message_new_with_fd_list(
+                    protocol::kCall, g_variant_new("(sh)", origin.c_str(), index), files.get());
+            }
+        }
+    }
+    GBytesPtr bytes(g_bytes_new(text.data(), text.size()));
+    return webkit_user_message_new(
+        protocol::kCall,
+        g_variant_new("(s@ay)", origin.c_str(), g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, bytes.get(), TRUE)));
+}
+
+// The call's text as the shell API hands it over: a string, or for a large
+// call its UTF-8 bytes already encoded by the page's engine (one copy less).
+// Valid until the next script runs.
+std::string_view text_of(JSCValue* text, GCharPtr& converted) {
+    if (jsc_value_is_typed_array(text) && jsc_value_typed_array_get_type(text) == JSC_TYPED_ARRAY_UINT8) {
+        gsize size = 0;
+        const auto* data = static_cast<const char*>(jsc_value_typed_array_get_data(text, &size));
+        return {data == nullptr ? "" : data, data == nullptr ? 0 : size};
+    }
+    if (!jsc_value_is_string(text)) return {};
+    converted.reset(jsc_value_to_string(text));
+    return converted ? std::string_view(converted.get()) : std::string_view();
 }
 
 void settle(JSCValue* answer, bool ok, std::string_view json) {
@@ -104,19 +170,21 @@ void on_post(JSCValue* text, JSCValue* answer, gpointer binding_ptr) {
     auto page = adopt(static_cast<WebKitWebPage*>(g_weak_ref_get(&binding->page)));
     if (!page) return settle(answer, false, kNoAnswer);
 
-    GBytesPtr body(jsc_value_is_string(text) ? jsc_value_to_string_as_bytes(text) : g_bytes_new(nullptr, 0));
-    if (g_bytes_get_size(body.get()) > settings.call_limit) {
+    GCharPtr converted;
+    const std::string_view body = text_of(text, converted);
+    if (body.size() > settings.call_limit) {
         return settle(answer, false, "\"" + std::string(kCallTooLarge) + "\"");
     }
 
     std::string origin = "null";
     if (auto frame = adopt(static_cast<WebKitFrame*>(g_weak_ref_get(&binding->frame)))) {
-        if (document_of(frame.get()) == binding->document) origin = origin_of(frame.get());
+        if (document_of(frame.get()) == binding->document) {
+            if (binding->origin.empty()) binding->origin = origin_of(frame.get());
+            origin = binding->origin;
+        }
     }
-    GVariant* parameters = g_variant_new("(s@ay)", origin.c_str(),
-                                         g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, body.get(), TRUE));
-    WebKitUserMessage* message = webkit_user_message_new(protocol::kCall, parameters);
-    webkit_web_page_send_message_to_view(page.get(), message, nullptr, on_reply, g_object_ref(answer));
+    webkit_web_page_send_message_to_view(page.get(), call_message(origin, body), nullptr, on_reply,
+                                         g_object_ref(answer));
 }
 
 // A new script global in the page's world of `frame`: a new document, or the

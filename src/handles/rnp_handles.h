@@ -5,20 +5,11 @@
 #include <rnp/rnp.h>
 #include <rnp/rnp_err.h>
 
-#include <memory>
 #include <string>
 
-namespace kivro::signature::rnp {
+#include "webshell/core/owned.h"
 
-template <class T, rnp_result_t (*Destroy)(T)>
-struct Destroyer {
-    void operator()(T p) const {
-        if (p) Destroy(p);
-    }
-};
-
-template <class Handle, rnp_result_t (*Destroy)(Handle)>
-using Owned = std::unique_ptr<std::remove_pointer_t<Handle>, Destroyer<Handle, Destroy>>;
+namespace webshell::rnp {
 
 using Ffi = Owned<rnp_ffi_t, rnp_ffi_destroy>;
 using Input = Owned<rnp_input_t, rnp_input_destroy>;
@@ -26,11 +17,7 @@ using Key = Owned<rnp_key_handle_t, rnp_key_handle_destroy>;
 using Signature = Owned<rnp_signature_handle_t, rnp_signature_handle_destroy>;
 using Verify = Owned<rnp_op_verify_t, rnp_op_verify_destroy>;
 using IdIterator = Owned<rnp_identifier_iterator_t, rnp_identifier_iterator_destroy>;
-
-struct BufferFree {
-    void operator()(char* p) const { rnp_buffer_destroy(p); }
-};
-using Buffer = std::unique_ptr<char, BufferFree>;
+using Buffer = Owned<char*, rnp_buffer_destroy>;
 
 // Takes a library-allocated text and returns it as a string (empty for null).
 inline std::string take_text(char* p) {
@@ -38,4 +25,4 @@ inline std::string take_text(char* p) {
     return owned ? std::string(owned.get()) : std::string();
 }
 
-}  // namespace kivro::signature::rnp
+}  // namespace webshell::rnp

@@ -1,0 +1,33 @@
+// Owning handles for GLib and GObject values: every reference we take is
+// dropped by a destructor, on every path.
+#pragma once
+
+#include <glib-object.h>
+#include <glib.h>
+
+#include "webshell/core/owned.h"
+
+namespace webshell {
+
+template <class T>
+using GObjectPtr = Owned<T*, g_object_unref>;
+using GCharPtr = Owned<gchar*, g_free>;
+using GStrvPtr = Owned<gchar**, g_strfreev>;
+using GErrorPtr = Owned<GError*, g_error_free>;
+using GBytesPtr = Owned<GBytes*, g_bytes_unref>;
+// Owns a reference to a GVariant; a floating one is sunk first.
+using GVariantPtr = Owned<GVariant*, g_variant_unref>;
+using GMainLoopPtr = Owned<GMainLoop*, g_main_loop_unref>;
+
+// Takes over a reference the caller already owns (a "transfer full" return).
+template <class T>
+GObjectPtr<T> adopt(T* object) {
+    return GObjectPtr<T>(object);
+}
+// Takes a new reference of its own.
+template <class T>
+GObjectPtr<T> retain(T* object) {
+    return GObjectPtr<T>(static_cast<T*>(g_object_ref(object)));
+}
+
+}  // namespace webshell

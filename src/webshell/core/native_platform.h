@@ -1,0 +1,84 @@
+// The seam between the core shell and a platform backend: what a backend
+// gives the core (its local origin, its windows, a few system services) and
+// what its windows report back.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "webshell/core/call_text.h"
+#include "webshell/core/image_commands.h"
+#include "webshell/core/image_files.h"
+#include "webshell/core/invoke.h"
+#include "webshell/core/native_window.h"
+#include "webshell/core/path_commands.h"
+#include "webshell/core/result.h"
+#include "webshell/core/window_config.h"
+
+namespace webshell {
+
+// What a native window tells the core. Called on the loop's thread.
+class WindowEvents {
+  public:
+    virtual ~WindowEvents() = default;
+    // A call from a frame of the window's view: the frame's true origin (as
+    // the transport established it), the call's text, and the channel to
+    // answer it through.
+    virtual void on_call(NativeWindow& window, std::string origin, CallText message,
+                         std::unique_ptr<Responder> responder) = 0;
+    // A new document was committed in the view.
+    virtual void on_new_document(NativeWindow& window) = 0;
+    // The user or the system asks the window to close; true lets it go on
+    // (the page may still keep it open), false keeps it open (the core
+    // closes it later, or not at all).
+    virtual bool on_close_requested(NativeWindow& window) = 0;
+    // A page of `opener` asks for a new window of its own (a popup). The
+    // core picks the child's label and `make` builds the window under it;
+    // the core keeps it from then on. Null refuses the request.
+    using ChildMaker = std::function<Result<std::unique_ptr<NativeWindow>>(std::string label)>;
+    virtual NativeWindow* on_child_requested(NativeWindow& opener, const ChildMaker& make) = 0;
+    // The user changed the page's zoom level with the keys.
+    virtual void on_zoom_changed(NativeWindow& window, double level) {
+        (void)window;
+        (void)level;
+    }
+    // The window is gone. The core drops the NativeWindow object here, so
+    // the window must not touch itself after this call.
+    virtual void on_destroyed(NativeWindow& window) = 0;
+};
+
+// The system services the core's built-ins need.
+struct PlatformServices {
+    DirectoryResolver directories;
+    ImageDecoder decode_image;
+    FileReader read_file;
+};
+
+class NativePlatform {
+  public:
+    virtual ~NativePlatform() = default;
+    // The origin on which the backend serves packaged content, for example
+    // "app://localhost".
+    virtual std::string_view local_origin() const = 0;
+    virtual PlatformServices services() const = 0;
+    // Opens a window with its view on `url`; it reports to `events` until it
+    // is destroyed.
+    virtual Result<std::unique_ptr<NativeWindow>> open_window(const WindowConfig& config, const std::string& url,
+                                                              WindowEvents& events) = 0;
+    // The last window is gone: ends the event loop.
+    virtual void quit() = 0;
+
+    // ---- safe from any thread ---------------------------------------------
+    virtual bool on_loop_thread() const = 0;
+    // Queues `work` onto the loop, ahead of idle work.
+    virtual void run_on_loop(std::function<void()> work) = 0;
+    // Ends the loop once the work already queued has run.
+    virtual void quit_when_idle() = 0;
+};
+
+}  // namespace webshell

@@ -1,0 +1,126 @@
+// What the core needs of one native window with its web view, in plain
+// values. A backend implements it; the window and web view built-ins, event
+// delivery and the window bookkeeping are written against it once, in the
+// core. Geometry comes in the toolkit's own (logical) units together with
+// the scale that turns it into the physical pixels pages see.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "webshell/core/result.h"
+
+namespace webshell {
+
+struct Point {
+    int x = 0;
+    int y = 0;
+};
+
+struct Extent {
+    int width = 0;
+    int height = 0;
+};
+
+struct Rect {
+    Point origin;
+    Extent size;
+};
+
+struct MonitorInfo {
+    std::optional<std::string> name;  // the model, when the system knows it
+    Rect area;                        // logical units
+    int scale = 1;
+};
+
+// The cursor in logical units, with the scale of the monitor it is on.
+struct CursorInfo {
+    Point position;
+    int scale = 1;
+};
+
+// The states and abilities a page may ask about.
+struct WindowFlags {
+    bool maximized = false;
+    bool minimized = false;
+    bool fullscreen = false;
+    bool focused = false;
+    bool decorated = false;
+    bool resizable = false;
+    bool maximizable = false;
+    bool minimizable = false;
+    bool closable = false;
+    bool visible = false;
+    bool enabled = false;
+    bool always_on_top = false;
+    bool on_all_workspaces = false;
+    bool in_taskbar = false;
+};
+
+enum class Theme { light, dark };
+
+// A menu the backend built; the core only hands it to a window.
+class NativeMenu {
+  public:
+    virtual ~NativeMenu() = default;
+};
+
+class NativeWindow {
+  public:
+    virtual ~NativeWindow() = default;
+
+    virtual const std::string& label() const = 0;
+
+    // ---- queries -----------------------------------------------------------
+    virtual std::string title() const = 0;
+    virtual Theme theme() const = 0;
+    // Physical pixels per logical unit of this window.
+    virtual int scale() const = 0;
+    // Where the content area starts on the screen, and the frame around it
+    // (all zero before the window is on screen).
+    virtual Point inner_position() const = 0;
+    virtual Rect outer_frame() const = 0;
+    virtual Extent inner_size() const = 0;
+    // The web view's area inside its window.
+    virtual Rect view_area() const = 0;
+    virtual WindowFlags flags() const = 0;
+
+    virtual std::optional<CursorInfo> cursor() const = 0;
+    virtual std::optional<MonitorInfo> current_monitor() const = 0;
+    virtual std::optional<MonitorInfo> primary_monitor() const = 0;
+    virtual std::vector<MonitorInfo> monitors() const = 0;
+
+    // ---- changes -----------------------------------------------------------
+    // The window manager carries it out, when it will.
+    virtual void toggle_maximize() = 0;
+    // Opens or closes the web view's inspector; fails with the page's error
+    // text where developer tools are off.
+    virtual Result<void> toggle_devtools() = 0;
+    // Hands event `event` with its JSON payload to the page's listeners in
+    // the top frame, through the backend's channel to the page.
+    virtual void deliver_event(const std::string& event, const std::string& payload_json) = 0;
+
+    // Sets the page's zoom level (1 is the page's own size).
+    virtual void set_zoom(double level) = 0;
+    // Raises the window above the others and gives it the focus.
+    virtual void present() = 0;
+
+    // ---- for windows that ask before closing, and menus --------------------
+    // Closes the window for good, without asking the core or the page again.
+    virtual void close() = 0;
+    virtual Result<void> set_menu_bar(std::shared_ptr<NativeMenu> menu) {
+        (void)menu;
+        return error("menus are not available");
+    }
+    // At `at` (physical pixels inside the window) or at the cursor.
+    virtual Result<void> popup_menu(std::shared_ptr<NativeMenu> menu, std::optional<Point> at) {
+        (void)menu;
+        (void)at;
+        return error("menus are not available");
+    }
+};
+
+}  // namespace webshell

@@ -1,0 +1,158 @@
+#include "webshell/core/shell.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "webshell/core/browsing/zoom_steps.h"
+#include "webshell/core/builtin_commands.h"
+#include "webshell/core/state/remembered_state.h"
+#include "webshell/core/webview_commands.h"
+#include "webshell/core/window_commands.h"
+
+namespace webshell {
+
+Shell::Shell(AppContext context, AppParts parts, NativePlatform& platform)
+    : context_(std::move(context)),
+      parts_(std::move(parts)),
+      platform_(platform),
+      bus_([this](const std::string& label, const std::string& event, const std::string& payload) {
+          deliver(label, event, payload);
+      }),
+      handle_(std::make_shared<LoopHandle>(platform, bus_)),
+      router_(context_.permission, handle_, state_) {
+    // The application's commands first: a built-in of the same name wins.
+    if (parts_.commands) parts_.commands(router_);
+    register_core_builtins(router_, context_, bus_, resources_, builtin_services());
+    WindowDirectory directory{
+        [this](const std::string& label) { return window(label); },
+        [this] {
+            std::vector<std::string> labels;
+            for (const auto& [label, window] : windows_) labels.push_back(label);
+            return labels;
+        },
+    };
+    register_window_builtins(router_, directory);
+    register_webview_builtins(router_, directory);
+}
+
+Shell::~Shell() = default;
+
+NativeWindow* Shell::window(const std::string& label) const {
+    auto it = windows_.find(label);
+    return it == windows_.end() ? nullptr : it->second.get();
+}
+
+Result<void> Shell::create_window(const WindowConfig& config) {
+    if (windows_.contains(config.label)) return error("a window labelled " + config.label + " already exists");
+    WEBSHELL_TRY_LET(window, platform_.open_window(config, content_url(config.content), *this));
+    // The zoom the user chose with the keys comes back at the next start.
+    if (auto remembered = state_.get<RememberedState>()) {
+        if (auto text = remembered->get(state_key::zoom(config.label))) {
+            if (auto level = parse_zoom(*text)) window->set_zoom(*level);
+        }
+    }
+    windows_.emplace(config.label, std::move(window));
+    return {};
+}
+
+void Shell::run_setup() {
+    if (!parts_.setup) return;
+    if (auto done = parts_.setup(*this); !done) {
+        std::fprintf(stderr, "Failed to setup app: %s\n", done.error().c_str());
+        std::abort();
+    }
+}
+
+int Shell::finish() {
+    state_.clear();
+    return exit_status();
+}
+
+std::string Shell::content_url(const WindowContent& content) const {
+    if (const auto* remote = std::get_if<RemoteUrl>(&content)) return remote->url;
+    std::string path = std::get<PackagedPath>(content).path;
+    if (!path.starts_with('/')) path.insert(path.begin(), '/');
+    return std::string(platform_.local_origin()) + path;
+}
+
+void Shell::on_call(NativeWindow& window, std::string origin, CallText message, std::unique_ptr<Responder> responder) {
+    Caller caller{std::move(origin), window.label(), window.label()};
+    router_.route(std::move(message), std::move(caller), std::move(responder));
+}
+
+void Shell::on_new_document(NativeWindow& window) {
+    // A new document starts with no listeners and no resources.
+    bus_.forget(window.label());
+    resources_.forget(window.label());
+}
+
+bool Shell::on_close_requested(NativeWindow&) { return true; }
+
+// A child window gets a label of its own, which no grant names: its pages
+// reach no command.
+NativeWindow* Shell::on_child_requested(NativeWindow&, const ChildMaker& make) {
+    std::string label;
+    do label = "child-" + std::to_string(++children_opened_);
+    while (windows_.contains(label));
+    auto window = make(label);
+    if (!window) {
+        std::fprintf(stderr, "cannot open a child window: %s\n", window.error().c_str());
+        return nullptr;
+    }
+    NativeWindow* child = window.value().get();
+    children_.insert(label);
+    windows_.emplace(std::move(label), std::move(window).value());
+    return child;
+}
+
+void Shell::on_zoom_changed(NativeWindow& window, double level) {
+    // A child's label is new each run: nothing to come back to.
+    if (children_.contains(window.label())) return;
+    auto remembered = state_.get<RememberedState>();
+    if (!remembered) return;
+    if (auto saved = remembered->set(state_key::zoom(window.label()), zoom_text(level)); !saved) {
+        std::fprintf(stderr, "cannot remember the zoom level: %s\n", saved.error().c_str());
+    }
+}
+
+void Shell::on_destroyed(NativeWindow& window) {
+    const std::string label = window.label();
+    bus_.forget(label);
+    resources_.forget(label);
+    auto it = windows_.find(label);
+    if (it == windows_.end()) return;
+    // The backend is still inside its destroy notice: the native widgets are
+    // gone, and the object only drops its references.
+    auto doomed = std::move(it->second);
+    windows_.erase(it);
+    children_.erase(label);
+    // Child windows belong to the windows that opened them: when the last of
+    // the application's own windows goes, the app ends.
+    if (windows_.size() == children_.size()) platform_.quit();
+}
+
+void Shell::deliver(const std::string& label, const std::string& event, const std::string& payload_json) {
+    NativeWindow* target = window(label);
+    if (target == nullptr) return;
+    target->deliver_event(event, payload_json);
+}
+
+BuiltinServices Shell::builtin_services() const {
+    const PlatformServices platform = platform_.services();
+    // Image files are read only from the application's own folders.
+    std::vector<std::string> image_roots;
+    for (const char* base : {"config", "data", "cache"}) {
+        if (auto dir = platform.directories ? platform.directories(base) : std::nullopt)
+            image_roots.push_back(path_text::join({*dir, context_.identity.identifier}));
+    }
+    BuiltinServices services;
+    services.directories = platform.directories;
+    services.images.decode = platform.decode_image;
+    if (platform.read_file && platform.decode_image)
+        services.images.load_file = [platform, image_roots](const std::string& path) {
+            return load_image_file(path, image_roots, platform.read_file, platform.decode_image);
+        };
+    return services;
+}
+
+}  // namespace webshell

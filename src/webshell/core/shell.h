@@ -1,0 +1,75 @@
+// The portable half of a running application: the state registry, the event
+// bus, the resource tables, the command router with every built-in, and the
+// windows by label. A backend makes one Shell over its NativePlatform, runs
+// its loop, and reports its windows' events here.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "webshell/core/app.h"
+#include "webshell/core/builtin_commands.h"
+#include "webshell/core/event_bus.h"
+#include "webshell/core/loop_handle.h"
+#include "webshell/core/native_platform.h"
+#include "webshell/core/resource_table.h"
+
+namespace webshell {
+
+class Shell final : public App, private WindowEvents {
+  public:
+    Shell(AppContext context, AppParts parts, NativePlatform& platform);
+    ~Shell() override;
+    Shell(const Shell&) = delete;
+    Shell& operator=(const Shell&) = delete;
+
+    StateRegistry& state() override { return state_; }
+    AppHandlePtr handle() override { return handle_; }
+    Result<void> create_window(const WindowConfig& config) override;
+
+    const AppContext& context() const { return context_; }
+    // The status the process ends with, as AppHandle::exit set it.
+    int exit_status() const { return handle_->status(); }
+    EventBus& events() { return bus_; }
+    CommandRouter& router() { return router_; }
+    NativeWindow* window(const std::string& label) const;
+
+    // The first ready event of the loop: runs the setup step once. A failure
+    // ends the process with "Failed to setup app: REASON".
+    void run_setup();
+    // The loop has ended: values in the registry tidy up after themselves as
+    // they go (the update slot removes an unfinished download); nothing else
+    // is torn down on the way out. Returns the status to exit with.
+    int finish();
+
+    // The address a window's content is loaded from.
+    std::string content_url(const WindowContent& content) const;
+
+  private:
+    void on_call(NativeWindow& window, std::string origin, CallText message,
+                 std::unique_ptr<Responder> responder) override;
+    void on_new_document(NativeWindow& window) override;
+    bool on_close_requested(NativeWindow& window) override;
+    NativeWindow* on_child_requested(NativeWindow& opener, const ChildMaker& make) override;
+    void on_zoom_changed(NativeWindow& window, double level) override;
+    void on_destroyed(NativeWindow& window) override;
+
+    void deliver(const std::string& label, const std::string& event, const std::string& payload_json);
+    BuiltinServices builtin_services() const;
+
+    AppContext context_;
+    AppParts parts_;
+    NativePlatform& platform_;
+    StateRegistry state_;
+    EventBus bus_;
+    std::shared_ptr<LoopHandle> handle_;
+    ResourceTable resources_;
+    CommandRouter router_;
+    std::map<std::string, std::unique_ptr<NativeWindow>, std::less<>> windows_;
+    std::set<std::string, std::less<>> children_;  // labels of windows that pages opened
+    unsigned children_opened_ = 0;
+};
+
+}  // namespace webshell

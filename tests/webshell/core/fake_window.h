@@ -1,0 +1,67 @@
+// A native window made of plain values, for the core's window and web view
+// built-ins and the shell's window bookkeeping. It stands in for a toolkit
+// window, which cannot be made without a display.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "webshell/core/native_window.h"
+
+namespace webshell::testing {
+
+class FakeWindow final : public NativeWindow {
+  public:
+    explicit FakeWindow(std::string label) : label_(std::move(label)) {}
+
+    const std::string& label() const override { return label_; }
+    std::string title() const override { return title_text; }
+    Theme theme() const override { return theme_value; }
+    int scale() const override { return scale_value; }
+    Point inner_position() const override { return inner_origin; }
+    Rect outer_frame() const override { return frame; }
+    Extent inner_size() const override { return inner; }
+    Rect view_area() const override { return view; }
+    WindowFlags flags() const override { return window_flags; }
+    std::optional<CursorInfo> cursor() const override { return cursor_info; }
+    std::optional<MonitorInfo> current_monitor() const override { return current; }
+    std::optional<MonitorInfo> primary_monitor() const override { return primary; }
+    std::vector<MonitorInfo> monitors() const override { return all_monitors; }
+
+    void toggle_maximize() override { window_flags.maximized = !window_flags.maximized; }
+    Result<void> toggle_devtools() override {
+        if (!devtools) return error("developer tools are not enabled in this web view");
+        devtools_open = !devtools_open;
+        return {};
+    }
+    void deliver_event(const std::string& event, const std::string& payload_json) override {
+        events.push_back(event + " " + payload_json);
+    }
+    void set_zoom(double level) override { zoom = level; }
+    void present() override { presented = true; }
+    void close() override { closed = true; }
+
+    std::string title_text;
+    Theme theme_value = Theme::light;
+    int scale_value = 1;
+    Point inner_origin;
+    Rect frame;
+    Extent inner;
+    Rect view;
+    WindowFlags window_flags;
+    std::optional<CursorInfo> cursor_info;
+    std::optional<MonitorInfo> current;
+    std::optional<MonitorInfo> primary;
+    std::vector<MonitorInfo> all_monitors;
+    bool devtools = false;
+    bool devtools_open = false;
+    bool closed = false;
+    double zoom = 1;
+    bool presented = false;
+    std::vector<std::string> events;  // "NAME PAYLOAD"
+
+  private:
+    std::string label_;
+};
+
+}  // namespace webshell::testing

@@ -1,0 +1,229 @@
+// The core shell over a platform of plain-value windows: which address a
+// window opens on, calls from a window's view, event delivery, and the
+// bookkeeping when documents change and windows go.
+#include <gtest/gtest.h>
+
+#include "call_router.h"
+#include "fake_window.h"
+#include "webshell/core/shell.h"
+#include "webshell/core/state/remembered_state.h"
+
+namespace webshell {
+namespace {
+
+using testing::Answer;
+using testing::FakeWindow;
+
+class FakePlatform final : public NativePlatform {
+  public:
+    std::string_view local_origin() const override { return "app://localhost"; }
+    PlatformServices services() const override { return {}; }
+    Result<std::unique_ptr<NativeWindow>> open_window(const WindowConfig& config, const std::string& url,
+                                                      WindowEvents& window_events) override {
+        if (config.title == "refused") return error("cannot open");
+        urls.push_back(url);
+        events = &window_events;
+        auto window = std::make_unique<FakeWindow>(config.label);
+        window->title_text = config.title;
+        opened.push_back(window.get());
+        return std::unique_ptr<NativeWindow>(std::move(window));
+    }
+    void quit() override { ++quits; }
+    bool on_loop_thread() const override { return on_loop; }
+    void run_on_loop(std::function<void()> work) override { queued.push_back(std::move(work)); }
+    void quit_when_idle() override { ++idle_quits; }
+
+    bool on_loop = true;
+    std::vector<std::function<void()>> queued;
+    int idle_quits = 0;
+    std::vector<std::string> urls;
+    std::vector<FakeWindow*> opened;
+    WindowEvents* events = nullptr;
+    int quits = 0;
+};
+
+class ShellTest : public ::testing::Test {
+  protected:
+    static AppContext context() {
+        AppContext c;
+        c.identity = {"Kivro", "1.1.0", "io.kivro.test"};
+        c.permission = [](std::string_view command, const Caller& caller) -> Result<void> {
+            if (caller.origin == "https://panel.kivro.io") return {};
+            return error("command " + std::string(command) + " is not allowed for this page");
+        };
+        return c;
+    }
+
+    static AppParts parts() {
+        AppParts p;
+        p.commands = [](CommandRouter& router) {
+            router.add("tts_stop", [](const Invoke&) -> Result<void> { return {}; });
+            // A built-in's name stays the built-in's.
+            router.add("app.name", [](const Invoke&) -> Result<std::string> { return std::string("imposter"); });
+        };
+        p.setup = [](App& app) -> Result<void> {
+            WindowConfig config;
+            config.label = "main";
+            config.title = "Main";
+            config.content = PackagedPath{"index.html"};
+            return app.create_window(config);
+        };
+        return p;
+    }
+
+    // A call from the window's view, as the backend hands it over.
+    Answer call(FakeWindow& window, const std::string& message, std::string origin = "https://panel.kivro.io") {
+        Answer answer;
+        platform.events->on_call(window, std::move(origin), CallText::copy_of(message),
+                                 std::make_unique<testing::RecordingResponder>(answer));
+        return answer;
+    }
+
+    FakePlatform platform;
+    Shell shell{context(), parts(), platform};
+};
+
+TEST_F(ShellTest, WindowsOpenOnTheirContentsAddress) {
+    shell.run_setup();
+    WindowConfig remote;
+    remote.label = "remote";
+    remote.content = RemoteUrl{"https://panel.kivro.io/app"};
+    ASSERT_TRUE(shell.create_window(remote).ok());
+    remote.content = PackagedPath{"/again.html"};
+    EXPECT_EQ(shell.create_window(remote).error(), "a window labelled remote already exists");
+    WindowConfig refused;
+    refused.label = "refused";
+    refused.title = "refused";
+    EXPECT_EQ(shell.create_window(refused).error(), "cannot open");
+
+    EXPECT_EQ(platform.urls, (std::vector<std::string>{"app://localhost/index.html", "https://panel.kivro.io/app"}));
+    EXPECT_NE(shell.window("main"), nullptr);
+    EXPECT_EQ(shell.window("refused"), nullptr);
+}
+
+TEST_F(ShellTest, CallsFromAViewCarryItsLabelAndMeetTheCheckFirst) {
+    shell.run_setup();
+    FakeWindow& main = *platform.opened.at(0);
+    EXPECT_EQ(call(main, R"({"cmd":"window.title"})").json, "\"Main\"");
+    EXPECT_EQ(call(main, R"({"cmd":"app.name"})").json, "\"Kivro\"");
+    EXPECT_TRUE(call(main, R"({"cmd":"tts_stop"})").ok);
+    EXPECT_EQ(call(main, R"({"cmd":"tts_stop"})", "https://evilkivro.io").json,
+              "\"command tts_stop is not allowed for this page\"");
+    EXPECT_EQ(call(main, R"({"cmd":"nothing"})").json, "\"Command nothing not found\"");
+}
+
+TEST_F(ShellTest, EventsReachListeningViewsUntilTheirNextDocument) {
+    shell.run_setup();
+    FakeWindow& main = *platform.opened.at(0);
+    shell.events().emit("ping", "1");
+    EXPECT_TRUE(main.events.empty());
+
+    ASSERT_TRUE(call(main, R"({"cmd":"event.listen","args":{"event":"ping","handler":7}})").ok);
+    shell.events().emit("ping", R"({"a":"é"})");
+    EXPECT_EQ(main.events, (std::vector<std::string>{R"(ping {"a":"é"})"}));
+
+    platform.events->on_new_document(main);
+    shell.events().emit("ping", "2");
+    EXPECT_EQ(main.events.size(), 1u);
+}
+
+TEST_F(ShellTest, TheHandleMovesWorkOntoTheLoop) {
+    shell.run_setup();
+    FakeWindow& main = *platform.opened.at(0);
+    ASSERT_TRUE(call(main, R"({"cmd":"event.listen","args":{"event":"done","handler":1}})").ok);
+
+    // From another thread the event waits for the loop.
+    platform.on_loop = false;
+    EXPECT_TRUE(shell.handle()->emit("done", "true"));
+    EXPECT_TRUE(main.events.empty());
+    ASSERT_EQ(platform.queued.size(), 1u);
+    platform.queued.front()();
+    EXPECT_EQ(main.events.size(), 1u);
+
+    EXPECT_EQ(shell.exit_status(), 0);
+    shell.handle()->exit(3);
+    EXPECT_EQ(shell.exit_status(), 3);
+    EXPECT_EQ(platform.idle_quits, 1);
+}
+
+TEST_F(ShellTest, TheLastWindowGoneEndsTheLoop) {
+    shell.run_setup();
+    WindowConfig second;
+    second.label = "second";
+    ASSERT_TRUE(shell.create_window(second).ok());
+    EXPECT_TRUE(platform.events->on_close_requested(*platform.opened.at(1)));
+
+    platform.events->on_destroyed(*platform.opened.at(1));
+    EXPECT_EQ(shell.window("second"), nullptr);
+    EXPECT_EQ(platform.quits, 0);
+    platform.events->on_destroyed(*platform.opened.at(0));
+    EXPECT_EQ(platform.quits, 1);
+    EXPECT_EQ(shell.window("main"), nullptr);
+}
+
+TEST_F(ShellTest, ChildWindowsGetFreshLabelsAndKeepNothingAlive) {
+    shell.run_setup();
+    WindowConfig taken;
+    taken.label = "child-2";
+    ASSERT_TRUE(shell.create_window(taken).ok());
+    FakeWindow& main = *platform.opened.at(0);
+
+    std::vector<std::string> labels;
+    const auto make = [&](std::string label) -> Result<std::unique_ptr<NativeWindow>> {
+        labels.push_back(label);
+        if (labels.size() == 3) return error("no room");
+        auto child = std::make_unique<FakeWindow>(label);
+        platform.opened.push_back(child.get());
+        return std::unique_ptr<NativeWindow>(std::move(child));
+    };
+    NativeWindow* first = platform.events->on_child_requested(main, make);
+    NativeWindow* second = platform.events->on_child_requested(main, make);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(platform.events->on_child_requested(main, make), nullptr);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "cannot open a child window: no room\n");
+    EXPECT_EQ(labels, (std::vector<std::string>{"child-1", "child-3", "child-4"}));
+    EXPECT_EQ(shell.window("child-3"), second);
+
+    // Only the application's own windows keep the loop running.
+    platform.events->on_destroyed(*first);
+    platform.events->on_destroyed(*platform.opened.at(1));
+    EXPECT_EQ(platform.quits, 0);
+    platform.events->on_destroyed(main);
+    EXPECT_EQ(platform.quits, 1);
+}
+
+TEST_F(ShellTest, AWindowsZoomComesBackUnderItsLabel) {
+    auto remembered = std::make_shared<RememberedState>(nullptr);  // this run only
+    shell.state().manage(remembered);
+    shell.run_setup();
+    FakeWindow& main = *platform.opened.at(0);
+    EXPECT_EQ(main.zoom, 1);
+
+    platform.events->on_zoom_changed(main, 1.25);
+    NativeWindow* child = platform.events->on_child_requested(main, [](std::string label) {
+        return Result<std::unique_ptr<NativeWindow>>(std::make_unique<FakeWindow>(std::move(label)));
+    });
+    ASSERT_NE(child, nullptr);
+    platform.events->on_zoom_changed(*child, 2.0);
+    EXPECT_EQ(remembered->get(state_key::zoom("main")), "1.25");
+    EXPECT_EQ(remembered->get(state_key::zoom(child->label())), std::nullopt);
+
+    platform.events->on_destroyed(main);
+    WindowConfig again;
+    again.label = "main";
+    ASSERT_TRUE(shell.create_window(again).ok());
+    EXPECT_EQ(platform.opened.back()->zoom, 1.25);
+}
+
+TEST(ShellSetup, AFailedSetupEndsTheProcessWithItsReason) {
+    FakePlatform platform;
+    AppParts parts;
+    parts.setup = [](App&) -> Result<void> { return error("no window for you"); };
+    Shell shell(AppContext{}, std::move(parts), platform);
+    EXPECT_DEATH(shell.run_setup(), "^Failed to setup app: no window for you\n$");
+}
+
+}  // namespace
+}  // namespace webshell
