@@ -21,7 +21,7 @@
 #include <system_error>
 #include <thread>
 
-#include "os/fd.h"
+#include "handles/posix_handles.h"
 #include "os/spawn.h"
 
 namespace kivro::os {
@@ -62,13 +62,13 @@ int open_pidfd(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pi
 
 struct Started {
     pid_t pid;
-    Fd pidfd;
+    webshell::UniqueFd pidfd;
 };
 
 webshell::Result<Started> start_watched(const Command& command) {
     auto pid = spawn_in_own_group(command);
     if (!pid) return std::move(pid).take_error();
-    Fd pidfd(open_pidfd(pid.value()));
+    webshell::UniqueFd pidfd(open_pidfd(pid.value()));
     if (!pidfd) {
         // Nothing to watch it with: it is not left running unwatched.
         const int err = errno;
@@ -100,7 +100,7 @@ webshell::Result<int> run_and_wait_for(const Command& command, std::chrono::mill
 
 struct ChildProcess::State {
     pid_t pid;
-    Fd pidfd;
+    webshell::UniqueFd pidfd;
     std::mutex mutex;
     bool reaped = false;  // under mutex
     bool ending = false;  // under mutex: end() has begun

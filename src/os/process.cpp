@@ -6,7 +6,6 @@
 // async-signal-safe calls until it executes the program.
 #include "os/process.h"
 
-#include "os/fd.h"
 #include "os/spawn.h"
 
 #include <cerrno>
