@@ -1,5 +1,8 @@
 // The shell API object the desktop shell defines in every frame.
 
+import type { MenuActivated, MenuCommands } from './menus';
+import type { TrayActivated, TrayCommands } from './tray';
+
 export type JsonValue = null | boolean | number | string | JsonValue[] | { [key: string]: JsonValue };
 
 export interface ShellEvent<T = JsonValue> {
@@ -15,7 +18,7 @@ export interface UpdateProgress {
   percent: number;
 }
 
-export interface ShellCommands {
+export interface ShellCommands extends MenuCommands, TrayCommands {
   tts_available: { args: Record<string, never>; value: boolean };
   tts_speak: { args: { text: string; lang?: string | null; rate?: number | null }; value: null };
   tts_stop: { args: Record<string, never>; value: null };
@@ -32,6 +35,8 @@ export interface WebShell {
   };
   event: {
     listen(event: 'kivro://update-progress', handler: (e: ShellEvent<UpdateProgress>) => void): Promise<() => Promise<null>>;
+    listen(event: 'webshell://menu-activated', handler: (e: ShellEvent<MenuActivated>) => void): Promise<() => Promise<null>>;
+    listen(event: 'webshell://tray-activated', handler: (e: ShellEvent<TrayActivated>) => void): Promise<() => Promise<null>>;
     listen<T = JsonValue>(event: string, handler: (e: ShellEvent<T>) => void): Promise<() => Promise<null>>;
     unlisten(event: string, id: number): Promise<null>;
     emit(event: string, payload?: JsonValue): Promise<null>;

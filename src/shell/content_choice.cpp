@@ -10,9 +10,8 @@ webshell::Result<webshell::WindowContent> choose_content(std::string_view panel_
     if (panel_url.size() < 4 || panel_url.substr(0, 4) != "http") {
         return webshell::WindowContent{webshell::PackagedPath{"index.html"}};
     }
-    auto url = webshell::url::parse(panel_url);
-    if (!url) return std::move(url).take_error();
-    return webshell::WindowContent{webshell::RemoteUrl{url.value().href()}};
+    WEBSHELL_TRY_LET(url, webshell::url::parse(panel_url));
+    return webshell::WindowContent{webshell::RemoteUrl{url.href()}};
 }
 
 }  // namespace kivro::shell

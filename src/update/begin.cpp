@@ -31,37 +31,32 @@ webshell::Result<OpenDir> open_update_dir(std::string& fallback) {
 
 webshell::Result<std::string> update_begin(UpdateSlot& slot, std::string_view filename,
                                            std::optional<uint64_t> total) {
-    auto name = installer_name_from(filename);
-    if (!name) return std::move(name).take_error();
+    WEBSHELL_TRY_LET(name, installer_name_from(filename));
 
     std::string fallback;
     {
-        auto guard = slot.lock();
-        if (!guard) return std::move(guard).take_error();
-        if (guard.value().installed()) return webshell::error(kAlreadyInstalled);
-        fallback = guard.value().fallback_dir();
+        WEBSHELL_TRY_LET(guard, slot.lock());
+        if (guard.installed()) return webshell::error(kAlreadyInstalled);
+        fallback = guard.fallback_dir();
     }
 
-    auto dir = open_update_dir(fallback);
-    if (!dir) return std::move(dir).take_error();
-    remove_leftovers(dir.value().fd.get());
+    WEBSHELL_TRY_LET(dir, open_update_dir(fallback));
+    remove_leftovers(dir.fd.get());
 
     // Always a file of its own: whatever is at the name is replaced, never
     // opened, truncated or followed.
-    auto file = create_session_file(dir.value().fd.get(), name.value().name);
-    if (!file) return std::move(file).take_error();
+    WEBSHELL_TRY_LET(file, create_session_file(dir.fd.get(), name.name));
 
-    std::string path = dir.value().path + "/" + name.value().name;
+    std::string path = dir.path + "/" + name.name;
     std::string reply = webshell::text::repair_utf8(path);
-    const FileIdentity identity = file.value().identity;
-    SessionEnd end = remove_at_session_end(path, std::move(file).value());
+    const FileIdentity identity = file.identity;
+    SessionEnd end = remove_at_session_end(path, std::move(file));
 
-    auto guard = slot.lock();
-    if (!guard) return std::move(guard).take_error();  // `end` removes the new file
-    if (guard.value().installed()) return webshell::error(kAlreadyInstalled);
-    guard.value().fallback_dir() = fallback;
+    WEBSHELL_TRY_LET(guard, slot.lock());  // `end` removes the new file
+    if (guard.installed()) return webshell::error(kAlreadyInstalled);
+    guard.fallback_dir() = fallback;
     // The session this replaces removes its own file as it goes.
-    guard.value().session() = UpdateSession{std::move(path), total.value_or(0), 0, identity, std::move(end)};
+    guard.session() = UpdateSession{std::move(path), total.value_or(0), 0, identity, std::move(end)};
     return reply;
 }
 

@@ -17,12 +17,12 @@ namespace {
 // still be the file begin made. On any failure the file is cut back to the
 // size it had before, so that the same piece can be sent again.
 webshell::Result<void> append_to(const UpdateSession& session, std::string_view bytes) {
-    auto dir = open_private_dir(dir_of(session.path));
-    if (!dir) return std::move(dir).take_error();
+    WEBSHELL_TRY_LET(dir, open_private_dir(dir_of(session.path)));
 
     // Not blocking: whatever is at the name must not hold the loop up.
     const std::string name = name_of(session.path);
-    webshell::UniqueFd file(::openat(dir.value().get(), name.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    webshell::UniqueFd file(
+        ::openat(dir.get(), name.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!file) return webshell::error(system_error_text(errno));
     struct stat st {};
     if (::fstat(file.get(), &st) != 0) return webshell::error(system_error_text(errno));
@@ -47,7 +47,7 @@ webshell::Result<void> append_to(const UpdateSession& session, std::string_view 
     // then opened once more to cut it back.
     if (::close(file.release()) != 0) {
         const int err = errno;
-        webshell::UniqueFd again(::openat(dir.value().get(), name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        webshell::UniqueFd again(::openat(dir.get(), name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         if (again && identity_of(again.get()) == session.file) (void)::ftruncate(again.get(), before);
         return webshell::error(system_error_text(err));
     }
@@ -57,26 +57,22 @@ webshell::Result<void> append_to(const UpdateSession& session, std::string_view 
 }  // namespace
 
 webshell::Result<uint64_t> update_chunk(UpdateSlot& slot, std::string_view data, webshell::AppHandle& app) {
-    auto decoded = decode_base64(data);
-    if (!decoded) return std::move(decoded).take_error();
+    WEBSHELL_TRY_LET(decoded, decode_base64(data));
 
     uint64_t received = 0;
     uint64_t total = 0;
     {
-        auto guard = slot.lock();
-        if (!guard) return std::move(guard).take_error();
-        if (guard.value().installed()) return webshell::error(kAlreadyInstalled);
-        auto& session = guard.value().session();
+        WEBSHELL_TRY_LET(guard, slot.lock());
+        if (guard.installed()) return webshell::error(kAlreadyInstalled);
+        auto& session = guard.session();
         if (!session) return webshell::error("no download in progress");
         // Nothing is written past the size the page announced.
-        if (session->total != 0 && decoded.value().size() > session->total - std::min(session->total, session->received)) {
+        if (session->total != 0 && decoded.size() > session->total - std::min(session->total, session->received)) {
             return webshell::error(kPastTotal);
         }
 
-        if (auto appended = append_to(*session, decoded.value()); !appended) {
-            return std::move(appended).take_error();
-        }
-        session->received += decoded.value().size();
+        WEBSHELL_TRY(append_to(*session, decoded));
+        session->received += decoded.size();
         received = session->received;
         total = session->total;
     }

@@ -50,23 +50,21 @@ webshell::Result<std::string> update_install(UpdateSlot& slot, const webshell::A
                                              const InstallerVerifier& verify) {
     SessionFacts session;
     {
-        auto guard = slot.lock();
-        if (!guard) return std::move(guard).take_error();
-        if (guard.value().installed()) return webshell::error(kAlreadyInstalled);
-        const auto& current = guard.value().session();
+        WEBSHELL_TRY_LET(guard, slot.lock());
+        if (guard.installed()) return webshell::error(kAlreadyInstalled);
+        const auto& current = guard.session();
         if (!current) return webshell::error("no download in progress");
         session = {current->path, current->total, current->received, current->file};
     }
 
     const std::string dir_path = dir_of(session.path);
-    auto dir = open_private_dir(dir_path);
-    if (!dir) return std::move(dir).take_error();
+    WEBSHELL_TRY_LET(dir, open_private_dir(dir_path));
 
     // This one descriptor is measured, verified, moved out of the page's
     // reach and executed or handed on, so the bytes that were checked are the
     // bytes that run.
     const std::string name = name_of(session.path);
-    webshell::UniqueFd file(::openat(dir.value().get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    webshell::UniqueFd file(::openat(dir.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat st {};
     if (!file || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0 ||
         static_cast<uint64_t>(st.st_size) != session.received || !(identity_of(file.get()) == session.file)) {
@@ -76,15 +74,14 @@ webshell::Result<std::string> update_install(UpdateSlot& slot, const webshell::A
 
     const auto kind = kivro::signature::installer_kind_from_name(name);
     if (!kind) return webshell::error("unsupported installer kind");  // begin admits no such name
-    if (auto verified = verify(file.get(), *kind); !verified) return std::move(verified).take_error();
+    WEBSHELL_TRY(verify(file.get(), *kind));
 
     // From here on the file is the installer's: no chunk or begin can reach
     // it, and it can no longer be written.
     const LaunchPlan unplaced = launch_plan_for(*kind, session.path);
-    auto place = move_out_of_reach(dir.value().get(), dir_path, name, file.get(), unplaced.runs_file_itself);
-    if (!place) return std::move(place).take_error();
+    WEBSHELL_TRY_LET(place, move_out_of_reach(dir.get(), dir_path, name, file.get(), unplaced.runs_file_itself));
 
-    const LaunchPlan plan = launch_plan_for(*kind, place.value().path);
+    const LaunchPlan plan = launch_plan_for(*kind, place.path);
     kivro::os::Command command;
     command.program = plan.program;
     command.args = plan.args;
@@ -92,7 +89,7 @@ webshell::Result<std::string> update_install(UpdateSlot& slot, const webshell::A
     if (plan.runs_file_itself) command.exec_fd = file.get();
     if (auto started = kivro::os::start_detached(command); !started) {
         // Nothing runs from it: the session is over, and its file with it.
-        remove_hand_off(place.value());
+        remove_hand_off(place);
         if (auto guard = slot.lock()) guard.value().session().reset();
         return std::move(started).take_error();
     }
@@ -106,7 +103,7 @@ webshell::Result<std::string> update_install(UpdateSlot& slot, const webshell::A
         }
     }
     start_exit_timer(app);
-    return webshell::text::repair_utf8(place.value().path);
+    return webshell::text::repair_utf8(place.path);
 }
 
 }  // namespace kivro::update

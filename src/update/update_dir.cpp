@@ -60,9 +60,8 @@ webshell::Result<OpenDir> make_fallback_dir() {
     std::string templ =
         joined(user_temp_dir(), std::string(kUpdateDirName) + "-" + std::to_string(::geteuid()) + "-XXXXXX");
     if (!::mkdtemp(templ.data())) return webshell::error(system_error_text(errno));
-    auto fd = open_private_dir(templ);
-    if (!fd) return std::move(fd).take_error();
-    return OpenDir{std::move(templ), std::move(fd).value()};
+    WEBSHELL_TRY_LET(fd, open_private_dir(templ));
+    return OpenDir{std::move(templ), std::move(fd)};
 }
 
 std::string random_name(std::string_view prefix) {
@@ -89,7 +88,7 @@ std::string name_of(std::string_view path) {
 webshell::Result<webshell::UniqueFd> create_private_dir(const std::string& dir) {
     // Each missing parent, then the directory itself.
     for (size_t pos = dir.find('/', 1); pos != std::string::npos; pos = dir.find('/', pos + 1)) {
-        if (auto made = make_dir(dir.substr(0, pos)); !made) return std::move(made).take_error();
+        WEBSHELL_TRY(make_dir(dir.substr(0, pos)));
     }
     const bool created = ::mkdir(dir.c_str(), 0700) == 0;
     if (!created && errno != EEXIST) return webshell::error(system_error_text(errno));

@@ -349,14 +349,9 @@ class BuiltinCommandsTest(session.TestCase):
         with self.subTest("every granted name answers"):
             self.assertEqual(sorted(sweep), sorted(names))
             for name in names:
-                answer = sweep[name]
-                area = name.split(".", 1)[0]
-                if area in ("menu", "tray"):
-                    self.assertEqual(answer, {"error": "command %s is not available yet" % name})
-                else:
-                    text = answer.get("error", "")
-                    for word in ("not found", "not allowed", "gave no answer", "not available"):
-                        self.assertNotIn(word, text, name)
+                text = sweep[name].get("error", "")
+                for word in ("not found", "not allowed", "gave no answer", "not available"):
+                    self.assertNotIn(word, text, name)
         with self.subTest("a new document starts with no resources"):
             self.assertEqual(r["fromPng"], {"ok": 1})
             self.assertEqual(self.server.wait_for_report("reloaded")["data"], {"error": "resource 1 does not exist"})

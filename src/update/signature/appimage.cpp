@@ -33,7 +33,7 @@ webshell::Result<std::string> appimage_digest(const ByteSource& file, const AppI
     std::vector<unsigned char> buf(kChunk);
     for (uint64_t at = 0; at < file.size();) {
         size_t n = static_cast<size_t>(std::min<uint64_t>(kChunk, file.size() - at));
-        if (auto r = file.read(at, buf.data(), n); !r) return std::move(r).take_error();
+        WEBSHELL_TRY(file.read(at, buf.data(), n));
         blank(buf, at, n, sections.signature);
         blank(buf, at, n, sections.key);
         if (EVP_DigestUpdate(ctx.get(), buf.data(), n) != 1) return error("digest unavailable");
@@ -52,11 +52,9 @@ webshell::Result<std::string> appimage_digest(const ByteSource& file, const AppI
 }
 
 webshell::Result<void> verify_appimage(const ByteSource& file, const PublisherSetting& publisher, uint64_t now) {
-    auto sections = find_appimage_sections(file);
-    if (!sections) return std::move(sections).take_error();
-    auto raw = file.read_string(sections.value().signature.offset, static_cast<size_t>(sections.value().signature.size));
-    if (!raw) return std::move(raw).take_error();
-    std::string_view section = raw.value();
+    WEBSHELL_TRY_LET(sections, find_appimage_sections(file));
+    WEBSHELL_TRY_LET(raw, file.read_string(sections.signature.offset, static_cast<size_t>(sections.signature.size)));
+    std::string_view section = raw;
     std::string_view text = section.substr(0, section.find('\0'));
     if (section.find_first_not_of('\0', text.size()) != std::string_view::npos)
         return error("data after the signature");
@@ -67,9 +65,8 @@ webshell::Result<void> verify_appimage(const ByteSource& file, const PublisherSe
         block.size() < kSignatureEnd.size() || block.substr(block.size() - kSignatureEnd.size()) != kSignatureEnd)
         return error("malformed signature");
 
-    auto digest = appimage_digest(file, sections.value());
-    if (!digest) return std::move(digest).take_error();
-    const MemorySource signed_text(digest.value());
+    WEBSHELL_TRY_LET(digest, appimage_digest(file, sections));
+    const MemorySource signed_text(digest);
     return verify_openpgp_detached(publisher.openpgp_keys, SignedContent{signed_text, {{0, signed_text.size()}}},
                                    text, now);
 }

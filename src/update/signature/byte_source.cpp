@@ -10,7 +10,7 @@ namespace kivro::signature {
 
 webshell::Result<std::string> ByteSource::read_string(uint64_t offset, size_t n) const {
     std::string out(n, '\0');
-    if (auto r = read(offset, out.data(), n); !r) return std::move(r).take_error();
+    WEBSHELL_TRY(read(offset, out.data(), n));
     return out;
 }
 

@@ -6,13 +6,12 @@
 namespace kivro::signature {
 
 webshell::Result<void> verify_deb(const ByteSource& file, const PublisherSetting& publisher, uint64_t now) {
-    auto layout = parse_deb_layout(file);
-    if (!layout) return std::move(layout).take_error();
-    const DebLayout& l = layout.value();
-    auto signature = file.read_string(l.origin_signature.offset, static_cast<size_t>(l.origin_signature.size));
-    if (!signature) return std::move(signature).take_error();
+    WEBSHELL_TRY_LET(layout, parse_deb_layout(file));
+    const DebLayout& l = layout;
+    WEBSHELL_TRY_LET(signature,
+                     file.read_string(l.origin_signature.offset, static_cast<size_t>(l.origin_signature.size)));
     const SignedContent content{file, {l.debian_binary, l.control, l.data}};
-    return verify_openpgp_detached(publisher.openpgp_keys, content, signature.value(), now);
+    return verify_openpgp_detached(publisher.openpgp_keys, content, signature, now);
 }
 
 }  // namespace kivro::signature

@@ -94,9 +94,8 @@ webshell::Result<std::vector<Member>> read_members(const ByteSource& file) {
 }  // namespace
 
 webshell::Result<DebLayout> parse_deb_layout(const ByteSource& file) {
-    auto members = read_members(file);
-    if (!members) return std::move(members).take_error();
-    const auto& m = members.value();
+    WEBSHELL_TRY_LET(members, read_members(file));
+    const auto& m = members;
 
     if (m.size() < 3 || m[0].name != "debian-binary" ||
         !one_of(m[1].name, "control.tar", {"", ".gz", ".xz", ".zst"}) ||

@@ -85,9 +85,8 @@ webshell::Result<AppImageSections> find_appimage_sections(const ByteSource& file
     if (!names || names->type == kShtNobits || names->size > kMaxNameTableSize ||
         !range_inside(names->offset, names->size, file.size()))
         return webshell::error("malformed ELF section names");
-    auto table = file.read_string(names->offset, names->size);
-    if (!table) return std::move(table).take_error();
-    const std::string& strtab = table.value();
+    WEBSHELL_TRY_LET(table, file.read_string(names->offset, names->size));
+    const std::string& strtab = table;
 
     std::optional<Section> sig;
     std::optional<Section> key;

@@ -49,10 +49,9 @@ bool is_armored_public_key(std::string_view text) {
 
 webshell::Result<void> import_public(rnp_ffi_t ffi, std::string_view armored, uint32_t flags) {
     if (!is_armored_public_key(armored)) return error("not an armored public key");
-    auto in = memory_input(armored);
-    if (!in) return std::move(in).take_error();
+    WEBSHELL_TRY_LET(in, memory_input(armored));
     char* results = nullptr;
-    rnp_result_t rc = rnp_import_keys(ffi, in.value().get(), flags, &results);
+    rnp_result_t rc = rnp_import_keys(ffi, in.get(), flags, &results);
     rnp::Buffer owned(results);
     if (rc != RNP_SUCCESS) return error("public key does not parse");
     return {};
@@ -133,11 +132,9 @@ webshell::Result<void> check_signing_key(rnp_ffi_t ffi, rnp_key_handle_t key, co
 }  // namespace
 
 webshell::Result<std::string> openpgp_primary_fingerprint(std::string_view armored) {
-    auto ffi = new_ffi();
-    if (!ffi) return std::move(ffi).take_error();
-    rnp_ffi_t f = ffi.value().get();
-    if (auto r = import_public(f, armored, RNP_LOAD_SAVE_PUBLIC_KEYS | RNP_LOAD_SAVE_SECRET_KEYS); !r)
-        return std::move(r).take_error();
+    WEBSHELL_TRY_LET(ffi, new_ffi());
+    rnp_ffi_t f = ffi.get();
+    WEBSHELL_TRY(import_public(f, armored, RNP_LOAD_SAVE_PUBLIC_KEYS | RNP_LOAD_SAVE_SECRET_KEYS));
     size_t secrets = 0;
     if (rnp_get_secret_key_count(f, &secrets) != RNP_SUCCESS || secrets != 0)
         return error("file holds secret key material");
@@ -169,22 +166,19 @@ webshell::Result<std::string> openpgp_primary_fingerprint(std::string_view armor
 webshell::Result<void> verify_openpgp_detached(const std::vector<OpenPgpKey>& keys, const SignedContent& content,
                                                std::string_view signature, uint64_t now) {
     if (keys.empty()) return error("no openpgp key configured");
-    auto ffi = new_ffi();
-    if (!ffi) return std::move(ffi).take_error();
-    rnp_ffi_t f = ffi.value().get();
-    for (const auto& k : keys)
-        if (auto r = import_public(f, k.armored, RNP_LOAD_SAVE_PUBLIC_KEYS); !r) return std::move(r).take_error();
+    WEBSHELL_TRY_LET(ffi, new_ffi());
+    rnp_ffi_t f = ffi.get();
+    for (const auto& k : keys) WEBSHELL_TRY(import_public(f, k.armored, RNP_LOAD_SAVE_PUBLIC_KEYS));
 
     ContentReader reader{content};
     rnp_input_t raw_data = nullptr;
     if (rnp_input_from_callback(&raw_data, &ContentReader::read, &ContentReader::close, &reader) != RNP_SUCCESS)
         return error("out of memory");
     rnp::Input data(raw_data);
-    auto sig_in = memory_input(signature);
-    if (!sig_in) return std::move(sig_in).take_error();
+    WEBSHELL_TRY_LET(sig_in, memory_input(signature));
 
     rnp_op_verify_t raw_op = nullptr;
-    if (rnp_op_verify_detached_create(&raw_op, f, data.get(), sig_in.value().get()) != RNP_SUCCESS)
+    if (rnp_op_verify_detached_create(&raw_op, f, data.get(), sig_in.get()) != RNP_SUCCESS)
         return error("malformed signature");
     rnp::Verify op(raw_op);
     // The outcome is read from the signatures themselves below; the overall

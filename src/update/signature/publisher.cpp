@@ -122,15 +122,13 @@ webshell::Result<PublisherSetting> parse_publisher_files(const std::vector<Publi
     bool has_name = false;
     for (const auto& f : files) {
         if (f.path == kNameFile) {
-            auto name = parse_publisher_name(f);
-            if (!name) return std::move(name).take_error();
-            s.authenticode_publisher = std::move(name).value();
+            WEBSHELL_TRY_LET(name, parse_publisher_name(f));
+            s.authenticode_publisher = std::move(name);
             has_authenticode = has_name = true;
         } else if (direct_child(f.path, kRootsDir, ".pem") || direct_child(f.path, kTimestampRootsDir, ".pem")) {
-            auto certs = parse_certificates(f);
-            if (!certs) return std::move(certs).take_error();
+            WEBSHELL_TRY_LET(certs, parse_certificates(f));
             auto& into = starts_with(f.path, kRootsDir) ? s.code_signing_roots : s.timestamp_roots;
-            for (auto& c : certs.value()) into.push_back(std::move(c));
+            for (auto& c : certs) into.push_back(std::move(c));
             has_authenticode = true;
         } else if (direct_child(f.path, kOpenPgpDir, ".asc")) {
             std::string stem = f.path.substr(kOpenPgpDir.size(), f.path.size() - kOpenPgpDir.size() - 4);
@@ -154,9 +152,8 @@ webshell::Result<PublisherSetting> parse_publisher_files(const std::vector<Publi
 }
 
 webshell::Result<PublisherSetting> load_publisher_dir(const std::string& dir) {
-    auto files = read_publisher_files(dir);
-    if (!files) return std::move(files).take_error();
-    auto setting = parse_publisher_files(files.value());
+    WEBSHELL_TRY_LET(files, read_publisher_files(dir));
+    auto setting = parse_publisher_files(files);
     if (!setting) return error("publisher directory " + dir + ": " + setting.error());
     return setting;
 }

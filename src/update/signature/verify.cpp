@@ -24,11 +24,10 @@ webshell::Result<void> check(int fd, InstallerKind kind, const PublisherSetting&
         case InstallerKind::AppImage:
         case InstallerKind::Deb: {
             if (publisher.openpgp_keys.empty()) return error("no openpgp key configured");
-            auto file = FdSource::open(fd);
-            if (!file) return std::move(file).take_error();
+            WEBSHELL_TRY_LET(file, FdSource::open(fd));
             const auto now = static_cast<uint64_t>(std::time(nullptr));
-            return kind == InstallerKind::Deb ? verify_deb(file.value(), publisher, now)
-                                              : verify_appimage(file.value(), publisher, now);
+            return kind == InstallerKind::Deb ? verify_deb(file, publisher, now)
+                                              : verify_appimage(file, publisher, now);
         }
     }
     return error("unknown installer kind");

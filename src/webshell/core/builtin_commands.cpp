@@ -1,7 +1,6 @@
 #include "webshell/core/builtin_commands.h"
 
 #include "webshell/core/path_commands.h"
-#include "webshell/core/unavailable_commands.h"
 
 namespace webshell {
 namespace {
@@ -73,7 +72,6 @@ void register_core_builtins(CommandRouter& router, const AppContext& context, Ev
     register_event_commands(router, bus);
     register_path_commands(router, std::move(services.directories), context.identity.identifier);
     register_image_commands(router, resources, std::move(services.images));
-    register_unavailable_commands(router);
 }
 
 }  // namespace webshell

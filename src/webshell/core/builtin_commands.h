@@ -1,5 +1,5 @@
-// The shell's built-in commands that the core carries out: application
-// queries, events, paths, images and the not-yet-available areas. What needs
+// The shell's built-in commands that the core carries out without a window:
+// application queries, events, paths and images. What needs
 // the platform comes in as services from the backend. Which pages may call
 // them is the permission tables' business.
 #pragma once

@@ -32,7 +32,11 @@ constexpr Arg<double> number(std::string_view key) { return {key}; }
 constexpr Arg<std::optional<double>> optional_number(std::string_view key) { return {key}; }
 constexpr Arg<std::uint64_t> unsigned_integer(std::string_view key) { return {key}; }
 constexpr Arg<std::optional<std::uint64_t>> optional_unsigned(std::string_view key) { return {key}; }
+constexpr Arg<bool> boolean(std::string_view key) { return {key}; }
+constexpr Arg<std::optional<bool>> optional_boolean(std::string_view key) { return {key}; }
 constexpr Arg<std::vector<std::string>> strings(std::string_view key) { return {key}; }
+// Non-negative integers, such as resource numbers; absent or null is nullopt.
+constexpr Arg<std::optional<std::vector<std::uint64_t>>> optional_unsigneds(std::string_view key) { return {key}; }
 constexpr Arg<std::vector<std::uint8_t>> bytes(std::string_view key) { return {key}; }
 // Any JSON value; absent reads as "null".
 constexpr Arg<JsonText> json(std::string_view key) { return {key}; }
@@ -53,6 +57,14 @@ inline Result<std::uint64_t> read(const CommandArgs& args, Arg<std::uint64_t> a)
 }
 inline Result<std::optional<std::uint64_t>> read(const CommandArgs& args, Arg<std::optional<std::uint64_t>> a) {
     return args.optional_unsigned(a.key);
+}
+inline Result<bool> read(const CommandArgs& args, Arg<bool> a) { return args.required_bool(a.key); }
+inline Result<std::optional<bool>> read(const CommandArgs& args, Arg<std::optional<bool>> a) {
+    return args.optional_bool(a.key);
+}
+inline Result<std::optional<std::vector<std::uint64_t>>> read(const CommandArgs& args,
+                                                              Arg<std::optional<std::vector<std::uint64_t>>> a) {
+    return args.optional_unsigned_array(a.key);
 }
 inline Result<std::vector<std::string>> read(const CommandArgs& args, Arg<std::vector<std::string>> a) {
     return args.required_string_array(a.key);

@@ -215,6 +215,38 @@ Result<std::uint64_t> CommandArgs::required_unsigned(std::string_view key) const
     return read_unsigned(value, cmd, key);
 }
 
+Result<bool> CommandArgs::required_bool(std::string_view key) const {
+    const std::string_view cmd = command_;
+    WEBSHELL_TRY_LET(found, find(parsed_.get(), is_bytes_, cmd, key, false));
+    const element value = *found;
+    if (!value.is_boolean()) return error(invalid_args(key, cmd, mismatch(value, "a boolean")));
+    return value.boolean();
+}
+
+Result<std::optional<bool>> CommandArgs::optional_bool(std::string_view key) const {
+    const std::string_view cmd = command_;
+    WEBSHELL_TRY_LET(found, find(parsed_.get(), is_bytes_, cmd, key, true));
+    if (!found) return std::optional<bool>();
+    const element value = *found;
+    if (!value.is_boolean()) return error(invalid_args(key, cmd, mismatch(value, "a boolean")));
+    return std::optional<bool>(value.boolean());
+}
+
+Result<std::optional<std::vector<std::uint64_t>>> CommandArgs::optional_unsigned_array(std::string_view key) const {
+    const std::string_view cmd = command_;
+    WEBSHELL_TRY_LET(found, find(parsed_.get(), is_bytes_, cmd, key, true));
+    if (!found) return std::optional<std::vector<std::uint64_t>>();
+    const element value = *found;
+    if (!value.is_array()) return error(invalid_args(key, cmd, mismatch(value, "a sequence of integers")));
+    std::vector<std::uint64_t> out;
+    out.reserve(value.size());
+    for (const element item : value.elements()) {
+        WEBSHELL_TRY_LET(n, read_unsigned(item, cmd, key));
+        out.push_back(n);
+    }
+    return std::optional<std::vector<std::uint64_t>>(std::move(out));
+}
+
 Result<std::vector<std::string>> CommandArgs::required_string_array(std::string_view key) const {
     const std::string_view cmd = command_;
     WEBSHELL_TRY_LET(found, find(parsed_.get(), is_bytes_, cmd, key, false));

@@ -46,6 +46,10 @@ class CommandArgs {
     Result<std::optional<std::uint64_t>> optional_unsigned(std::string_view key) const;
     Result<std::uint64_t> required_unsigned(std::string_view key) const;
     Result<double> required_number(std::string_view key) const;
+    Result<bool> required_bool(std::string_view key) const;
+    Result<std::optional<bool>> optional_bool(std::string_view key) const;
+    // An array of non-negative integers; absent or null gives nullopt.
+    Result<std::optional<std::vector<std::uint64_t>>> optional_unsigned_array(std::string_view key) const;
     Result<std::vector<std::string>> required_string_array(std::string_view key) const;
     Result<std::vector<std::uint8_t>> required_byte_array(std::string_view key) const;
     // Any JSON value, written back as compact JSON text; absent gives "null".

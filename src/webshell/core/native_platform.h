@@ -15,9 +15,11 @@
 #include "webshell/core/image_commands.h"
 #include "webshell/core/image_files.h"
 #include "webshell/core/invoke.h"
+#include "webshell/core/menu/menu_node.h"
 #include "webshell/core/native_window.h"
 #include "webshell/core/path_commands.h"
 #include "webshell/core/result.h"
+#include "webshell/core/tray/tray_icon.h"
 #include "webshell/core/window_config.h"
 
 namespace webshell {
@@ -72,6 +74,16 @@ class NativePlatform {
                                                               WindowEvents& events) = 0;
     // The last window is gone: ends the event loop.
     virtual void quit() = 0;
+
+    // ---- menus and tray icons ----------------------------------------------
+    // A native menu that draws `menu` of the model, for a window's bar or a
+    // pop-up; null where the backend draws no menus.
+    virtual std::shared_ptr<NativeMenu> make_menu(std::shared_ptr<MenuNode> menu) {
+        (void)menu;
+        return nullptr;
+    }
+    // The desktop's tray; null where there is none to publish icons to.
+    virtual TrayHost* tray_host() { return nullptr; }
 
     // ---- safe from any thread ---------------------------------------------
     virtual bool on_loop_thread() const = 0;

@@ -25,14 +25,17 @@ Result<std::shared_ptr<Resource>> ResourceTable::find(const std::string& webview
 }
 
 Result<void> ResourceTable::close(const std::string& webview_label, ResourceId id) {
-    std::shared_ptr<Resource> doomed;  // released after the lock
-    std::lock_guard lock(mutex_);
-    auto view = views_.find(webview_label);
-    if (view == views_.end()) return unknown(id);
-    auto it = view->second.resources.find(id);
-    if (it == view->second.resources.end()) return unknown(id);
-    doomed = std::move(it->second);
-    view->second.resources.erase(it);
+    std::shared_ptr<Resource> doomed;  // told and released after the lock
+    {
+        std::lock_guard lock(mutex_);
+        auto view = views_.find(webview_label);
+        if (view == views_.end()) return unknown(id);
+        auto it = view->second.resources.find(id);
+        if (it == view->second.resources.end()) return unknown(id);
+        doomed = std::move(it->second);
+        view->second.resources.erase(it);
+    }
+    doomed->closed();
     return {};
 }
 
@@ -47,6 +50,7 @@ void ResourceTable::forget(const std::string& webview_label) {
         doomed.resources = std::move(view->second.resources);
         view->second.resources.clear();
     }
+    for (auto& [id, resource] : doomed.resources) resource->closed();
 }
 
 std::size_t ResourceTable::size(const std::string& webview_label) const {

@@ -16,6 +16,9 @@ namespace webshell {
 class Resource {
   public:
     virtual ~Resource() = default;
+    // The handle was closed or its view forgot its resources: undo whatever
+    // shows the resource, even while commands still hold a reference.
+    virtual void closed() {}
 };
 
 using ResourceId = std::uint32_t;
@@ -27,9 +30,8 @@ class ResourceTable {
     // The resource `id` of the view when it is a T; an error otherwise.
     template <class T>
     Result<std::shared_ptr<T>> get(const std::string& webview_label, ResourceId id) const {
-        auto found = find(webview_label, id);
-        if (!found) return std::move(found).take_error();
-        auto typed = std::dynamic_pointer_cast<T>(found.value());
+        WEBSHELL_TRY_LET(found, find(webview_label, id));
+        auto typed = std::dynamic_pointer_cast<T>(found);
         if (!typed) return error("resource " + std::to_string(id) + " is of another kind");
         return typed;
     }

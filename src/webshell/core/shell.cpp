@@ -5,7 +5,9 @@
 
 #include "webshell/core/browsing/zoom_steps.h"
 #include "webshell/core/builtin_commands.h"
+#include "webshell/core/menu/menu_commands.h"
 #include "webshell/core/state/remembered_state.h"
+#include "webshell/core/tray/tray_commands.h"
 #include "webshell/core/webview_commands.h"
 #include "webshell/core/window_commands.h"
 
@@ -19,11 +21,20 @@ Shell::Shell(AppContext context, AppParts parts, NativePlatform& platform)
           deliver(label, event, payload);
       }),
       handle_(std::make_shared<LoopHandle>(platform, bus_)),
-      router_(context_.permission, handle_, state_) {
+      router_(context_.permission, handle_, state_),
+      menus_(directory(), [&platform](std::shared_ptr<MenuNode> menu) { return platform.make_menu(std::move(menu)); },
+             menu_hub_) {
     // The application's commands first: a built-in of the same name wins.
     if (parts_.commands) parts_.commands(router_);
     register_core_builtins(router_, context_, bus_, resources_, builtin_services());
-    WindowDirectory directory{
+    register_window_builtins(router_, directory());
+    register_webview_builtins(router_, directory());
+    register_menu_commands(router_, resources_, menu_hub_, bus_, &menus_);
+    register_tray_commands(router_, resources_, trays_, menu_hub_, bus_, platform_.tray_host());
+}
+
+WindowDirectory Shell::directory() {
+    return WindowDirectory{
         [this](const std::string& label) { return window(label); },
         [this] {
             std::vector<std::string> labels;
@@ -31,8 +42,6 @@ Shell::Shell(AppContext context, AppParts parts, NativePlatform& platform)
             return labels;
         },
     };
-    register_window_builtins(router_, directory);
-    register_webview_builtins(router_, directory);
 }
 
 Shell::~Shell() = default;
@@ -52,6 +61,7 @@ Result<void> Shell::create_window(const WindowConfig& config) {
         }
     }
     windows_.emplace(config.label, std::move(window));
+    menus_.window_opened(config.label);
     return {};
 }
 
@@ -117,6 +127,7 @@ void Shell::on_zoom_changed(NativeWindow& window, double level) {
 
 void Shell::on_destroyed(NativeWindow& window) {
     const std::string label = window.label();
+    menus_.window_closed(label);
     bus_.forget(label);
     resources_.forget(label);
     auto it = windows_.find(label);

@@ -13,8 +13,11 @@
 #include "webshell/core/builtin_commands.h"
 #include "webshell/core/event_bus.h"
 #include "webshell/core/loop_handle.h"
+#include "webshell/core/menu/menu_node.h"
+#include "webshell/core/menu/window_menus.h"
 #include "webshell/core/native_platform.h"
 #include "webshell/core/resource_table.h"
+#include "webshell/core/tray/tray_icon.h"
 
 namespace webshell {
 
@@ -58,6 +61,8 @@ class Shell final : public App, private WindowEvents {
 
     void deliver(const std::string& label, const std::string& event, const std::string& payload_json);
     BuiltinServices builtin_services() const;
+    // The windows by label, as the built-ins look them up.
+    WindowDirectory directory();
 
     AppContext context_;
     AppParts parts_;
@@ -65,11 +70,16 @@ class Shell final : public App, private WindowEvents {
     StateRegistry state_;
     EventBus bus_;
     std::shared_ptr<LoopHandle> handle_;
+    // Before the resources: menus and tray icons in the table report to them.
+    std::shared_ptr<MenuHub> menu_hub_ = std::make_shared<MenuHub>();
+    std::shared_ptr<TrayRegistry> trays_ = std::make_shared<TrayRegistry>();
     ResourceTable resources_;
     CommandRouter router_;
     std::map<std::string, std::unique_ptr<NativeWindow>, std::less<>> windows_;
     std::set<std::string, std::less<>> children_;  // labels of windows that pages opened
     unsigned children_opened_ = 0;
+    // After the windows it looks up, so it is gone before they are.
+    WindowMenus menus_;
 };
 
 }  // namespace webshell

@@ -27,11 +27,9 @@ Result<std::string> private_folder(const char* base, std::string_view identifier
 }  // namespace
 
 Result<AppDirectories> prepare_app_directories(std::string_view identifier) {
-    auto data = private_folder(g_get_user_data_dir(), identifier);
-    if (!data) return std::move(data).take_error();
-    auto cache = private_folder(g_get_user_cache_dir(), identifier);
-    if (!cache) return std::move(cache).take_error();
-    return AppDirectories{std::move(data).value(), std::move(cache).value()};
+    WEBSHELL_TRY_LET(data, private_folder(g_get_user_data_dir(), identifier));
+    WEBSHELL_TRY_LET(cache, private_folder(g_get_user_cache_dir(), identifier));
+    return AppDirectories{std::move(data), std::move(cache)};
 }
 
 }  // namespace webshell::gtk

@@ -20,9 +20,11 @@
 #include "webshell/gtk/large_buffers.h"
 #include "webshell/gtk/local_origin.h"
 #include "webshell/gtk/local_scheme.h"
+#include "webshell/gtk/menu/native_menu.h"
 #include "webshell/gtk/page_scripts.h"
 #include "webshell/gtk/state_file.h"
 #include "webshell/gtk/transport_protocol.h"
+#include "webshell/gtk/tray/status_notifier.h"
 #include "webshell/gtk/web_extension_location.h"
 #include "webshell/gtk/user_directories.h"
 #include "webshell/gtk/web_window.h"
@@ -93,6 +95,11 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform {
 
     void quit() override { gtk_main_quit(); }
 
+    std::shared_ptr<NativeMenu> make_menu(std::shared_ptr<MenuNode> menu) override {
+        return std::make_shared<GtkNativeMenu>(std::move(menu));
+    }
+    TrayHost* tray_host() override { return &trays_; }
+
     bool on_loop_thread() const override { return g_main_context_is_owner(g_main_context_default()); }
 
     void run_on_loop(std::function<void()> work) override {
@@ -138,6 +145,7 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform {
     std::shared_ptr<RememberedState> remembered_;
     WebKitWebContext* web_context_ = nullptr;  // the process-wide default context
     WindowSurroundings surroundings_;
+    StatusNotifierHost trays_;
     Shell shell_;  // last: its windows go before the loop's objects
 };
 

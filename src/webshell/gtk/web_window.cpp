@@ -135,7 +135,12 @@ void WebWindow::build(WebKitWebContext* web_context, WebKitWebView* opener,
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     window_ = GTK_WINDOW(window);
     view_ = WEBKIT_WEB_VIEW(view);
-    gtk_container_add(GTK_CONTAINER(window), view);
+    // A box, so that a page's menu bar can go above the view.
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_box_pack_end(GTK_BOX(box), view, TRUE, TRUE, 0);
+    gtk_container_add(GTK_CONTAINER(window), box);
+    menu_bar_ = std::make_unique<WindowMenuBar>(window_, GTK_BOX(box));
+    popup_ = std::make_unique<MenuPopup>(window_);
 
     g_signal_connect(view, "user-message-received", G_CALLBACK(on_message), this);
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
@@ -192,6 +197,8 @@ void WebWindow::print() {
 
 WebWindow::~WebWindow() {
     if (window_ != nullptr) {
+        popup_.reset();
+        menu_bar_.reset();
         keys_.reset();
         recovery_.reset();
         navigation_.reset();
@@ -271,9 +278,22 @@ void WebWindow::on_ready_to_show(WebKitWebView*, gpointer self_ptr) {
     gtk_widget_show_all(GTK_WIDGET(self->window_));
 }
 
+Result<void> WebWindow::set_menu_bar(std::shared_ptr<NativeMenu> menu) {
+    if (!menu_bar_) return error("the window is closed");
+    menu_bar_->show(std::static_pointer_cast<GtkNativeMenu>(std::move(menu)));
+    return {};
+}
+
+Result<void> WebWindow::popup_menu(std::shared_ptr<NativeMenu> menu, std::optional<Point> at) {
+    if (!popup_ || !menu) return error("the window is closed");
+    return popup_->show(static_cast<const GtkNativeMenu&>(*menu), at);
+}
+
 void WebWindow::on_destroy(GtkWidget*, gpointer self_ptr) {
     auto* self = static_cast<WebWindow*>(self_ptr);
     // The behaviours let go of the widgets while they still exist.
+    self->popup_.reset();
+    self->menu_bar_.reset();
     self->keys_.reset();
     self->recovery_.reset();
     self->navigation_.reset();

@@ -18,6 +18,8 @@
 #include "webshell/core/window_config.h"
 #include "webshell/gtk/gobject_ptr.h"
 #include "webshell/gtk/load_recovery.h"
+#include "webshell/gtk/menu/menu_popup.h"
+#include "webshell/gtk/menu/window_menu_bar.h"
 #include "webshell/gtk/navigation_guard.h"
 #include "webshell/gtk/window_keys.h"
 
@@ -58,6 +60,8 @@ class WebWindow final : public NativeWindow {
     Result<void> toggle_devtools() override;
     void deliver_event(const std::string& event, const std::string& payload_json) override;
     void close() override;
+    Result<void> set_menu_bar(std::shared_ptr<NativeMenu> menu) override;
+    Result<void> popup_menu(std::shared_ptr<NativeMenu> menu, std::optional<Point> at) override;
     void set_zoom(double level) override;
     void present() override;
 
@@ -95,6 +99,8 @@ class WebWindow final : public NativeWindow {
     std::unique_ptr<NavigationGuard> navigation_;
     std::unique_ptr<LoadRecovery> recovery_;  // windows with a failure page only
     std::unique_ptr<WindowKeys> keys_;
+    std::unique_ptr<WindowMenuBar> menu_bar_;  // above the view, in a box of its own
+    std::unique_ptr<MenuPopup> popup_;
 };
 
 }  // namespace webshell::gtk

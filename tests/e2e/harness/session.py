@@ -3,7 +3,7 @@ the display. run.py starts them once; tests reach them through current()."""
 import os
 import unittest
 
-from . import app, display, notifications, server, world
+from . import app, display, notifications, server, status_notifier, world
 
 _current = None
 
@@ -74,3 +74,12 @@ class TestCase(unittest.TestCase):
         service = notifications.NotificationService(self.display, self.session.world.dir).start()
         self.addCleanup(service.stop)
         return service
+
+    def start_status_watcher(self, host=True):
+        """The test's own status-notifier watcher on the session bus, stopped
+        when the test ends (harness/status_notifier.py)."""
+        if not status_notifier.watcher_binary():
+            self.skipTest("%s is not set" % status_notifier.BINARY_VARIABLE)
+        watcher = status_notifier.StatusWatcher(self.display, self.session.world.dir, host).start()
+        self.addCleanup(watcher.stop)
+        return watcher

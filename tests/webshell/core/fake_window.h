@@ -3,7 +3,10 @@
 // window, which cannot be made without a display.
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "webshell/core/native_window.h"
@@ -40,6 +43,14 @@ class FakeWindow final : public NativeWindow {
     void set_zoom(double level) override { zoom = level; }
     void present() override { presented = true; }
     void close() override { closed = true; }
+    Result<void> set_menu_bar(std::shared_ptr<NativeMenu> menu) override {
+        bar = std::move(menu);
+        return {};
+    }
+    Result<void> popup_menu(std::shared_ptr<NativeMenu> menu, std::optional<Point> at) override {
+        popups.emplace_back(std::move(menu), at);
+        return {};
+    }
 
     std::string title_text;
     Theme theme_value = Theme::light;
@@ -59,6 +70,8 @@ class FakeWindow final : public NativeWindow {
     double zoom = 1;
     bool presented = false;
     std::vector<std::string> events;  // "NAME PAYLOAD"
+    std::shared_ptr<NativeMenu> bar;
+    std::vector<std::pair<std::shared_ptr<NativeMenu>, std::optional<Point>>> popups;
 
   private:
     std::string label_;

@@ -189,9 +189,8 @@ webshell::Result<CompoundDirectory> CompoundDirectory::read(const ByteSource& fi
 }
 
 webshell::Result<std::vector<std::uint8_t>> CompoundDirectory::metadata_digest(const EVP_MD* md) const {
-    auto started = start_digest(md);
-    if (!started) return std::move(started).take_error();
-    const webshell::MdCtxPtr ctx = std::move(started).value();
+    WEBSHELL_TRY_LET(started, start_digest(md));
+    const webshell::MdCtxPtr ctx = std::move(started);
     bool ok = EVP_DigestUpdate(ctx.get(), root().class_id.data(), 16) == 1 &&
               EVP_DigestUpdate(ctx.get(), root().state_bits.data(), 4) == 1;
 

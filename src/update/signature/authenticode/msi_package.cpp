@@ -111,18 +111,15 @@ webshell::Result<void> digest_storage(EVP_MD_CTX* md, GsfInfile* storage, const 
 webshell::Result<MsiPackage> MsiPackage::open(int fd) {
     auto file = FdSource::open(fd);
     if (!file) return webshell::error("unreadable file");
-    auto directory = CompoundDirectory::read(file.value());
-    if (!directory) return std::move(directory).take_error();
+    WEBSHELL_TRY_LET(directory, CompoundDirectory::read(file.value()));
     webshell::GObjectPtr<GsfInput> input = make_fd_input(fd);
     if (!input) return webshell::error("unreadable file");
     GError* raw_error = nullptr;
     webshell::GObjectPtr<GsfInfile> root(gsf_infile_msole_new(input.get(), &raw_error));
     webshell::GErrorPtr error(raw_error);
     if (!root) return malformed();
-    if (auto r = check_agreement(root.get(), directory.value(), directory.value().root(), 0); !r) {
-        return std::move(r).take_error();
-    }
-    return MsiPackage(std::move(root), std::move(directory).value());
+    WEBSHELL_TRY(check_agreement(root.get(), directory, directory.root(), 0));
+    return MsiPackage(std::move(root), std::move(directory));
 }
 
 webshell::Result<std::vector<std::uint8_t>> MsiPackage::signature() const {
@@ -136,22 +133,18 @@ webshell::Result<std::optional<std::vector<std::uint8_t>>> MsiPackage::signature
     webshell::GObjectPtr<GsfInput> stream(gsf_infile_child_by_name(root_.get(), "\x05" "MsiDigitalSignatureEx"));
     if (!stream) return std::optional<std::vector<std::uint8_t>>();
     if (is_storage(stream.get())) return webshell::error("malformed signature");
-    auto bytes = read_stream(stream.get(), 1024);
-    if (!bytes) return std::move(bytes).take_error();
-    return std::optional(std::move(bytes).value());
+    WEBSHELL_TRY_LET(bytes, read_stream(stream.get(), 1024));
+    return std::optional(std::move(bytes));
 }
 
 webshell::Result<std::vector<std::uint8_t>> MsiPackage::content_digest(
     const EVP_MD* md, const std::optional<std::vector<std::uint8_t>>& signature_ex) const {
-    auto started = start_digest(md);
-    if (!started) return std::move(started).take_error();
-    const webshell::MdCtxPtr ctx = std::move(started).value();
+    WEBSHELL_TRY_LET(started, start_digest(md));
+    const webshell::MdCtxPtr ctx = std::move(started);
     if (signature_ex && EVP_DigestUpdate(ctx.get(), signature_ex->data(), signature_ex->size()) != 1) {
         return digest_failed();
     }
-    if (auto r = digest_storage(ctx.get(), root_.get(), directory_, directory_.root(), true); !r) {
-        return std::move(r).take_error();
-    }
+    WEBSHELL_TRY(digest_storage(ctx.get(), root_.get(), directory_, directory_.root(), true));
     return finish_digest(ctx.get(), md);
 }
 

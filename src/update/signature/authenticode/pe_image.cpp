@@ -92,18 +92,13 @@ webshell::Result<PeSignatureLayout> read_pe_signature(const ByteSource& file) {
 
 webshell::Result<std::vector<std::uint8_t>> pe_image_digest(const ByteSource& file, const PeSignatureLayout& layout,
                                                             const EVP_MD* md) {
-    auto started = start_digest(md);
-    if (!started) return std::move(started).take_error();
-    const webshell::MdCtxPtr ctx = std::move(started).value();
+    WEBSHELL_TRY_LET(started, start_digest(md));
+    const webshell::MdCtxPtr ctx = std::move(started);
     const std::uint64_t checksum_end = layout.checksum_offset + 4;
     const std::uint64_t cert_dir_end = layout.cert_dir_offset + 8;
-    if (auto r = digest_range(ctx.get(), file, 0, layout.checksum_offset); !r) return std::move(r).take_error();
-    if (auto r = digest_range(ctx.get(), file, checksum_end, layout.cert_dir_offset - checksum_end); !r) {
-        return std::move(r).take_error();
-    }
-    if (auto r = digest_range(ctx.get(), file, cert_dir_end, layout.cert_table_offset - cert_dir_end); !r) {
-        return std::move(r).take_error();
-    }
+    WEBSHELL_TRY(digest_range(ctx.get(), file, 0, layout.checksum_offset));
+    WEBSHELL_TRY(digest_range(ctx.get(), file, checksum_end, layout.cert_dir_offset - checksum_end));
+    WEBSHELL_TRY(digest_range(ctx.get(), file, cert_dir_end, layout.cert_table_offset - cert_dir_end));
     return finish_digest(ctx.get(), md);
 }
 

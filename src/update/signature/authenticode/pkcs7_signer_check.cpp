@@ -260,12 +260,10 @@ webshell::Result<VerifiedContent> check_signed_data(std::span<const std::uint8_t
     // attribute is never used, as the signer could pick any time.
     std::time_t timestamp = 0;
     bool timestamped = false;
-    auto token = single_sequence_attribute(PKCS7_get_attributes(signer), kRfc3161Timestamp);
-    if (!token) return std::move(token).take_error();
-    if (token.value()) {
-        auto when = verified_timestamp_time(token.value(), signer->enc_digest, publisher);
-        if (!when) return std::move(when).take_error();
-        timestamp = when.value();
+    WEBSHELL_TRY_LET(token, single_sequence_attribute(PKCS7_get_attributes(signer), kRfc3161Timestamp));
+    if (token) {
+        WEBSHELL_TRY_LET(when, verified_timestamp_time(token, signer->enc_digest, publisher));
+        timestamp = when;
         timestamped = true;
     }
 
@@ -274,13 +272,9 @@ webshell::Result<VerifiedContent> check_signed_data(std::span<const std::uint8_t
     // an unusable leaf is refused after the chain has been judged.
     auto usage = check_code_signing_usage(leaf, lifetime_signing);
     if (lifetime_signing) timestamped = false;  // the signature ends with the certificate
-    if (auto chain = check_chain(leaf, signed_data->cert, publisher, timestamped ? &timestamp : nullptr); !chain) {
-        return std::move(chain).take_error();
-    }
+    WEBSHELL_TRY(check_chain(leaf, signed_data->cert, publisher, timestamped ? &timestamp : nullptr));
     if (!usage) return std::move(usage).take_error();
-    if (auto name = check_publisher_name(leaf, publisher.authenticode_publisher); !name) {
-        return std::move(name).take_error();
-    }
+    WEBSHELL_TRY(check_publisher_name(leaf, publisher.authenticode_publisher));
     return VerifiedContent{std::move(*indirect), md};
 }
 

@@ -39,30 +39,24 @@ bool names_msi_class(const std::vector<std::uint8_t>& value) {
 
 webshell::Result<void> verify_authenticode_msi(int fd, const PublisherSetting& publisher) {
     if (!publisher.configured) return webshell::error("no publisher configured");
-    auto package = MsiPackage::open(fd);
-    if (!package) return std::move(package).take_error();
-    auto signature = package.value().signature();
-    if (!signature) return std::move(signature).take_error();
-    auto signature_ex = package.value().signature_ex();
-    if (!signature_ex) return std::move(signature_ex).take_error();
+    WEBSHELL_TRY_LET(package, MsiPackage::open(fd));
+    WEBSHELL_TRY_LET(signature, package.signature());
+    WEBSHELL_TRY_LET(signature_ex, package.signature_ex());
 
-    auto content = check_signed_data(signature.value(), publisher);
-    if (!content) return std::move(content).take_error();
-    const VerifiedContent& signed_content = content.value();
+    WEBSHELL_TRY_LET(content, check_signed_data(signature, publisher));
+    const VerifiedContent& signed_content = content;
     if (signed_content.indirect.data_type != kSipInfo || !names_msi_class(signed_content.indirect.data_value)) {
         return webshell::error("malformed signature");
     }
 
     // With the extended stream, the entries' names, sizes and times are
     // covered too; its digest is then part of the content digest.
-    if (signature_ex.value()) {
-        auto metadata = package.value().directory().metadata_digest(signed_content.md);
-        if (!metadata) return std::move(metadata).take_error();
-        if (!same_bytes(metadata.value(), *signature_ex.value())) return webshell::error("metadata digest mismatch");
+    if (signature_ex) {
+        WEBSHELL_TRY_LET(metadata, package.directory().metadata_digest(signed_content.md));
+        if (!same_bytes(metadata, *signature_ex)) return webshell::error("metadata digest mismatch");
     }
-    auto digest = package.value().content_digest(signed_content.md, signature_ex.value());
-    if (!digest) return std::move(digest).take_error();
-    if (!same_bytes(digest.value(), signed_content.indirect.digest)) return webshell::error("image digest mismatch");
+    WEBSHELL_TRY_LET(digest, package.content_digest(signed_content.md, signature_ex));
+    if (!same_bytes(digest, signed_content.indirect.digest)) return webshell::error("image digest mismatch");
     return {};
 }
 

@@ -19,18 +19,15 @@ webshell::Result<void> verify_authenticode_pe(int fd, const PublisherSetting& pu
     auto opened = FdSource::open(fd);
     if (!opened) return webshell::error("unreadable file");
     const FdSource& file = opened.value();
-    auto layout = read_pe_signature(file);
-    if (!layout) return std::move(layout).take_error();
+    WEBSHELL_TRY_LET(layout, read_pe_signature(file));
 
-    auto content = check_signed_data(layout.value().pkcs7, publisher);
-    if (!content) return std::move(content).take_error();
-    const VerifiedContent& signed_content = content.value();
+    WEBSHELL_TRY_LET(content, check_signed_data(layout.pkcs7, publisher));
+    const VerifiedContent& signed_content = content;
     if (signed_content.indirect.data_type != kPeImageData) return webshell::error("malformed signature");
 
-    auto digest = pe_image_digest(file, layout.value(), signed_content.md);
-    if (!digest) return std::move(digest).take_error();
-    if (digest.value().size() != signed_content.indirect.digest.size() ||
-        CRYPTO_memcmp(digest.value().data(), signed_content.indirect.digest.data(), digest.value().size()) != 0) {
+    WEBSHELL_TRY_LET(digest, pe_image_digest(file, layout, signed_content.md));
+    if (digest.size() != signed_content.indirect.digest.size() ||
+        CRYPTO_memcmp(digest.data(), signed_content.indirect.digest.data(), digest.size()) != 0) {
         return webshell::error("image digest mismatch");
     }
     return {};

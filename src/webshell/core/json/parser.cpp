@@ -420,7 +420,7 @@ Result<Document> Document::parse(std::string_view text, Limits limits) {
     if (text.size() >= std::numeric_limits<std::uint32_t>::max()) return error("invalid JSON: text too large");
     Document doc;
     Parser parser(text, limits, doc);
-    if (auto done = parser.run(); !done) return std::move(done).take_error();
+    WEBSHELL_TRY(parser.run());
     return doc;
 }
 

@@ -44,18 +44,14 @@ Result<Checker> Checker::build(const Tables& tables, std::string_view local_orig
     Checker checker;
     checker.local_origin_ = local_origin;
     for (std::string_view text : tables.remote_patterns) {
-        auto filled = fill_placeholders(text, panel_host, maker_domain);
-        if (!filled) return std::move(filled).take_error();
-        auto pattern = RemotePattern::compile(filled.value());
-        if (!pattern) return std::move(pattern).take_error();
-        checker.patterns_.push_back(std::move(pattern).value());
+        WEBSHELL_TRY_LET(filled, fill_placeholders(text, panel_host, maker_domain));
+        WEBSHELL_TRY_LET(pattern, RemotePattern::compile(filled));
+        checker.patterns_.push_back(std::move(pattern));
     }
-    auto allow = sorted_entries(tables.allow, checker.patterns_.size());
-    if (!allow) return std::move(allow).take_error();
-    auto deny = sorted_entries(tables.deny, checker.patterns_.size());
-    if (!deny) return std::move(deny).take_error();
-    checker.allow_ = std::move(allow).value();
-    checker.deny_ = std::move(deny).value();
+    WEBSHELL_TRY_LET(allow, sorted_entries(tables.allow, checker.patterns_.size()));
+    WEBSHELL_TRY_LET(deny, sorted_entries(tables.deny, checker.patterns_.size()));
+    checker.allow_ = std::move(allow);
+    checker.deny_ = std::move(deny);
     return checker;
 }
 

@@ -250,9 +250,8 @@ Result<std::string> domain_to_ascii(std::string_view domain, bool be_strict) {
 Result<std::string> parse_host(std::string_view input, bool is_opaque) {
     if (!input.empty() && input.front() == '[') {
         if (input.size() < 2 || input.back() != ']') return error("invalid IPv6 address");
-        auto address = parse_ipv6(input.substr(1, input.size() - 2));
-        if (!address) return std::move(address).take_error();
-        return serialize_ipv6(address.value());
+        WEBSHELL_TRY_LET(address, parse_ipv6(input.substr(1, input.size() - 2)));
+        return serialize_ipv6(address);
     }
     if (is_opaque) return parse_opaque_host(input);
 

@@ -318,9 +318,8 @@ Result<Url> Parser::run() {
             case State::host:
                 if (c == ':' && !inside_brackets) {
                     if (buffer.empty()) return error("empty host");
-                    auto host = parse_host(buffer, !special());
-                    if (!host) return std::move(host).take_error();
-                    url_.host = std::move(host).value();
+                    WEBSHELL_TRY_LET(host, parse_host(buffer, !special()));
+                    url_.host = std::move(host);
                     buffer.clear();
                     state = State::port;
                 } else if (c == kEof || c == '/' || c == '?' || c == '#' || (special() && c == '\\')) {
@@ -329,9 +328,8 @@ Result<Url> Parser::run() {
                     if (buffer.empty()) {
                         url_.host = "";
                     } else {
-                        auto host = parse_host(buffer, !special());
-                        if (!host) return std::move(host).take_error();
-                        url_.host = std::move(host).value();
+                        WEBSHELL_TRY_LET(host, parse_host(buffer, !special()));
+                        url_.host = std::move(host);
                     }
                     buffer.clear();
                     state = State::path_start;
@@ -425,9 +423,8 @@ Result<Url> Parser::run() {
                         url_.host = "";
                         state = State::path_start;
                     } else {
-                        auto host = parse_host(buffer, false);
-                        if (!host) return std::move(host).take_error();
-                        url_.host = host.value() == "localhost" ? "" : std::move(host).value();
+                        WEBSHELL_TRY_LET(host, parse_host(buffer, false));
+                        url_.host = host == "localhost" ? "" : std::move(host);
                         buffer.clear();
                         state = State::path_start;
                     }

@@ -1,0 +1,94 @@
+#include "webshell/core/menu/accelerator.h"
+
+#include <array>
+#include <cctype>
+
+namespace webshell {
+namespace {
+
+constexpr std::array<std::string_view, 22> kNamedKeys{
+    "Enter", "Escape", "Tab",  "Space", "Backspace", "Delete", "Insert", "Home",  "End",   "PageUp", "PageDown",
+    "Up",    "Down",   "Left", "Right", "Plus",      "Minus",  "Comma",  "Period", "Slash", "Equal",  "Semicolon",
+};
+
+bool same_text(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    }
+    return true;
+}
+
+std::uint8_t modifier_of(std::string_view part) {
+    if (same_text(part, "Ctrl") || same_text(part, "Control")) return Accelerator::Ctrl;
+    if (same_text(part, "Shift")) return Accelerator::Shift;
+    if (same_text(part, "Alt")) return Accelerator::Alt;
+    if (same_text(part, "Super")) return Accelerator::Super;
+    return 0;
+}
+
+// The canonical spelling of a key, or "" for none.
+std::string key_of(std::string_view part) {
+    if (part.size() == 1) {
+        const auto c = static_cast<unsigned char>(part[0]);
+        if (std::isalpha(c)) return std::string(1, static_cast<char>(std::toupper(c)));
+        if (std::isdigit(c)) return std::string(part);
+        return {};
+    }
+    if ((part[0] == 'F' || part[0] == 'f') && part.size() <= 3) {
+        int n = 0;
+        for (char c : part.substr(1)) {
+            if (!std::isdigit(static_cast<unsigned char>(c))) return {};
+            n = n * 10 + (c - '0');
+        }
+        if (part[1] != '0' && n >= 1 && n <= 24) return "F" + std::to_string(n);
+        return {};
+    }
+    for (const auto named : kNamedKeys) {
+        if (same_text(part, named)) return std::string(named);
+    }
+    return {};
+}
+
+Error unparsable(std::string_view text, std::string_view reason) {
+    return error("cannot parse the accelerator \"" + std::string(text) + "\": " + std::string(reason));
+}
+
+}  // namespace
+
+Result<Accelerator> parse_accelerator(std::string_view text) {
+    if (text.empty()) return unparsable(text, "it is empty");
+    if (text.size() > 64) return error("cannot parse the accelerator: it is longer than 64 bytes");
+    Accelerator out;
+    std::size_t start = 0;
+    while (true) {
+        const auto plus = text.find('+', start);
+        const std::string_view part = text.substr(start, plus == std::string_view::npos ? text.npos : plus - start);
+        if (part.empty()) return unparsable(text, "a part is empty (write the key + as Plus)");
+        if (plus == std::string_view::npos) {
+            out.key = key_of(part);
+            if (out.key.empty()) {
+                if (modifier_of(part) != 0) return unparsable(text, "it has no key after the modifiers");
+                return unparsable(text, "unknown key " + std::string(part));
+            }
+            return out;
+        }
+        const std::uint8_t modifier = modifier_of(part);
+        if (modifier == 0) return unparsable(text, "unknown modifier " + std::string(part));
+        if ((out.modifiers & modifier) != 0) return unparsable(text, "the modifier " + std::string(part) + " appears twice");
+        out.modifiers |= modifier;
+        start = plus + 1;
+    }
+}
+
+std::string accelerator_text(const Accelerator& accelerator) {
+    std::string text;
+    if (accelerator.modifiers & Accelerator::Ctrl) text += "Ctrl+";
+    if (accelerator.modifiers & Accelerator::Shift) text += "Shift+";
+    if (accelerator.modifiers & Accelerator::Alt) text += "Alt+";
+    if (accelerator.modifiers & Accelerator::Super) text += "Super+";
+    return text + accelerator.key;
+}
+
+}  // namespace webshell

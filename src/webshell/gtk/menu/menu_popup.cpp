@@ -1,0 +1,58 @@
+#include "webshell/gtk/menu/menu_popup.h"
+
+#include "webshell/gtk/menu/menu_widgets.h"
+
+namespace webshell::gtk {
+namespace {
+
+struct EventFree {
+    void operator()(GdkEvent* event) const { gdk_event_free(event); }
+};
+using EventPtr = std::unique_ptr<GdkEvent, EventFree>;
+
+}  // namespace
+
+MenuPopup::~MenuPopup() { drop(); }
+
+void MenuPopup::drop() {
+    if (shown_ == nullptr) return;
+    gtk_widget_destroy(shown_);
+    g_object_unref(shown_);
+    shown_ = nullptr;
+}
+
+Result<void> MenuPopup::show(const GtkNativeMenu& menu, std::optional<Point> at) {
+    GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window_));
+    if (surface == nullptr || !gtk_widget_get_mapped(GTK_WIDGET(window_)))
+        return error("the window is not shown, so it cannot show a menu");
+
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(surface)));
+    int x = 0;
+    int y = 0;
+    if (at) {
+        const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window_));
+        x = at->x / scale;
+        y = at->y / scale;
+    } else {
+        gdk_window_get_device_position(surface, pointer, &x, &y, nullptr);
+    }
+    drop();
+    GtkWidget* shown = gtk_menu_new();
+    shown_ = GTK_WIDGET(g_object_ref_sink(shown));
+    fill_menu_shell(GTK_MENU_SHELL(shown), *menu.model, nullptr, "popup");
+    gtk_menu_attach_to_widget(GTK_MENU(shown), GTK_WIDGET(window_), nullptr);
+    gtk_widget_show_all(shown);
+    const GdkRectangle rect{x, y, 1, 1};
+    // A command is no input event, so the pop-up gets one of its own: GTK
+    // takes the pointer's grab from it.
+    EventPtr trigger(gdk_event_new(GDK_BUTTON_PRESS));
+    trigger->button.window = GDK_WINDOW(g_object_ref(surface));
+    trigger->button.time = GDK_CURRENT_TIME;
+    trigger->button.button = 3;
+    gdk_event_set_device(trigger.get(), pointer);
+    gtk_menu_popup_at_rect(GTK_MENU(shown), surface, &rect, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST,
+                           trigger.get());
+    return {};
+}
+
+}  // namespace webshell::gtk

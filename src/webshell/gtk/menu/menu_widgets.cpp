@@ -1,0 +1,127 @@
+#include "webshell/gtk/menu/menu_widgets.h"
+
+#include <array>
+#include <string>
+
+#include "webshell/gtk/gobject_ptr.h"
+
+namespace webshell::gtk {
+namespace {
+
+constexpr int kIconSize = 16;
+
+struct NamedKey {
+    const char* name;
+    guint key;
+};
+constexpr std::array<NamedKey, 22> kNamedKeys{{
+    {"Enter", GDK_KEY_Return},  {"Escape", GDK_KEY_Escape},   {"Tab", GDK_KEY_Tab},          {"Space", GDK_KEY_space},
+    {"Backspace", GDK_KEY_BackSpace}, {"Delete", GDK_KEY_Delete}, {"Insert", GDK_KEY_Insert}, {"Home", GDK_KEY_Home},
+    {"End", GDK_KEY_End},       {"PageUp", GDK_KEY_Page_Up},  {"PageDown", GDK_KEY_Page_Down}, {"Up", GDK_KEY_Up},
+    {"Down", GDK_KEY_Down},     {"Left", GDK_KEY_Left},       {"Right", GDK_KEY_Right},      {"Plus", GDK_KEY_plus},
+    {"Minus", GDK_KEY_minus},   {"Comma", GDK_KEY_comma},     {"Period", GDK_KEY_period},    {"Slash", GDK_KEY_slash},
+    {"Equal", GDK_KEY_equal},   {"Semicolon", GDK_KEY_semicolon},
+}};
+
+// What a click needs to find its item again; freed with the signal handler.
+struct Activation {
+    std::weak_ptr<MenuNode> node;
+    const char* source;
+};
+
+void on_activate(GtkMenuItem*, gpointer data) {
+    const auto* activation = static_cast<const Activation*>(data);
+    if (auto node = activation->node.lock()) node->activate(activation->source);
+}
+
+GtkWidget* icon_widget(const MenuIcon& icon) {
+    if (!icon.theme_name.empty()) return gtk_image_new_from_icon_name(icon.theme_name.c_str(), GTK_ICON_SIZE_MENU);
+    const Image& image = *icon.image;
+    GBytesPtr pixels(g_bytes_new(image.rgba().data(), image.rgba().size()));
+    auto full = adopt(gdk_pixbuf_new_from_bytes(pixels.get(), GDK_COLORSPACE_RGB, TRUE, 8,
+                                                static_cast<int>(image.width()), static_cast<int>(image.height()),
+                                                static_cast<int>(image.width() * 4)));
+    auto small = adopt(gdk_pixbuf_scale_simple(full.get(), kIconSize, kIconSize, GDK_INTERP_BILINEAR));
+    return gtk_image_new_from_pixbuf(small.get());
+}
+
+// The item's own row: an icon when it has one, the text with its mnemonic,
+// and the accelerator at the end.
+void fill_item(GtkWidget* item, const MenuNode& node) {
+    GtkWidget* label = gtk_accel_label_new("");
+    gtk_label_set_text_with_mnemonic(GTK_LABEL(label), node.text().c_str());
+    gtk_label_set_xalign(GTK_LABEL(label), 0);
+    gtk_accel_label_set_accel_widget(GTK_ACCEL_LABEL(label), item);
+    if (node.accelerator()) {
+        const GtkAccelerator keys = gtk_accelerator(*node.accelerator());
+        gtk_accel_label_set_accel(GTK_ACCEL_LABEL(label), keys.key, keys.modifiers);
+    }
+    if (node.icon().empty()) {
+        gtk_container_add(GTK_CONTAINER(item), label);
+        return;
+    }
+    GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+    gtk_box_pack_start(GTK_BOX(row), icon_widget(node.icon()), FALSE, FALSE, 0);
+    gtk_box_pack_end(GTK_BOX(row), label, TRUE, TRUE, 0);
+    gtk_container_add(GTK_CONTAINER(item), row);
+}
+
+}  // namespace
+
+void fill_menu_shell(GtkMenuShell* shell, const MenuNode& menu, GtkAccelGroup* accelerators, const char* source) {
+    for (const auto& item : menu.items()) gtk_menu_shell_append(shell, build_menu_item(item, accelerators, source));
+}
+
+GtkAccelerator gtk_accelerator(const Accelerator& accelerator) {
+    GtkAccelerator out;
+    unsigned modifiers = 0;
+    if (accelerator.modifiers & Accelerator::Ctrl) modifiers |= GDK_CONTROL_MASK;
+    if (accelerator.modifiers & Accelerator::Shift) modifiers |= GDK_SHIFT_MASK;
+    if (accelerator.modifiers & Accelerator::Alt) modifiers |= GDK_MOD1_MASK;
+    if (accelerator.modifiers & Accelerator::Super) modifiers |= GDK_SUPER_MASK;
+    out.modifiers = static_cast<GdkModifierType>(modifiers);
+    const std::string& key = accelerator.key;
+    if (key.size() == 1 && key[0] >= 'A' && key[0] <= 'Z') out.key = GDK_KEY_a + static_cast<guint>(key[0] - 'A');
+    else if (key.size() == 1 && key[0] >= '0' && key[0] <= '9') out.key = GDK_KEY_0 + static_cast<guint>(key[0] - '0');
+    else if (key.size() > 1 && key[0] == 'F' && key[1] >= '0' && key[1] <= '9')
+        out.key = GDK_KEY_F1 + static_cast<guint>(std::stoi(key.substr(1)) - 1);
+    else
+        for (const auto& named : kNamedKeys) {
+            if (key == named.name) out.key = named.key;
+        }
+    return out;
+}
+
+GtkWidget* build_menu_item(const std::shared_ptr<MenuNode>& node, GtkAccelGroup* accelerators, const char* source) {
+    GtkWidget* item = nullptr;
+    switch (node->kind()) {
+        case MenuKind::Separator: return gtk_separator_menu_item_new();
+        case MenuKind::Check:
+            item = gtk_check_menu_item_new();
+            // Set before the handler is connected: setting it activates the item.
+            gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), node->checked());
+            break;
+        case MenuKind::Menu:  // not an item; the commands never put one here
+        case MenuKind::Item:
+        case MenuKind::Submenu: item = gtk_menu_item_new(); break;
+    }
+    fill_item(item, *node);
+    gtk_widget_set_sensitive(item, node->enabled());
+    if (node->kind() == MenuKind::Submenu) {
+        GtkWidget* submenu = gtk_menu_new();
+        if (accelerators != nullptr) gtk_menu_set_accel_group(GTK_MENU(submenu), accelerators);
+        fill_menu_shell(GTK_MENU_SHELL(submenu), *node, accelerators, source);
+        gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), submenu);
+        return item;
+    }
+    if (accelerators != nullptr && node->accelerator()) {
+        const GtkAccelerator keys = gtk_accelerator(*node->accelerator());
+        gtk_widget_add_accelerator(item, "activate", accelerators, keys.key, keys.modifiers, GTK_ACCEL_VISIBLE);
+    }
+    g_signal_connect_data(item, "activate", G_CALLBACK(on_activate), new Activation{node, source},
+                          [](gpointer data, GClosure*) { delete static_cast<Activation*>(data); },
+                          static_cast<GConnectFlags>(0));
+    return item;
+}
+
+}  // namespace webshell::gtk

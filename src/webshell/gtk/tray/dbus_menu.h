@@ -1,0 +1,45 @@
+// A menu of the model published on D-Bus as com.canonical.dbusmenu, the
+// interface through which status-notifier hosts draw a tray icon's menu and
+// send its clicks back. Item ids are the nodes' handles; 0 is the root.
+#pragma once
+
+#include <gio/gio.h>
+
+#include <functional>
+#include <memory>
+
+#include "webshell/core/menu/menu_node.h"
+#include "webshell/core/result.h"
+
+namespace webshell::gtk {
+
+class DbusMenu {
+  public:
+    using CurrentMenu = std::function<std::shared_ptr<MenuNode>()>;
+
+    // Exports the menu at `path` of `connection`, which must outlive this.
+    static Result<std::unique_ptr<DbusMenu>> publish(GDBusConnection* connection, const char* path,
+                                                     std::shared_ptr<MenuHub> hub, CurrentMenu menu);
+    ~DbusMenu();
+    DbusMenu(const DbusMenu&) = delete;
+    DbusMenu& operator=(const DbusMenu&) = delete;
+
+    // The menu or its items changed: hosts fetch the layout again.
+    void changed();
+
+  private:
+    DbusMenu(GDBusConnection* connection, const char* path, std::shared_ptr<MenuHub> hub, CurrentMenu menu);
+    static void on_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
+                        GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self);
+    static GVariant* on_get(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* property,
+                            GError**, gpointer self);
+
+    GDBusConnection* connection_;
+    std::string path_;
+    std::shared_ptr<MenuHub> hub_;
+    CurrentMenu menu_;
+    guint registration_ = 0;
+    int watch_ = 0;
+};
+
+}  // namespace webshell::gtk

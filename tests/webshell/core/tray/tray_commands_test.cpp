@@ -1,0 +1,118 @@
+// Tray icons through the commands: ids, a desktop that refuses, changes
+// reaching the published icon, and removal. The desktop side is a recorder
+// here; the D-Bus side is covered end to end.
+#include <gtest/gtest.h>
+
+#include "../call_router.h"
+#include "webshell/core/menu/menu_commands.h"
+#include "webshell/core/tray/tray_commands.h"
+
+namespace webshell {
+namespace {
+
+using testing::Answer;
+
+struct Desktop final : TrayHost {
+    struct Native final : NativeTray {
+        explicit Native(Desktop& d) : desktop(d) { ++desktop.live; }
+        ~Native() override { --desktop.live; }
+        void update() override { ++desktop.updates; }
+        Desktop& desktop;
+    };
+    Result<std::unique_ptr<NativeTray>> publish(TrayIcon&) override {
+        if (!host) return error("no host");
+        return std::unique_ptr<NativeTray>(std::make_unique<Native>(*this));
+    }
+    bool host = true;
+    int live = 0;
+    int updates = 0;
+};
+
+struct TrayFixture : ::testing::Test {
+    TrayFixture() {
+        register_menu_commands(open.router, resources, hub, bus, nullptr);
+        register_tray_commands(open.router, resources, registry, hub, bus, &desktop);
+    }
+    Answer call(const std::string& cmd, const std::string& args, const std::string& view = "main") {
+        return open.call(cmd, args, view);
+    }
+
+    // First, so that the icons the table still holds go before it.
+    Desktop desktop;
+    testing::OpenRouter open;
+    ResourceTable resources;
+    std::shared_ptr<TrayRegistry> registry = std::make_shared<TrayRegistry>();
+    std::shared_ptr<MenuHub> hub = std::make_shared<MenuHub>();
+    std::vector<std::string> events;
+    EventBus bus{[this](const std::string&, const std::string&, const std::string& payload) { events.push_back(payload); }};
+};
+
+TEST_F(TrayFixture, IdsAreUniqueAndFoundOnlyByTheirPage) {
+    const Answer made = call("tray.create", R"({"id":"kivro-main","icon":"video-x-generic","tooltip":"Kivro"})");
+    ASSERT_TRUE(made.ok) << made.json;
+    EXPECT_EQ(call("tray.create", R"({"id":"kivro-main"})").json, "\"a tray icon with id kivro-main already exists\"");
+    EXPECT_EQ(call("tray.create", R"({"id":"kivro-main"})", "other").json,
+              "\"a tray icon with id kivro-main already exists\"");
+    EXPECT_EQ(call("tray.create", R"({"id":"a b"})").json,
+              "\"tray icon id \\\"a b\\\" is not 1 to 64 letters, digits, '-', '_' or '.'\"");
+    EXPECT_EQ(call("tray.find", R"({"id":"kivro-main"})").json, made.json);
+    EXPECT_EQ(call("tray.find", R"({"id":"kivro-main"})", "other").json, "null");
+    EXPECT_EQ(call("tray.list", "{}").json, R"(["kivro-main"])");
+    EXPECT_EQ(call("tray.describe", R"({"rid":)" + made.json + "}").json,
+              R"({"rid":)" + made.json + R"(,"id":"kivro-main","icon":{"name":"video-x-generic"},"title":"",)"
+              R"("tooltip":"Kivro","menu":null,"visible":true,"attention":false,"clickOpensMenu":false})");
+    EXPECT_EQ(desktop.live, 1);
+}
+
+TEST_F(TrayFixture, ChangesReachTheDesktopAndRemovalFreesTheId) {
+    const Answer menu = call("menu.create_menu", "{}");
+    const Answer item = call("menu.create_item", R"({"kind":"item"})");
+    const Answer made = call("tray.create", R"({"id":"t"})");
+    ASSERT_TRUE(made.ok) << made.json;
+    const std::string rid = R"({"rid":)" + made.json;
+    for (const auto& [cmd, args] : std::vector<std::pair<std::string, std::string>>{
+             {"tray.set_tooltip", rid + R"(,"tooltip":"Two"})"},
+             {"tray.set_title", rid + R"(,"title":"Kivro"})"},
+             {"tray.set_menu", rid + R"(,"menu":)" + menu.json + "}"},
+             {"tray.set_visible", rid + R"(,"visible":false})"},
+             {"tray.set_attention", rid + R"(,"attention":true})"},
+             {"tray.set_click_opens_menu", rid + R"(,"opensMenu":true})"},
+             {"tray.set_icon", rid + "}"}}) {
+        const Answer a = call(cmd, args);
+        EXPECT_TRUE(a.ok) << cmd << ": " << a.json;
+    }
+    EXPECT_EQ(desktop.updates, 7);
+    EXPECT_EQ(call("tray.set_menu", rid + R"(,"menu":)" + item.json + "}").json,
+              "\"menu item " + item.json + " is not a menu\"");
+    EXPECT_EQ(call("tray.set_title", rid + "}").json,
+              "\"invalid args `title` for command `tray.set_title`: command tray.set_title missing required key title\"");
+    EXPECT_EQ(call("tray.describe", R"({"rid":)" + menu.json + "}").json,
+              "\"resource " + menu.json + " is not a tray icon\"");
+
+    // A click reaches the page only while the icon is published.
+    bus.listen("main", kTrayActivatedEvent, 1);
+    auto icon = resources.get<TrayIcon>("main", static_cast<ResourceId>(std::stoul(made.json))).value();
+    icon->activated("primary", 5, 7);
+    EXPECT_EQ(events, std::vector<std::string>{R"({"id":"t","rid":)" + made.json + R"(,"action":"primary","x":5,"y":7})"});
+    ASSERT_TRUE(call("tray.remove", rid + "}").ok);
+    icon->activated("primary", 5, 7);
+    EXPECT_EQ(events.size(), 1u);
+    EXPECT_EQ(desktop.live, 0);
+    EXPECT_EQ(call("tray.set_title", rid + R"(,"title":"x"})").json, "\"resource " + made.json + " does not exist\"");
+    EXPECT_TRUE(call("tray.create", R"({"id":"t"})").ok);  // the id is free again
+    resources.forget("main");
+    EXPECT_EQ(desktop.live, 0);
+    EXPECT_EQ(call("tray.list", "{}").json, "[]");
+}
+
+TEST_F(TrayFixture, WithoutAHostCreationFailsAndLeavesNothing) {
+    desktop.host = false;
+    EXPECT_EQ(call("tray.create", R"({"id":"t"})").json, "\"no host\"");
+    EXPECT_EQ(resources.size("main"), 0u);
+    EXPECT_EQ(call("tray.list", "{}").json, "[]");
+    desktop.host = true;
+    EXPECT_TRUE(call("tray.create", R"({"id":"t"})").ok);
+}
+
+}  // namespace
+}  // namespace webshell
