@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <algorithm>
 #include <chrono>
+#include <thread>
 #include <utility>
 
 #include "stand_ins.h"
@@ -138,13 +140,19 @@ TEST(TtsSpeak, SecondCallCancelsBeforeItsOwnRun) {
     StandIns stand_ins;
     ASSERT_TRUE(tts_speak("first", std::nullopt, std::nullopt).ok());
     ASSERT_TRUE(tts_speak("second", std::nullopt, std::nullopt).ok());
-    const auto records = stand_ins.await_records(6);
-    ASSERT_EQ(records.size(), 6u);
+    // The first speaking run may have been ended before it recorded itself.
+    const Record second = speaking("0", std::nullopt, "second");
+    std::vector<Record> records;
+    for (int i = 0; i < 2000; ++i) {
+        records = stand_ins.records();
+        if (std::find(records.begin(), records.end(), second) != records.end()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     std::vector<std::size_t> cancels;
     std::size_t second_run = records.size();
     for (std::size_t i = 0; i < records.size(); ++i) {
         if (records[i] == kCancel) cancels.push_back(i);
-        if (records[i] == speaking("0", std::nullopt, "second")) second_run = i;
+        if (records[i] == second) second_run = i;
     }
     ASSERT_EQ(cancels.size(), 2u);
     ASSERT_LT(second_run, records.size());
@@ -254,12 +262,16 @@ TEST(MissingBackend, SpeakFailsAndStopRunsNothing) {
     }
 }
 
+// A speaking run that the next speak ends may go before it has recorded
+// itself; the probe and cancel runs are waited for, so theirs are all there.
 TEST(TtsSpeak, LeavesNoDefunctChildren) {
     StandIns stand_ins;
     constexpr int kCalls = 1000;
     for (int i = 0; i < kCalls; ++i) ASSERT_TRUE(tts_speak("x", std::nullopt, std::nullopt).ok()) << i;
-    ASSERT_EQ(stand_ins.await_records(3 * kCalls, 60000).size(), 3u * kCalls);
-
+    tts_stop();
+    const auto records = stand_ins.records();
+    EXPECT_EQ(std::count(records.begin(), records.end(), kProbe), kCalls + 1);
+    EXPECT_EQ(std::count(records.begin(), records.end(), kCancel), kCalls + 1);
     EXPECT_EQ(testing::zombie_children(), 0);
 }
 
