@@ -99,7 +99,7 @@ TEST(ChildProcess, EndAsksThenKills) {
         const auto took = Clock::now() - before;
         EXPECT_FALSE(run.value().running());
         EXPECT_LT(took, 2s);
-        EXPECT_EQ(processes_with("91.75"), 0);
+        EXPECT_EQ(settle_at("91.75", 0), 0);
         EXPECT_EQ(zombie_children(), 0);
     }
     // Dropped without an explicit end: the same.
@@ -107,7 +107,7 @@ TEST(ChildProcess, EndAsksThenKills) {
         auto run = ChildProcess::start({"sh", {"-c", "sleep 91.75; exit 0"}, true});
         ASSERT_EQ(settle_at("91.75", 1), 1);
     }
-    EXPECT_EQ(processes_with("91.75"), 0);
+    EXPECT_EQ(settle_at("91.75", 0), 0);
 }
 
 }  // namespace

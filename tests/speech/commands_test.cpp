@@ -30,6 +30,17 @@ int processes_with(const std::string& marker) {
     return found;
 }
 
+// The count of processes with `marker` once it is at most `most`, or after
+// two seconds: a process killed a moment ago may still be on its way out.
+int settled_at_most(const std::string& marker, int most) {
+    int found = processes_with(marker);
+    for (int i = 0; i < 200 && found > most; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        found = processes_with(marker);
+    }
+    return found;
+}
+
 using testing::Record;
 using testing::StandIns;
 namespace fs = std::filesystem;
@@ -214,13 +225,14 @@ TEST(SpeechCommands, AClientThatHangsOrLingersNeverHoldsTheCallerLongAndNeverPil
             const auto before = Clock::now();
             ASSERT_TRUE(tts_speak("call " + std::to_string(i), std::nullopt, std::nullopt).ok());
             EXPECT_LT(Clock::now() - before, c.longest_call);
-            // The one speaking run, at most; a hung cancel run is gone by now.
-            EXPECT_LE(processes_with(c.marker), 1);
+            // The one speaking run, at most; the one before it and a hung
+            // cancel run are gone.
+            EXPECT_LE(settled_at_most(c.marker, 1), 1);
         }
         const auto before = Clock::now();
         tts_stop();
         EXPECT_LT(Clock::now() - before, c.longest_call);
-        EXPECT_EQ(processes_with(c.marker), 0);
+        EXPECT_EQ(settled_at_most(c.marker, 0), 0);
         EXPECT_EQ(testing::zombie_children(), 0);
     }
 }
