@@ -617,9 +617,9 @@ class MisbehavingClientTest(SpeechCase):
         self.assertEqual(got["failed"], [])
         # Each call waits at most for the cancel's limit and a short grace.
         self.assertLess(got["longest"], 2500)
-        # One speaking run, and a cancel run beside it at the moment it is
-        # started; after the stop, none.
-        self.assertLessEqual(max(clients for _, clients in sampler.samples), 2)
+        # The speaking run, the next call's cancel run beside it, and the
+        # run being ended on its way out, at most; after the stop, none.
+        self.assertLessEqual(max(clients for _, clients in sampler.samples), 3)
         self.assertEqual(display.wait_for(lambda: client_runs(marker), [], timeout=5), [])
         # No thread per call: what the shell had after the first calls, give
         # or take the engine's own pool threads.
