@@ -13,10 +13,9 @@ using EventPtr = Owned<GdkEvent*, gdk_event_free>;
 MenuPopup::~MenuPopup() { drop(); }
 
 void MenuPopup::drop() {
-    if (shown_ == nullptr) return;
-    gtk_widget_destroy(shown_);
-    g_object_unref(shown_);
-    shown_ = nullptr;
+    if (!shown_) return;
+    gtk_widget_destroy(shown_.get());
+    shown_.reset();
 }
 
 Result<void> MenuPopup::show(const GtkNativeMenu& menu, std::optional<Point> at) {
@@ -36,7 +35,7 @@ Result<void> MenuPopup::show(const GtkNativeMenu& menu, std::optional<Point> at)
     }
     drop();
     GtkWidget* shown = gtk_menu_new();
-    shown_ = GTK_WIDGET(g_object_ref_sink(shown));
+    shown_ = sink(shown);
     fill_menu_shell(GTK_MENU_SHELL(shown), *menu.model, nullptr, "popup");
     gtk_menu_attach_to_widget(GTK_MENU(shown), GTK_WIDGET(window_), nullptr);
     gtk_widget_show_all(shown);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "handles/glib_handles.h"
 #include "webshell/core/native_window.h"
 #include "webshell/core/result.h"
 #include "webshell/gtk/menu/native_menu.h"
@@ -28,7 +29,7 @@ class MenuPopup {
     void drop();
 
     GtkWindow* window_;
-    GtkWidget* shown_ = nullptr;  // a reference of our own
+    GObjectPtr<GtkWidget> shown_;
 };
 
 }  // namespace webshell::gtk
