@@ -8,17 +8,20 @@
 #include <memory>
 #include <optional>
 
-#include "handles/glib_handles.h"
 #include "webshell/core/native_window.h"
+#include "webshell/core/owned.h"
 #include "webshell/core/result.h"
 #include "webshell/gtk/menu/native_menu.h"
 
 namespace webshell::gtk {
 
+// Takes a shown menu down and lets go of our reference to it.
+void destroy_held_widget(GtkWidget* widget);
+using HeldWidget = Owned<GtkWidget*, destroy_held_widget>;
+
 class MenuPopup {
   public:
     explicit MenuPopup(GtkWindow* window) : window_(window) {}
-    ~MenuPopup();
     MenuPopup(const MenuPopup&) = delete;
     MenuPopup& operator=(const MenuPopup&) = delete;
 
@@ -26,10 +29,8 @@ class MenuPopup {
     Result<void> show(const GtkNativeMenu& menu, std::optional<Point> at);
 
   private:
-    void drop();
-
     GtkWindow* window_;
-    GObjectPtr<GtkWidget> shown_;
+    HeldWidget shown_;
 };
 
 }  // namespace webshell::gtk
