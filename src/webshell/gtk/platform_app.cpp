@@ -8,12 +8,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "webshell/core/app.h"
 #include "webshell/core/path_commands.h"
 #include "webshell/core/shell.h"
 #include "webshell/core/state/remembered_state.h"
 #include "webshell/gtk/app_directories.h"
+#include "webshell/gtk/downloads.h"
 #include "webshell/gtk/ending_signals.h"
 #include "webshell/gtk/gobject_ptr.h"
 #include "webshell/gtk/image_decoding.h"
@@ -22,6 +24,7 @@
 #include "webshell/gtk/local_scheme.h"
 #include "webshell/gtk/menu/native_menu.h"
 #include "webshell/gtk/page_scripts.h"
+#include "webshell/gtk/single_instance.h"
 #include "webshell/gtk/state_file.h"
 #include "webshell/gtk/transport_protocol.h"
 #include "webshell/gtk/tray/status_notifier.h"
@@ -43,6 +46,12 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform {
     Result<void> init() {
         // The loop is built here; command-line arguments are never looked at.
         if (!gtk_init_check(nullptr, nullptr)) return error("cannot open a display");
+        // A later start only raises the running one's windows: it touches
+        // no state, no file and no window of its own.
+        if (!instance_.claim(shell_.context().identity.identifier)) {
+            another_start_runs_ = true;
+            return {};
+        }
         return_large_buffers_to_the_system();
         open_remembered_state();
         web_context_ = webkit_web_context_get_default();
@@ -58,11 +67,17 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform {
                                                                 script.size(), TRUE, nullptr, nullptr),
                                         static_cast<guint64>(kMaxCallText)));
         register_local_scheme(web_context_, shell_.context().content);
+        downloads_ = std::make_unique<Downloads>(
+            web_context_, Downloads::Setup{shell_.context().identity.product_name, shell_.context().identity.identifier});
         if (!shell_.context().default_icon.rgba.empty()) set_default_icon();
         return {};
     }
 
     [[noreturn]] void run() override {
+        if (another_start_runs_) {
+            std::fflush(nullptr);
+            std::_Exit(0);
+        }
         g_idle_add(
             [](gpointer self) -> gboolean {
                 static_cast<GtkPlatformApp*>(self)->shell_.run_setup();
@@ -71,6 +86,8 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform {
             this);
         end_loop_on_ending_signals([handle = shell_.handle()](int status) { handle->exit(status); });
         gtk_main();
+        // Downloads still running take their partial files with them.
+        downloads_.reset();
         const int status = shell_.finish();
         std::fflush(nullptr);
         std::_Exit(status);
@@ -90,7 +107,16 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform {
     Result<std::unique_ptr<NativeWindow>> open_window(const WindowConfig& config, const std::string& url,
                                                       WindowEvents& events) override {
         WEBSHELL_TRY_LET(window, WebWindow::create(web_context_, config, url, surroundings_, events));
+        own_labels_.push_back(config.label);
         return std::unique_ptr<NativeWindow>(std::move(window));
+    }
+
+    // A later start asked: the application's own windows come to the front
+    // (the windows pages opened stay where they are).
+    void raise_windows() {
+        for (const auto& label : own_labels_) {
+            if (NativeWindow* window = shell_.window(label)) window->present();
+        }
     }
 
     void quit() override { gtk_main_quit(); }
@@ -146,6 +172,10 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform {
     WebKitWebContext* web_context_ = nullptr;  // the process-wide default context
     WindowSurroundings surroundings_;
     StatusNotifierHost trays_;
+    SingleInstance instance_{[this] { raise_windows(); }};
+    bool another_start_runs_ = false;
+    std::vector<std::string> own_labels_;  // windows the application opened, in order
+    std::unique_ptr<Downloads> downloads_;
     Shell shell_;  // last: its windows go before the loop's objects
 };
 

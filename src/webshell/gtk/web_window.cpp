@@ -69,6 +69,9 @@ Result<std::pair<std::string, CallText>> read_call(WebKitUserMessage* message) {
 // A child window's size when its page asks for none.
 constexpr LogicalSize kChildSize{960, 720};
 
+// Where a view keeps a pointer to the window around it.
+constexpr const char* kWindowOfView = "webshell-window";
+
 }  // namespace
 
 Result<std::unique_ptr<WebWindow>> WebWindow::create(WebKitWebContext* web_context, const WindowConfig& config,
@@ -135,13 +138,17 @@ void WebWindow::build(WebKitWebContext* web_context, WebKitWebView* opener,
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     window_ = GTK_WINDOW(window);
     view_ = WEBKIT_WEB_VIEW(view);
-    // A box, so that a page's menu bar can go above the view.
+    // A box, so that a page's menu bar can go above the view and the
+    // download strip under it; the strip takes room only while it has
+    // something to show.
     GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_box_pack_end(GTK_BOX(box), download_bar_.widget(), FALSE, FALSE, 0);
     gtk_box_pack_end(GTK_BOX(box), view, TRUE, TRUE, 0);
     gtk_container_add(GTK_CONTAINER(window), box);
     menu_bar_ = std::make_unique<WindowMenuBar>(window_, GTK_BOX(box));
     popup_ = std::make_unique<MenuPopup>(window_);
 
+    g_object_set_data(G_OBJECT(view), kWindowOfView, this);
     g_signal_connect(view, "user-message-received", G_CALLBACK(on_message), this);
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
     g_signal_connect(view, "close", G_CALLBACK(on_close), this);
@@ -174,6 +181,7 @@ void WebWindow::add_behaviour(const WindowConfig* config) {
         events_.on_zoom_changed(*this, level);
     };
     actions.print = [this] { print(); };
+    actions.user_input = [this] { download_gate_.user_acted(); };
     keys_ = std::make_unique<WindowKeys>(window_, view_, config != nullptr && config->developer_tools,
                                          std::move(actions));
 }
@@ -195,8 +203,13 @@ void WebWindow::print() {
     webkit_print_operation_run_dialog(operation.get(), window_);
 }
 
+WebWindow* WebWindow::of_view(WebKitWebView* view) {
+    return view == nullptr ? nullptr : static_cast<WebWindow*>(g_object_get_data(G_OBJECT(view), kWindowOfView));
+}
+
 WebWindow::~WebWindow() {
     if (window_ != nullptr) {
+        g_object_set_data(G_OBJECT(view_), kWindowOfView, nullptr);
         popup_.reset();
         menu_bar_.reset();
         keys_.reset();
@@ -297,6 +310,7 @@ void WebWindow::on_destroy(GtkWidget*, gpointer self_ptr) {
     self->keys_.reset();
     self->recovery_.reset();
     self->navigation_.reset();
+    g_object_set_data(G_OBJECT(self->view_), kWindowOfView, nullptr);
     self->window_ = nullptr;
     self->view_ = nullptr;
     self->events_.on_destroyed(*self);  // deletes self

@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "webshell/core/app_context.h"
+#include "webshell/core/browsing/download_gate.h"
 #include "webshell/core/native_platform.h"
 #include "webshell/core/result.h"
 #include "webshell/core/window_config.h"
+#include "webshell/gtk/download_bar.h"
 #include "webshell/gtk/gobject_ptr.h"
 #include "webshell/gtk/load_recovery.h"
 #include "webshell/gtk/menu/menu_popup.h"
@@ -65,6 +67,15 @@ class WebWindow final : public NativeWindow {
     void set_zoom(double level) override;
     void present() override;
 
+    // The window showing `view`, or null when it is none of ours or gone.
+    static WebWindow* of_view(WebKitWebView* view);
+    GtkWindow* window() const { return window_; }
+    // The strip under the page where its downloads show.
+    DownloadBar& download_bar() { return download_bar_; }
+    // Counts a download the page starts; false when it is one too many
+    // since the user last pressed a key or a button in this window.
+    bool admit_download() { return download_gate_.admit(); }
+
   private:
     WebWindow(std::string label, const WindowSurroundings& surroundings, WindowEvents& events)
         : label_(std::move(label)), surroundings_(surroundings), events_(events) {}
@@ -101,6 +112,8 @@ class WebWindow final : public NativeWindow {
     std::unique_ptr<WindowKeys> keys_;
     std::unique_ptr<WindowMenuBar> menu_bar_;  // above the view, in a box of its own
     std::unique_ptr<MenuPopup> popup_;
+    DownloadBar download_bar_;
+    DownloadGate download_gate_;
 };
 
 }  // namespace webshell::gtk

@@ -28,13 +28,16 @@ WindowKeys::~WindowKeys() {
 }
 
 gboolean WindowKeys::on_key(GtkWidget*, GdkEventKey* event, gpointer self) {
+    auto* keys = static_cast<WindowKeys*>(self);
+    if (keys->actions_.user_input) keys->actions_.user_input();
     const auto modifiers = static_cast<GdkModifierType>(event->state & gtk_accelerator_get_default_mod_mask());
-    return static_cast<WindowKeys*>(self)->handle_key(event->keyval, modifiers) ? TRUE : FALSE;
+    return keys->handle_key(event->keyval, modifiers) ? TRUE : FALSE;
 }
 
 gboolean WindowKeys::on_button(GtkWidget*, GdkEventButton* event, gpointer self_ptr) {
     auto* self = static_cast<WindowKeys*>(self_ptr);
     if (event->type != GDK_BUTTON_PRESS) return FALSE;
+    if (self->actions_.user_input) self->actions_.user_input();
     if (event->button == kBackButton) {
         webkit_web_view_go_back(self->view_);
         return TRUE;

@@ -18,6 +18,8 @@ class WindowKeys {
         std::function<void()> reload;
         std::function<void(double level)> zoom;  // the new level
         std::function<void()> print;
+        // Any key or button the user pressed in the window, handled or not.
+        std::function<void()> user_input;
     };
 
     WindowKeys(GtkWindow* window, WebKitWebView* view, bool developer_tools, Actions actions);

@@ -13,6 +13,7 @@ host also serves:
 """
 import http.server
 import json
+import socket
 import socketserver
 import ssl
 import threading
@@ -41,11 +42,17 @@ CORS = {
 
 
 class Response:
-    def __init__(self, body=b"", content_type=HTML, headers=None, status=200):
+    """pace=(size, seconds) sends the body size bytes at a time with a pause
+    between pieces: a slow server, or a slow network. cut=n drops the
+    connection after n bytes of the body: a network failure mid-answer."""
+
+    def __init__(self, body=b"", content_type=HTML, headers=None, status=200, pace=None, cut=None):
         self.body = body.encode("utf-8") if isinstance(body, str) else body
         self.content_type = content_type
         self.headers = dict(headers or {})
         self.status = status
+        self.pace = pace
+        self.cut = cut
 
 
 class Request:
@@ -99,8 +106,18 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         for name, value in response.headers.items():
             self.send_header(name, value)
         self.end_headers()
-        if self.command != "HEAD":
-            self.wfile.write(response.body)
+        if self.command == "HEAD":
+            return
+        body = response.body if response.cut is None else response.body[:response.cut]
+        size, seconds = response.pace or (len(body) or 1, 0)
+        for start in range(0, len(body), size):
+            if start:
+                time.sleep(seconds)
+            self.wfile.write(body[start:start + size])
+            self.wfile.flush()
+        if response.cut is not None:
+            self.close_connection = True
+            self.connection.shutdown(socket.SHUT_RDWR)
 
     do_GET = do_POST = do_HEAD = do_OPTIONS = do_PUT = do_DELETE = _serve
 
@@ -166,10 +183,11 @@ class TestServer:
 
     # ---- what tests register ------------------------------------------------
 
-    def add_page(self, url, body, content_type=HTML, headers=None, status=200):
+    def add_page(self, url, body, content_type=HTML, headers=None, status=200, pace=None, cut=None):
         """Serves body at url (scheme, host, port and path count; the query
-        does not). headers are sent as given, e.g. a Content-Security-Policy."""
-        response = Response(body, content_type, headers, status)
+        does not). headers are sent as given, e.g. a Content-Security-Policy;
+        pace and cut as in Response."""
+        response = Response(body, content_type, headers, status, pace, cut)
         self.add_handler(url, lambda request: response)
 
     def add_handler(self, url, handler):

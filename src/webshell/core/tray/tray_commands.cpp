@@ -135,7 +135,7 @@ void register_changes(CommandRouter& router, ResourceTable& resources) {
     for (auto [key, member, what] : {std::tuple{"tooltip", &TrayIcon::tooltip, "a tray icon's tooltip"},
                                      std::tuple{"title", &TrayIcon::title, "a tray icon's title"}}) {
         add_change(router, std::string("tray.set_") + key, resources,
-                   [key, member, what](const Invoke& call, TrayIcon& icon) -> Result<void> {
+                   [key = key, member = member, what = what](const Invoke& call, TrayIcon& icon) -> Result<void> {
                        WEBSHELL_TRY_LET(text, call.args().required_string(key));
                        WEBSHELL_TRY_LET(bounded, bounded_text(text, what));
                        icon.*member = std::move(bounded);
@@ -151,7 +151,7 @@ void register_changes(CommandRouter& router, ResourceTable& resources) {
          {std::tuple{"tray.set_visible", "visible", &TrayIcon::visible},
           std::tuple{"tray.set_attention", "attention", &TrayIcon::attention},
           std::tuple{"tray.set_click_opens_menu", "opensMenu", &TrayIcon::click_opens_menu}}) {
-        add_change(router, name, resources, [key, member](const Invoke& call, TrayIcon& icon) -> Result<void> {
+        add_change(router, name, resources, [key = key, member = member](const Invoke& call, TrayIcon& icon) -> Result<void> {
             WEBSHELL_TRY_LET(flag, call.args().required_bool(key));
             icon.*member = flag;
             return {};

@@ -1,10 +1,13 @@
 // The window's own decisions around its page: where links and new windows
-// go, the failure page's address, retry delays and zoom steps.
+// go, the failure page's address, retry delays, zoom steps and what a
+// download is saved as.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "webshell/core/browsing/download_gate.h"
+#include "webshell/core/browsing/download_naming.h"
+#include "webshell/core/browsing/download_words.h"
 #include "webshell/core/browsing/load_failure.h"
 #include "webshell/core/browsing/navigation_policy.h"
 #include "webshell/core/browsing/retry_schedule.h"
@@ -118,6 +121,61 @@ TEST(DownloadGate, AHandfulWithoutTheUserThenNoneUntilTheUserActs) {
     EXPECT_FALSE(gate.admit());
     gate.user_acted();
     EXPECT_TRUE(gate.admit());
+}
+
+std::string repeated(std::string_view text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+}
+
+TEST(DownloadName, ServerAndPageSuggestionsBecomePlainNamesInTheChosenFolder) {
+    struct Case {
+        std::string suggested;
+        std::string name;
+    } cases[] = {
+        {"export.mp4", "export.mp4"},
+        {"clip final (v2).webm", "clip final (v2).webm"},
+        {"\u0641\u06CC\u0644\u0645.mp4", "\u0641\u06CC\u0644\u0645.mp4"},
+        {"../../etc/passwd", "_.._etc_passwd"},
+        {"/tmp/x", "_tmp_x"},
+        {"a\\b.txt", "a_b.txt"},
+        {"line\nbreak\t.txt", "line_break_.txt"},
+        {".bashrc", "bashrc"},
+        {"..", "download"},
+        {" . ", "download"},
+        {"", "download"},
+        {"name. . ", "name"},
+        {std::string(300, 'a'), std::string(255, 'a')},
+        // 128 two-byte letters: the cut at 255 bytes falls inside the last.
+        {repeated("\u06A9", 128), repeated("\u06A9", 127)},
+    };
+    for (const auto& c : cases) EXPECT_EQ(safe_file_name(c.suggested), c.name) << c.suggested;
+}
+
+TEST(DownloadName, TheNumberGoesBeforeTheLastExtension) {
+    struct Case {
+        const char* name;
+        const char* numbered;
+    } cases[] = {
+        {"clip.mp4", "clip (2).mp4"},
+        {"archive.tar.gz", "archive.tar (2).gz"},
+        {"notes", "notes (2)"},
+        {".hidden", ".hidden (2)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(numbered_name(c.name, 2), c.numbered) << c.name;
+}
+
+TEST(DownloadWords, PersianOnlyForAPersianLocale) {
+    struct Case {
+        const char* locale;
+        Language language;
+    } cases[] = {
+        {"fa_IR.UTF-8", Language::persian}, {"fa", Language::persian},        {"fa@latin", Language::persian},
+        {"en_US.UTF-8", Language::english},  {"C.UTF-8", Language::english},   {"C", Language::english},
+        {"fan", Language::english},          {"", Language::english},
+    };
+    for (const auto& c : cases) EXPECT_EQ(language_of_locale(c.locale), c.language) << c.locale;
 }
 
 }  // namespace

@@ -1,0 +1,68 @@
+#include "webshell/core/browsing/download_words.h"
+
+#include <initializer_list>
+
+namespace webshell {
+namespace {
+
+// Names and folders keep their own direction inside a sentence.
+constexpr std::string_view kIsolate = "\u2068";
+constexpr std::string_view kEndIsolate = "\u2069";
+
+std::string isolated(std::string_view text) {
+    std::string out(kIsolate);
+    out += text;
+    out += kEndIsolate;
+    return out;
+}
+
+std::string join(std::initializer_list<std::string_view> parts) {
+    std::string out;
+    for (auto part : parts) out += part;
+    return out;
+}
+
+}  // namespace
+
+Language language_of_locale(std::string_view locale) {
+    const bool persian = locale.starts_with("fa") && (locale.size() == 2 || locale[2] == '_' || locale[2] == '.' ||
+                                                      locale[2] == '@' || locale[2] == '-');
+    return persian ? Language::persian : Language::english;
+}
+
+std::string DownloadWords::save_title(std::string_view name) const {
+    return persian_ ? join({"ذخیرهٔ «", name, "»"}) : join({"Save \u201C", name, "\u201D"});
+}
+
+std::string DownloadWords::saving(std::string_view name, std::optional<int> percent, std::string_view received,
+                                  std::optional<std::string_view> total) const {
+    std::string amount(received);
+    if (total) amount = persian_ ? join({received, " از ", *total}) : join({received, " of ", *total});
+    if (percent) amount = std::to_string(*percent) + "% (" + amount + ")";
+    const std::string file = isolated(name);
+    return persian_ ? join({"در حال ذخیرهٔ ", file, " — ", isolated(amount)})
+                    : join({"Saving ", file, " \u2014 ", amount});
+}
+
+std::string DownloadWords::saved(std::string_view name, std::string_view folder) const {
+    return persian_ ? join({isolated(name), " در ", isolated(folder), " ذخیره شد"})
+                    : join({"Saved ", isolated(name), " in ", isolated(folder)});
+}
+
+std::string DownloadWords::failed(std::string_view name, std::string_view reason) const {
+    return persian_ ? join({"ذخیرهٔ ", isolated(name), " ممکن نشد: ", isolated(reason)})
+                    : join({"Could not save ", isolated(name), ": ", reason});
+}
+
+std::string DownloadWords::saved_instead(std::string_view chosen, std::string_view name) const {
+    return persian_ ? join({"پرونده‌ای به نام ", isolated(chosen), " پیدا شد؛ دانلود با نام ", isolated(name),
+                            " ذخیره شد"})
+                    : join({"A file named ", isolated(chosen), " appeared meanwhile; saved as ", isolated(name)});
+}
+
+std::string_view DownloadWords::finished_title() const { return persian_ ? "دانلود تمام شد" : "Download finished"; }
+std::string_view DownloadWords::cancel() const { return persian_ ? "لغو" : "Cancel"; }
+std::string_view DownloadWords::open_folder() const { return persian_ ? "باز کردن پوشه" : "Open folder"; }
+std::string_view DownloadWords::dismiss() const { return persian_ ? "بستن" : "Dismiss"; }
+
+}  // namespace webshell
