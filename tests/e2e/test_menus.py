@@ -188,6 +188,14 @@ class MenuBarTest(session.TestCase):
             self.assertEqual(self.activations(5)[4], {"id": "cut", "rid": rid["cut"], "checked": None,
                                                       "source": "popup"})
 
+        with self.subTest("a pop-up at the pointer"):
+            self.display.run("xdotool", "mousemove", "--window", str(window), "500", str(bar + 300), "sleep", "0.2")
+            self.assertEqual(steps.run(["menu.popup", {"rid": rid["context"]}])["answers"], [{"ok": None}])
+            wait_until(lambda: False, timeout=0.5)
+            self.click(window, 530, bar + 300 + 35)  # the second row: Paste
+            self.assertEqual(self.activations(6)[5], {"id": "paste", "rid": rid["paste"], "checked": None,
+                                                      "source": "popup"})
+
         with self.subTest("ten thousand items in a shown submenu"):
             got = steps.run(["bulk", rid["help"], 10000], timeout=240)
             self.assertEqual(got["answers"], [{"ok": 10000}])

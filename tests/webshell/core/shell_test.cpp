@@ -1,6 +1,6 @@
 // The core shell over a platform of plain-value windows: which address a
 // window opens on, calls from a window's view, event delivery, and the
-// bookkeeping when documents change and windows go.
+// bookkeeping when documents change and windows go, menus among it.
 #include <gtest/gtest.h>
 
 #include "call_router.h"
@@ -32,7 +32,11 @@ class FakePlatform final : public NativePlatform {
     bool on_loop_thread() const override { return on_loop; }
     void run_on_loop(std::function<void()> work) override { queued.push_back(std::move(work)); }
     void quit_when_idle() override { ++idle_quits; }
+    std::shared_ptr<NativeMenu> make_menu(std::shared_ptr<MenuNode>) override {
+        return draws_menus ? std::make_shared<NativeMenu>() : nullptr;
+    }
 
+    bool draws_menus = true;
     bool on_loop = true;
     std::vector<std::function<void()>> queued;
     int idle_quits = 0;
@@ -229,6 +233,38 @@ TEST(ShellSetup, AFailedSetupEndsTheProcessWithItsReason) {
     parts.setup = [](App&) -> Result<void> { return error("no window for you"); };
     Shell shell(AppContext{}, std::move(parts), platform);
     EXPECT_DEATH(shell.run_setup(), "^Failed to setup app: no window for you\n$");
+}
+
+TEST_F(ShellTest, MenusGoToTheMainWindowAndLeaveWithTheirDocument) {
+    shell.run_setup();
+    WindowConfig second;
+    second.label = "second";
+    ASSERT_TRUE(shell.create_window(second).ok());
+    FakeWindow& main = *platform.opened.at(0);
+    FakeWindow& other = *platform.opened.at(1);
+    const std::string menu = call(main, R"({"cmd":"menu.create_menu"})").json;
+
+    ASSERT_TRUE(call(main, R"({"cmd":"menu.set_app_menu","args":{"rid":)" + menu + "}}").ok);
+    ASSERT_TRUE(call(main, R"({"cmd":"menu.set_window_menu","args":{"label":"second","rid":)" + menu + "}}").ok);
+    EXPECT_NE(main.bar, nullptr);
+    EXPECT_NE(other.bar, nullptr);
+    // The other window's page does not get to name the main page's menu.
+    EXPECT_EQ(call(other, R"({"cmd":"menu.window_menu"})").json, "null");
+    EXPECT_EQ(call(main, R"({"cmd":"menu.window_menu","args":{"label":"second"}})").json, menu);
+
+    platform.events->on_new_document(main);  // the menu goes with its document
+    EXPECT_EQ(main.bar, nullptr);
+    EXPECT_EQ(other.bar, nullptr);
+
+    platform.events->on_destroyed(other);
+    const std::string again = call(main, R"({"cmd":"menu.create_menu"})").json;
+    EXPECT_EQ(call(main, R"({"cmd":"menu.set_window_menu","args":{"label":"second","rid":)" + again + "}}").json,
+              "\"window not found\"");
+    platform.draws_menus = false;
+    EXPECT_EQ(call(main, R"({"cmd":"menu.popup","args":{"rid":)" + again + "}}").json,
+              "\"menus cannot be shown here\"");
+    EXPECT_EQ(call(main, R"({"cmd":"tray.create","args":{"id":"t"}})").json,
+              "\"tray icons are not supported here\"");
 }
 
 }  // namespace
