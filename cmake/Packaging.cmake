@@ -88,7 +88,12 @@ and the program can update itself with installers the panel provides.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # and the one program the shell starts by name to install a package update:
 # xdg-open hands the verified .deb to the desktop's package installer.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS xdg-utils)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS speech-dispatcher)
+# The engine plays only what GStreamer's plugins decode: H.264, AAC and HEVC
+# come from the libav plugin, AV1 and the parsers that Media Source and
+# WebCodecs need from the "bad" set (docs/dependencies.md says which is why).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "xdg-utils, gstreamer1.0-libav, gstreamer1.0-plugins-bad")
+# Sound and the microphone through the desktop's PulseAudio or PipeWire, and
+# GL video upload, as on a desktop installed with its recommendations.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "speech-dispatcher, gstreamer1.0-pulseaudio, gstreamer1.0-gl")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

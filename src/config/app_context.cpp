@@ -3,6 +3,7 @@
 #include "config/build_settings.h"
 #include "config/icon/default_window_icon.h"
 #include "config/identity.h"
+#include "config/media_settings.h"
 #include "config/packaged_files.h"
 #include "config/permission_check.h"
 #include "webshell/brotli/brotli_decoder.h"
@@ -26,6 +27,10 @@ webshell::Result<webshell::AppContext> build_app_context(std::string_view local_
                      make_origin_cover(local_origin, build_settings::panel_host(), build_settings::maker_domain()));
     context.covered_origin = std::move(cover);
     context.page_api = true;
+    WEBSHELL_TRY_LET(coverage,
+                     make_page_coverage(local_origin, build_settings::panel_host(), build_settings::maker_domain()));
+    context.page_permissions = media_page_permissions(std::move(coverage));
+    context.engine = media_engine_features();
     return context;
 }
 

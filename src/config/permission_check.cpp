@@ -26,4 +26,15 @@ webshell::Result<webshell::OriginCover> make_origin_cover(std::string_view local
     return webshell::OriginCover([shared](std::string_view origin) { return shared->covers_origin(origin); });
 }
 
+webshell::Result<webshell::PageCoverage> make_page_coverage(std::string_view local_origin,
+                                                            std::string_view panel_host,
+                                                            std::string_view maker_domain) {
+    auto checker = webshell::permission::Checker::build(permission_tables(), local_origin, panel_host, maker_domain);
+    if (!checker) return webshell::error("invalid permission tables: " + checker.error());
+    auto shared = std::make_shared<const webshell::permission::Checker>(std::move(checker).value());
+    return webshell::PageCoverage([shared](std::string_view origin, std::string_view window_label) {
+        return shared->covers_any({origin, window_label, window_label});
+    });
+}
+
 }  // namespace kivro::config

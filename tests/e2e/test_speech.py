@@ -477,9 +477,10 @@ class GlobalsTest(SpeechCase):
             self.server.wait_for_report("globals", timeout=60, count=len(names) + 1)
             names[name] = set(self.server.reports("globals")[-1]["data"])
             program.kill()
-        # The shell API object comes from the webview shell's own page script.
+        # The shell API object comes from the webview shell's own page script;
+        # the storage interface is an engine feature the shell turns on.
         self.assertEqual(sorted(names["shell"] - names["floor"]),
-                         ["__KIVRO_DESKTOP_BRIDGE_INSTALLED__", "__KIVRO_DESKTOP__", "__WEBSHELL__"])
+                         ["StorageManager", "__KIVRO_DESKTOP_BRIDGE_INSTALLED__", "__KIVRO_DESKTOP__", "__WEBSHELL__"])
         self.assertEqual(names["floor"] - names["shell"], set())
 
 

@@ -33,7 +33,7 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Package)" = "$name" ] || fail "Package"
 [ "$(field Version)" = "$version" ] || fail "Version"
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture"
-[ "$(field Recommends)" = "speech-dispatcher" ] || fail "Recommends"
+[ "$(field Recommends)" = "speech-dispatcher, gstreamer1.0-pulseaudio, gstreamer1.0-gl" ] || fail "Recommends"
 [ "$(dpkg-deb --field "$deb" Description | head -1)" = "Kivro desktop standalone — videoedit" ] || fail "Description"
 depends=$(field Depends)
 # Every library the binary links must come from a package named in Depends.
@@ -55,6 +55,9 @@ for soname in $needed; do
 done
 echo "$depends" | grep -q 'libwebkit2gtk-4.1-0' || fail "Depends lacks the WebKitGTK runtime"
 echo "$depends" | tr ',' '\n' | grep -q '^ *xdg-utils\( \|$\)' || fail "Depends lacks xdg-utils (xdg-open opens a package update)"
+for plugins in gstreamer1.0-libav gstreamer1.0-plugins-bad; do  # H.264, AAC, HEVC, AV1; parsers for MSE and WebCodecs
+  echo "$depends" | tr ',' '\n' | grep -q "^ *$plugins\( \|$\)" || fail "Depends lacks $plugins"
+done
 
 step "contents"
 dpkg-deb --contents "$deb" | awk '{ print $NF }' | sed 's|^\./|/|' >"$work/contents"

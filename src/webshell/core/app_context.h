@@ -8,7 +8,9 @@
 
 #include "webshell/core/origin_cover.h"
 #include "webshell/core/command_router.h"
+#include "webshell/core/engine_features.h"
 #include "webshell/core/packaged_content.h"
+#include "webshell/core/page_permissions.h"
 
 namespace webshell {
 
@@ -48,6 +50,8 @@ struct AppContext {
     // When on, every frame of every page gets the shell API object before
     // its own scripts run.
     bool page_api = true;
+    EngineFeatures engine;      // for every web view
+    PagePermissions page_permissions;  // the pages' own permission requests
 };
 
 }  // namespace webshell

@@ -98,6 +98,29 @@ void NotificationClient::show(const Notice& notice, Shown done) {
         new PendingShow{std::move(done)});
 }
 
+void NotificationClient::probe(std::function<void(bool)> done) {
+    auto bus = connection();
+    if (!bus) {
+        done(false);
+        return;
+    }
+    struct PendingProbe {
+        std::function<void(bool)> done;
+    };
+    g_dbus_connection_call(
+        bus.value(), kService, kPath, kInterface, "GetCapabilities", nullptr, G_VARIANT_TYPE("(as)"),
+        G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, cancellable_.get(),
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<PendingProbe> pending(static_cast<PendingProbe*>(data));
+            GError* raw_error = nullptr;
+            GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw_error));
+            GErrorPtr failure(raw_error);
+            if (g_error_matches(failure.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
+            pending->done(reply != nullptr);
+        },
+        new PendingProbe{std::move(done)});
+}
+
 void NotificationClient::close(std::uint32_t id) {
     if (!connection_) return;
     g_dbus_connection_call(connection_.get(), kService, kPath, kInterface, "CloseNotification",

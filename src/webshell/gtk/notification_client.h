@@ -51,6 +51,8 @@ class NotificationClient {
 
     // Asks the service to show `notice`; `done` gets the service's id for it.
     void show(const Notice& notice, Shown done);
+    // Whether a service answers on the bus now (it may be started on demand).
+    void probe(std::function<void(bool available)> done);
     // Asks the service to take a notification down; errors are ignored.
     void close(std::uint32_t id);
 

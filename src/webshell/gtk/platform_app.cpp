@@ -16,19 +16,23 @@
 #include "webshell/gtk/app_directories.h"
 #include "webshell/gtk/downloads.h"
 #include "webshell/gtk/ending_signals.h"
+#include "webshell/gtk/engine_settings.h"
 #include "webshell/gtk/gobject_ptr.h"
 #include "webshell/gtk/image_decoding.h"
 #include "webshell/gtk/large_buffers.h"
 #include "webshell/gtk/local_origin.h"
 #include "webshell/gtk/local_scheme.h"
 #include "webshell/gtk/menu/native_menu.h"
+#include "webshell/gtk/page_notifications.h"
 #include "webshell/gtk/page_scripts.h"
+#include "webshell/gtk/permission_requests.h"
 #include "webshell/gtk/single_instance.h"
 #include "webshell/gtk/state_file.h"
 #include "webshell/gtk/transport_protocol.h"
 #include "webshell/gtk/tray/status_notifier.h"
 #include "webshell/gtk/web_extension_location.h"
 #include "webshell/gtk/user_directories.h"
+#include "webshell/gtk/web_context.h"
 #include "webshell/gtk/web_window.h"
 
 namespace webshell::gtk {
@@ -53,21 +57,21 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform {
         }
         return_large_buffers_to_the_system();
         open_remembered_state();
-        web_context_ = webkit_web_context_get_default();
+        web_context_ = create_web_context(directories_);
         // Page calls travel through the shell's web-process extension; a
         // shell without it could not serve its pages, so it does not start.
         WEBSHELL_TRY_LET(extension_dir, web_extension_directory());
         surroundings_.extension_dir = std::move(extension_dir);
-        webkit_web_context_set_web_extensions_directory(web_context_, surroundings_.extension_dir.c_str());
+        webkit_web_context_set_web_extensions_directory(web_context_.get(), surroundings_.extension_dir.c_str());
         const auto script = shell_api_script();
         webkit_web_context_set_web_extensions_initialization_user_data(
-            web_context_, g_variant_new("(b@ayt)", shell_.context().page_api ? TRUE : FALSE,
+            web_context_.get(), g_variant_new("(b@ayt)", shell_.context().page_api ? TRUE : FALSE,
                                         g_variant_new_from_data(G_VARIANT_TYPE_BYTESTRING, script.data(),
                                                                 script.size(), TRUE, nullptr, nullptr),
                                         static_cast<guint64>(kMaxCallText)));
-        register_local_scheme(web_context_, shell_.context().content);
+        register_local_scheme(web_context_.get(), shell_.context().content);
         downloads_ = std::make_unique<Downloads>(
-            web_context_, Downloads::Setup{shell_.context().identity.product_name, shell_.context().identity.identifier});
+            web_context_.get(), Downloads::Setup{shell_.context().identity.product_name, shell_.context().identity.identifier});
         if (!shell_.context().default_icon.rgba.empty()) set_default_icon();
         return {};
     }
@@ -105,7 +109,7 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform {
 
     Result<std::unique_ptr<NativeWindow>> open_window(const WindowConfig& config, const std::string& url,
                                                       WindowEvents& events) override {
-        WEBSHELL_TRY_LET(window, WebWindow::create(web_context_, config, url, surroundings_, events));
+        WEBSHELL_TRY_LET(window, WebWindow::create(web_context_.get(), config, url, surroundings_, events));
         return std::unique_ptr<NativeWindow>(std::move(window));
     }
 
@@ -148,6 +152,13 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform {
         }
         remembered_ = std::make_shared<RememberedState>(std::move(storage));
         shell_.state().manage(remembered_);
+        const AppContext& context = shell_.context();
+        notifications_ = std::make_unique<PageNotifications>(context.identity.product_name, context.identity.identifier);
+        permission_requests_ = std::make_unique<PermissionRequests>(
+            std::make_shared<PermissionPolicy>(context.page_permissions, remembered_),
+            [this](std::function<void(bool)> answer) { notifications_->probe(std::move(answer)); });
+        surroundings_.notifications = notifications_.get();
+        surroundings_.permission_requests = permission_requests_.get();
     }
 
     void set_default_icon() {
@@ -159,7 +170,9 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform {
 
     AppDirectories directories_;  // empty when they could not be made
     std::shared_ptr<RememberedState> remembered_;
-    WebKitWebContext* web_context_ = nullptr;  // the process-wide default context
+    std::unique_ptr<PageNotifications> notifications_;
+    std::unique_ptr<PermissionRequests> permission_requests_;
+    GObjectPtr<WebKitWebContext> web_context_;  // shared by every window
     WindowSurroundings surroundings_;
     StatusNotifierHost trays_;
     // A later start asked: the application's own windows come to the front.

@@ -9,6 +9,7 @@
 
 #include "webshell/core/json_text.h"
 #include "webshell/gtk/byte_variant.h"
+#include "webshell/gtk/engine_settings.h"
 #include "webshell/gtk/message_reply.h"
 #include "webshell/gtk/page_scripts.h"
 #include "webshell/gtk/shared_text.h"
@@ -127,14 +128,22 @@ void WebWindow::build(WebKitWebContext* web_context, WebKitWebView* opener,
         add_script(manager, script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, nullptr);
     }
 
-    // A child's view is related to its opener's: the same web process and
-    // session, so the page keeps its window.opener.
+    // A child's view is related to its opener's: the same web process,
+    // session and settings, so the page keeps its window.opener; it keeps the
+    // engine's own autoplay rules.
+    GObjectPtr<WebKitSettings> settings;
+    GObjectPtr<WebKitWebsitePolicies> policies;
+    if (opener == nullptr) {
+        settings = make_engine_settings(surroundings_.app->engine);
+        policies = make_website_policies(surroundings_.app->engine);
+    }
     GtkWidget* view = opener != nullptr
                           ? GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opener, "settings",
                                                     webkit_web_view_get_settings(opener), "user-content-manager",
                                                     manager, nullptr))
                           : GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
-                                                    "user-content-manager", manager, nullptr));
+                                                    "settings", settings.get(), "website-policies",
+                                                    policies.get(), "user-content-manager", manager, nullptr));
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     window_ = GTK_WINDOW(window);
     view_ = WEBKIT_WEB_VIEW(view);
@@ -154,6 +163,9 @@ void WebWindow::build(WebKitWebContext* web_context, WebKitWebView* opener,
     g_signal_connect(view, "close", G_CALLBACK(on_close), this);
     g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), this);
     g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), this);
+    // The page's own permission requests and notifications, in every window.
+    if (surroundings_.permission_requests != nullptr) surroundings_.permission_requests->watch(view_, window_, label_);
+    if (surroundings_.notifications != nullptr) surroundings_.notifications->watch(view_, window_);
 }
 
 WebKitWebView* WebWindow::open_child(WebKitWebView* opener) {

@@ -23,6 +23,8 @@
 #include "webshell/gtk/menu/menu_popup.h"
 #include "webshell/gtk/menu/window_menu_bar.h"
 #include "webshell/gtk/navigation_guard.h"
+#include "webshell/gtk/page_notifications.h"
+#include "webshell/gtk/permission_requests.h"
 #include "webshell/gtk/window_keys.h"
 
 namespace webshell::gtk {
@@ -31,6 +33,8 @@ namespace webshell::gtk {
 struct WindowSurroundings {
     const AppContext* app = nullptr;
     std::string extension_dir;  // named when the extension fails to load
+    PermissionRequests* permission_requests = nullptr;  // every view's requests and queries
+    PageNotifications* notifications = nullptr;         // every view's notifications
 };
 
 class WebWindow final : public NativeWindow {

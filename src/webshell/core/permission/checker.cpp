@@ -99,6 +99,16 @@ Decision Checker::decide(std::string_view command, const Caller& caller) const n
     return Decision::refused;
 }
 
+bool Checker::covers_any(const Caller& caller) const noexcept {
+    const Context context = classify(caller.origin);
+    for (const Entry& entry : allow_) {
+        for (const Grant& grant : entry.grants) {
+            if (covers(grant, context, caller)) return true;
+        }
+    }
+    return false;
+}
+
 Result<void> Checker::check(std::string_view command, const Caller& caller) const {
     switch (decide(command, caller)) {
         case Decision::allowed:

@@ -51,6 +51,10 @@ class Checker {
     // pages; the window treats every other origin as the outside web.
     bool covers_origin(std::string_view origin) const noexcept;
 
+    // Whether some grant of the tables covers `caller` for some command: the
+    // page is one of the application's own.
+    bool covers_any(const Caller& caller) const noexcept;
+
   private:
     // What the caller's origin matches, worked out once per call.
     struct Context {

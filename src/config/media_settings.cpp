@@ -1,0 +1,35 @@
+#include "config/media_settings.h"
+
+namespace kivro::config {
+
+webshell::EngineFeatures media_engine_features() {
+    webshell::EngineFeatures features;
+    features.media_source = true;
+    features.web_codecs = true;
+    features.media_capture = true;
+    features.web_audio = true;
+    features.storage_api = true;
+    // An editor's preview starts from the panel's own scripts (after a
+    // fetch, on a key), not only straight from a click.
+    features.autoplay_with_sound = true;
+    // Off: the engine's recorder gets no data from this system's GStreamer
+    // (docs/media.md); a page that finds no MediaRecorder can fall back on
+    // WebCodecs. Screen capture needs the desktop portal's screen-cast service,
+    // and encrypted media needs a key system; neither exists here.
+    features.screen_capture = false;
+    features.encrypted_media = false;
+    return features;
+}
+
+webshell::PagePermissions media_page_permissions(webshell::PageCoverage covered) {
+    webshell::PagePermissions permissions;
+    permissions.covered = std::move(covered);
+    // A desktop program tells the user when a render is done without asking
+    // first; the desktop's notification settings stay the user's control.
+    // Persistent storage only keeps the panel's own data from eviction.
+    permissions.without_prompt = {webshell::PermissionKind::notifications,
+                                  webshell::PermissionKind::persistent_storage};
+    return permissions;
+}
+
+}  // namespace kivro::config

@@ -1,0 +1,65 @@
+#include "webshell/core/permission_prompt_text.h"
+
+namespace webshell {
+namespace {
+
+struct KindWords {
+    std::string_view english;
+    std::string_view persian;
+};
+
+KindWords words_for(PermissionKind kind) {
+    switch (kind) {
+        case PermissionKind::notifications: return {"show notifications", "نمایش اعلان"};
+        case PermissionKind::microphone: return {"use your microphone", "استفاده از میکروفون"};
+        case PermissionKind::camera: return {"use your camera", "استفاده از دوربین"};
+        case PermissionKind::screen: return {"record your screen", "ضبط صفحه‌نمایش"};
+        case PermissionKind::clipboard_read: return {"read your clipboard", "خواندن کلیپ‌بورد"};
+        case PermissionKind::geolocation: return {"know your location", "دانستن موقعیت مکانی شما"};
+        case PermissionKind::persistent_storage: return {"keep its data on this computer", "نگه‌داشتن داده‌هایش روی این رایانه"};
+        case PermissionKind::pointer_lock: return {"lock your mouse pointer", "قفل کردن نشانگر ماوس"};
+        case PermissionKind::protected_media: return {"play protected content", "پخش محتوای محافظت‌شده"};
+        case PermissionKind::device_list:
+        case PermissionKind::storage_access:
+        case PermissionKind::other: break;
+    }
+    return {"use a feature of this computer", "استفاده از یکی از امکانات این رایانه"};
+}
+
+std::string join(std::span<const PermissionKind> kinds, bool persian) {
+    std::string out;
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        if (i > 0) out += persian ? (i + 1 == kinds.size() ? " و " : "، ") : (i + 1 == kinds.size() ? " and " : ", ");
+        const auto words = words_for(kinds[i]);
+        out += persian ? words.persian : words.english;
+    }
+    return out;
+}
+
+}  // namespace
+
+PermissionPromptText permission_prompt_text(std::string_view language, std::string_view origin,
+                                            std::span<const PermissionKind> kinds) {
+    const bool persian = language == "fa" || language.starts_with("fa_") || language.starts_with("fa.") ||
+                         language.starts_with("fa@");
+    PermissionPromptText text;
+    if (persian) {
+        // The origin is isolated left-to-right so its punctuation stays in place.
+        const std::string isolated = "\u2066" + std::string(origin) + "\u2069";
+        text.title = "درخواست اجازه";
+        text.question = isolated + " اجازهٔ " + join(kinds, true) + " می‌خواهد.";
+        text.detail = "پاسخ شما برای این نشانی به خاطر سپرده می‌شود.";
+        text.allow = "_اجازه بده";
+        text.deny = "اجازه _نده";
+        text.right_to_left = true;
+    } else {
+        text.title = "Permission request";
+        text.question = std::string(origin) + " wants to " + join(kinds, false) + ".";
+        text.detail = "Your answer is remembered for this site.";
+        text.allow = "_Allow";
+        text.deny = "_Don't Allow";
+    }
+    return text;
+}
+
+}  // namespace webshell

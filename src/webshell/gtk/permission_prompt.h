@@ -1,0 +1,21 @@
+// The native prompt that asks the user about one permission request: a
+// dialog over the page's window with the question, "allow" and "don't
+// allow"; the default is "don't allow".
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <functional>
+
+#include "webshell/core/permission_prompt_text.h"
+
+namespace webshell::gtk {
+
+enum class PromptAnswer { allow, deny, dismissed };
+
+// `done` runs once: with the button pressed, or with dismissed when the
+// dialog is closed or goes with its window.
+void show_permission_prompt(GtkWindow* parent, const PermissionPromptText& text,
+                            std::function<void(PromptAnswer)> done);
+
+}  // namespace webshell::gtk

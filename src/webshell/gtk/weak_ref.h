@@ -1,0 +1,24 @@
+// A weak reference to a GObject: reads back null once the object is gone.
+#pragma once
+
+#include <glib-object.h>
+
+#include "webshell/gtk/gobject_ptr.h"
+
+namespace webshell::gtk {
+
+class WeakRef {
+  public:
+    explicit WeakRef(gpointer object) { g_weak_ref_init(&ref_, object); }
+    ~WeakRef() { g_weak_ref_clear(&ref_); }
+    WeakRef(const WeakRef&) = delete;
+    WeakRef& operator=(const WeakRef&) = delete;
+
+    // A strong reference while the object lives, else null.
+    GObjectPtr<GObject> get() { return adopt(static_cast<GObject*>(g_weak_ref_get(&ref_))); }
+
+  private:
+    GWeakRef ref_;
+};
+
+}  // namespace webshell::gtk

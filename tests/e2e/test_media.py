@@ -1,0 +1,541 @@
+"""The panel's media in the shell's window: playback of the formats the
+panel uploads and exports, Media Source, WebCodecs, WebAudio, shared memory
+(which no page gets), storage, sessions that last across runs, permission prompts and their
+remembered answers, and notifications through the desktop's service.
+
+Media files are made with ffmpeg when the module starts. The microphone is
+a sine source of a private PulseAudio server. MediaRecorder stays off: the
+engine's recorder gets no data from this system's GStreamer
+(docs/media.md)."""
+import json
+import os
+import shutil
+import stat
+import subprocess
+import tempfile
+import time
+import unittest
+import urllib.parse
+
+from harness import app, session
+from harness.display import wait_for, wait_until
+from harness.server import Response
+
+PANEL = os.environ.get("KIVRO_E2E_PANEL_URL", "https://panel.kivro.io/app/videoedit?standalone=1")
+PANEL_SPLIT = urllib.parse.urlsplit(PANEL)
+PANEL_ORIGIN = "%s://%s" % (PANEL_SPLIT.scheme, PANEL_SPLIT.netloc)
+OUTSIDE = "https://other.example.test"
+E2E_HOSTS = [PANEL_SPLIT.hostname or "panel.kivro.io"]
+IDENTIFIER = "io.kivro.desktop.videoedit"
+
+MEDIA = None  # folder of the files made by make_media()
+
+# name: (ffmpeg arguments after the inputs, content type)
+VIDEO_INPUT = ["-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=3"]
+AUDIO_INPUT = ["-f", "lavfi", "-i", "sine=frequency=440:duration=3"]
+MEDIA_FILES = {
+    "h264-aac.mp4": (VIDEO_INPUT + AUDIO_INPUT + ["-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac",
+                                                 "-movflags", "+faststart"], "video/mp4"),
+    "vp9-opus.webm": (VIDEO_INPUT + AUDIO_INPUT + ["-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8",
+                                                  "-c:a", "libopus"], "video/webm"),
+    "vp8-vorbis.webm": (VIDEO_INPUT + AUDIO_INPUT + ["-c:v", "libvpx", "-deadline", "realtime",
+                                                    "-c:a", "libvorbis"], "video/webm"),
+    "av1.webm": (VIDEO_INPUT + ["-c:v", "libaom-av1", "-cpu-used", "8", "-row-mt", "1"], "video/webm"),
+    "hevc.mp4": (VIDEO_INPUT + ["-c:v", "libx265", "-tag:v", "hvc1", "-pix_fmt", "yuv420p",
+                                "-x265-params", "log-level=error"], "video/mp4"),
+    "fragmented.mp4": (VIDEO_INPUT + AUDIO_INPUT + ["-c:v", "libx264", "-profile:v", "main", "-pix_fmt", "yuv420p",
+                                                   "-c:a", "aac", "-movflags",
+                                                   "frag_keyframe+empty_moov+default_base_moof"], "video/mp4"),
+    "tone.m4a": (AUDIO_INPUT + ["-t", "2", "-c:a", "aac"], "audio/mp4"),
+    # Annex B with an access unit delimiter before every frame, for WebCodecs.
+    "frames.h264": (VIDEO_INPUT + ["-frames:v", "10", "-c:v", "libx264", "-profile:v", "baseline", "-pix_fmt",
+                                   "yuv420p", "-x264-params", "aud=1:keyint=5", "-bsf:v", "h264_mp4toannexb",
+                                   "-f", "h264"], "application/octet-stream"),
+}
+
+
+def setUpModule():
+    global MEDIA
+    if shutil.which("ffmpeg") is None:
+        raise unittest.SkipTest("ffmpeg is not installed")
+    MEDIA = tempfile.mkdtemp(prefix="media-", dir=session.current().world.dir)
+    for name, (arguments, _) in MEDIA_FILES.items():
+        subprocess.run(["ffmpeg", "-v", "error", "-y"] + arguments + [os.path.join(MEDIA, name)], check=True,
+                       stdin=subprocess.DEVNULL)
+
+
+def media_handler(name, headers=None):
+    """Serves a made file with byte ranges, as media elements ask for them."""
+    path = os.path.join(MEDIA, name)
+    content_type = MEDIA_FILES[name][1]
+
+    def handle(request):
+        with open(path, "rb") as source:
+            data = source.read()
+        extra = dict(headers or {})
+        extra["Accept-Ranges"] = "bytes"
+        wanted = request.headers.get("Range") or request.headers.get("range")
+        if wanted and wanted.startswith("bytes="):
+            first, _, last = wanted[6:].partition("-")
+            first = int(first or 0)
+            last = int(last) if last else len(data) - 1
+            extra["Content-Range"] = "bytes %d-%d/%d" % (first, last, len(data))
+            return Response(data[first:last + 1], content_type, extra, 206)
+        return Response(data, content_type, extra)
+    return handle
+
+
+class SoundServer:
+    """A private PulseAudio: a null sink to play into and, as the default
+    source, a 440 Hz sine that stands for the user's microphone."""
+
+    CONFIG = ("load-module module-native-protocol-unix auth-anonymous=1 socket={socket}\n"
+              "load-module module-null-sink sink_name=speakers\n"
+              "load-module module-sine-source source_name=microphone frequency=440 rate=48000\n"
+              "set-default-sink speakers\n"
+              "set-default-source microphone\n")
+
+    def __init__(self, workdir):
+        self.root = tempfile.mkdtemp(prefix="pulse-", dir=workdir)
+        for part in ("home", "run"):
+            os.makedirs(os.path.join(self.root, part), mode=0o700)
+        self.socket = os.path.join(self.root, "native")
+        with open(os.path.join(self.root, "pulse.pa"), "w") as out:
+            out.write(self.CONFIG.format(socket=self.socket))
+        self.env = {"HOME": os.path.join(self.root, "home"), "XDG_RUNTIME_DIR": os.path.join(self.root, "run"),
+                    "PATH": "/usr/bin:/bin", "PULSE_SERVER": "unix:" + self.socket}
+        self.log = open(os.path.join(self.root, "pulse.log"), "ab")
+        self.process = subprocess.Popen(["pulseaudio", "-n", "-F", os.path.join(self.root, "pulse.pa"),
+                                         "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no"],
+                                        env=self.env, stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log)
+        if not wait_until(lambda: subprocess.run(["pactl", "info"], env=self.env, stdout=subprocess.DEVNULL,
+                                                 stderr=subprocess.DEVNULL).returncode == 0, timeout=15):
+            self.close()
+            raise RuntimeError("the private sound server did not start (see %s)" % self.root)
+
+    def client_env(self):
+        """What the shell needs to reach this server."""
+        return {"PULSE_SERVER": "unix:" + self.socket}
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(timeout=5)
+        self.log.close()
+
+
+def page(script, head=""):
+    return ("<!doctype html><html><head><meta charset=utf-8>%s<script src='/__harness.js'></script></head>"
+            "<body><script>%s</script></body></html>" % (head, script))
+
+
+class MediaCase(session.TestCase):
+    def setUp(self):
+        super().setUp()
+        self.binary = app.shell_binary()
+        if not self.binary:
+            self.skipTest("KIVRO_SHELL_BINARY is not set")
+        if PANEL_SPLIT.scheme not in ("http", "https"):
+            self.skipTest("this build shows the fallback page, not a panel URL")
+        if PANEL_SPLIT.port:
+            self.server.listen(PANEL_SPLIT.port, tls=PANEL.startswith("https:"))
+
+    def serve_media(self, *names, base=None, headers=None):
+        for name in names:
+            self.server.add_handler(urllib.parse.urljoin(base or PANEL, "/media/" + name),
+                                    media_handler(name, headers))
+
+    def start(self, script, head="", headers=None, env=None):
+        self.server.add_page(PANEL, page(script, head), headers=headers)
+        return self.launch(self.binary, env=env)
+
+
+PROMPT = "^Permission request$"
+
+ASK_MICROPHONE = """
+    (async () => {
+      const before = (await navigator.permissions.query({name: 'microphone'})).state;
+      report('asking', {before});
+      let result;
+      try {
+        const stream = await navigator.mediaDevices.getUserMedia({audio: true});
+        const track = stream.getAudioTracks()[0];
+        result = {ok: true, tracks: stream.getAudioTracks().length, state: track.readyState};
+        stream.getTracks().forEach(t => t.stop());
+      } catch (e) { result = {ok: false, error: e.name}; }
+      result.after = (await navigator.permissions.query({name: 'microphone'})).state;
+      report(%(key)r, result);
+    })();
+"""
+
+
+class ProfileCase(MediaCase):
+    """Runs of the shell that share one user's folders, with a private sound
+    server."""
+
+    def setUp(self):
+        super().setUp()
+        self.home = tempfile.mkdtemp(prefix="user-", dir=self.session.world.dir)
+        self.sound = SoundServer(self.session.world.dir)
+        self.addCleanup(self.sound.close)
+
+    def user_env(self, **extra):
+        env = {"HOME": self.home,
+               "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
+               "XDG_DATA_HOME": os.path.join(self.home, ".local", "share"),
+               "XDG_CONFIG_HOME": os.path.join(self.home, ".config")}
+        env.update(self.sound.client_env())
+        env.update(extra)
+        return env
+
+    def data_dir(self):
+        return os.path.join(self.home, ".local", "share", IDENTIFIER)
+
+    def run_shell(self, script, key, timeout=40, **kwargs):
+        """One run: serves the page, waits for the report under key, closes."""
+        program = self.start(script, env=self.user_env(), **kwargs)
+        got = self.server.wait_for_report(key, timeout=timeout)
+        return program, got["data"]
+
+    def close(self, program):
+        self.display.close(program.window())
+        self.assertEqual(program.wait(), 0)
+
+    def prompts(self):
+        return self.display.windows(name=PROMPT)
+
+
+class PermissionTest(ProfileCase):
+    def answer_prompt(self, keys, shot):
+        prompt = self.display.find_window(name=PROMPT, timeout=20)
+        time.sleep(0.3)  # drawn
+        self.display.screenshot(self.session.artifact(shot))
+        self.display.run("xdotool", "windowactivate", "--sync", str(prompt))
+        self.display.run("xdotool", "key", "--clearmodifiers", keys)
+
+    def test_microphone_answer_is_asked_once_and_remembered(self):
+        for answer, keys, expected in (("allow", "alt+a", {"ok": True, "tracks": 1, "state": "live",
+                                                            "after": "granted"}),
+                                       ("deny", "alt+d", {"ok": False, "error": "NotAllowedError",
+                                                          "after": "denied"})):
+            with self.subTest(answer=answer):
+                self.server.reset()
+                self.home = tempfile.mkdtemp(prefix="user-", dir=self.session.world.dir)
+                program = self.start(ASK_MICROPHONE % {"key": "first"}, env=self.user_env())
+                self.assertEqual(self.server.wait_for_report("asking")["data"], {"before": "prompt"})
+                self.answer_prompt(keys, "prompt-%s.png" % answer)
+                self.assertEqual(self.server.wait_for_report("first")["data"], expected)
+                self.assertEqual(self.prompts(), [])
+                with open(os.path.join(self.data_dir(), "shell-state")) as state:
+                    self.assertIn("permission microphone %s=%s\n" % (PANEL_ORIGIN, answer), state.read())
+                self.close(program)
+
+                self.server.reset()
+                program = self.start(ASK_MICROPHONE % {"key": "second"}, env=self.user_env())
+                # The engine shows a page a remembered "deny" of a capture
+                # device only once the page has asked in this run; before,
+                # it reads "prompt" whatever the shell answers.
+                before = "granted" if answer == "allow" else "prompt"
+                self.assertEqual(self.server.wait_for_report("asking")["data"]["before"], before)
+                self.assertEqual(self.server.wait_for_report("second")["data"], expected)
+                self.assertEqual(self.prompts(), [])
+                self.close(program)
+
+    def test_outside_frames_are_denied_without_a_prompt(self):
+        # The engine lets a frame of another site ask only when the panel
+        # delegates the feature to it (the iframe's allow attribute).
+        frame = OUTSIDE + "/frame"
+        self.server.add_page(frame, page(ASK_MICROPHONE % {"key": "frame"}))
+        self.start("", head="<iframe src='%s'></iframe>" % frame, env=self.user_env())
+        got = self.server.wait_for_report("frame")["data"]
+        self.assertEqual(got, {"ok": False, "error": "NotAllowedError", "after": "denied"})
+        self.assertEqual(self.prompts(), [])
+
+
+PLAY = """
+    function once(target, name) { return new Promise(r => target.addEventListener(name, r, {once: true})); }
+    const listening = new AudioContext();
+    // Plays a video element until its clock has moved by a second; its sound
+    // goes through an analyser that hears whether the audio was decoded.
+    async function play(video) {
+      document.body.append(video);
+      const analyser = listening.createAnalyser();
+      listening.createMediaElementSource(video).connect(analyser);
+      const samples = new Float32Array(analyser.fftSize);
+      let peak = 0;
+      const playing = once(video, 'playing');
+      const failed = once(video, 'error').then(() => ({error: video.error && video.error.code}));
+      video.play().catch(() => {});
+      await listening.resume();
+      const first = await Promise.race([playing.then(() => null), failed,
+                                        new Promise(r => setTimeout(() => r({error: 'timeout'}), 20000))]);
+      if (first) return first;
+      const start = video.currentTime;
+      const moved = await new Promise(r => {
+        const began = performance.now();
+        const poll = setInterval(() => {
+          analyser.getFloatTimeDomainData(samples);
+          for (const v of samples) peak = Math.max(peak, Math.abs(v));
+          if (video.currentTime - start >= 1 || performance.now() - began > 10000) {
+            clearInterval(poll); r(video.currentTime - start >= 1); }
+        }, 50);
+      });
+      const out = {playing: true, advanced: moved, width: video.videoWidth, height: video.videoHeight,
+                   sound: peak > 0.1};
+      video.pause(); video.remove();
+      return out;
+    }
+"""
+
+
+class PlaybackTest(ProfileCase):
+    def test_formats_the_panel_uploads_and_exports_play(self):
+        self.serve_media(*MEDIA_FILES)
+        cases = {
+            "h264-aac.mp4": {"sound": True},
+            "vp9-opus.webm": {"sound": True},
+            "vp8-vorbis.webm": {"sound": True},
+            "av1.webm": {"sound": False},
+            "hevc.mp4": {"sound": False},
+        }
+        _, got = self.run_shell(PLAY + """
+            (async () => {
+              const out = {};
+              for (const name of %s) {
+                const video = document.createElement('video');
+                video.src = '/media/' + name;
+                out[name] = await play(video);
+              }
+              report('played', out);
+            })();
+        """ % json.dumps(list(cases)), "played", timeout=120)
+        for name, extra in cases.items():
+            with self.subTest(name=name):
+                expected = {"playing": True, "advanced": True, "width": 320, "height": 240}
+                expected.update(extra)
+                self.assertEqual(got[name], expected)
+
+    def test_media_source_webcodecs_and_webaudio(self):
+        self.serve_media("fragmented.mp4", "frames.h264", "tone.m4a")
+        _, got = self.run_shell(PLAY + """
+            async function mediaSource() {
+              const type = 'video/mp4; codecs="avc1.4d400d, mp4a.40.2"';
+              if (!MediaSource.isTypeSupported(type)) return {error: 'unsupported'};
+              const source = new MediaSource();
+              const video = document.createElement('video');
+              video.src = URL.createObjectURL(source);
+              await once(source, 'sourceopen');
+              const buffer = source.addSourceBuffer(type);
+              buffer.appendBuffer(await (await fetch('/media/fragmented.mp4')).arrayBuffer());
+              await once(buffer, 'updateend');
+              source.endOfStream();
+              return play(video);
+            }
+            async function webCodecs() {
+              const data = new Uint8Array(await (await fetch('/media/frames.h264')).arrayBuffer());
+              // Access units begin at each delimiter (NAL type 9) and its start code.
+              const starts = [];
+              for (let i = 0; i + 4 < data.length; i++) {
+                if (data[i] === 0 && data[i + 1] === 0 && data[i + 2] === 1 && (data[i + 3] & 31) === 9)
+                  starts.push(i > 0 && data[i - 1] === 0 ? i - 1 : i);
+              }
+              const frames = [];
+              let failure = null;
+              const decoder = new VideoDecoder({
+                output: frame => { frames.push([frame.codedWidth, frame.codedHeight]); frame.close(); },
+                error: e => { failure = String(e); }});
+              decoder.configure({codec: 'avc1.42001e'});
+              starts.forEach((start, n) => decoder.decode(new EncodedVideoChunk({
+                type: n % 5 === 0 ? 'key' : 'delta', timestamp: n * 40000,
+                data: data.subarray(start, starts[n + 1] || data.length)})));
+              await decoder.flush().catch(e => { failure = failure || String(e); });
+              return {chunks: starts.length, frames: frames.length, size: frames[0], failure};
+            }
+            async function webAudio() {
+              const context = new AudioContext();
+              const decoded = await context.decodeAudioData(await (await fetch('/media/tone.m4a')).arrayBuffer());
+              let peak = 0;
+              for (const v of decoded.getChannelData(0)) peak = Math.max(peak, Math.abs(v));
+              return {seconds: Math.round(decoded.duration * 10) / 10, loud: peak > 0.1};
+            }
+            (async () => {
+              const out = {};
+              for (const [name, run] of [['mse', mediaSource], ['webcodecs', webCodecs], ['webaudio', webAudio]]) {
+                try { out[name] = await run(); } catch (e) { out[name] = {error: String(e)}; }
+              }
+              report('media', out);
+            })();
+        """, "media", timeout=90)
+        self.assertEqual(got["mse"], {"playing": True, "advanced": True, "width": 320, "height": 240,
+                                      "sound": True})
+        self.assertEqual(got["webcodecs"], {"chunks": 10, "frames": 10, "size": [320, 240], "failure": None})
+        self.assertEqual(got["webaudio"], {"seconds": 2.0, "loud": True})
+
+
+class PopupMicrophoneTest(ProfileCase):
+    def test_a_page_in_another_window_is_denied_without_a_prompt(self):
+        # Even the panel's own origin, once in a window the panel opened.
+        self.server.add_page(urllib.parse.urljoin(PANEL, "/app/popup"), page(ASK_MICROPHONE % {"key": "popup"}))
+        window = self.start("""
+            document.body.innerHTML = "<a id=open href='#' style='display:block;height:100vh'>open</a>";
+            document.getElementById('open').addEventListener('click', e => {
+              e.preventDefault();
+              window.open('/app/popup', 'popup', 'width=600,height=400');
+            });
+            report('ready', null);
+        """, env=self.user_env())
+        self.server.wait_for_report("ready")
+        self.display.click(window.window(), 200, 150)
+        self.assertEqual(self.server.wait_for_report("popup")["data"],
+                         {"ok": False, "error": "NotAllowedError", "after": "denied"})
+        self.assertEqual(self.prompts(), [])
+
+
+ISOLATED = {"Cross-Origin-Opener-Policy": "same-origin", "Cross-Origin-Embedder-Policy": "require-corp"}
+
+
+class SharedMemoryAndStorageTest(MediaCase):
+    SCRIPT = """
+        (async () => {
+          const out = {isolated: self.crossOriginIsolated, shared: typeof SharedArrayBuffer};
+          try {
+            const memory = new WebAssembly.Memory({initial: 1, maximum: 1, shared: true}).buffer;
+            const worker = new Worker('/app/worker.js');
+            const done = new Promise(r => worker.onmessage = r);
+            worker.postMessage(memory);
+            await done;
+            out.seenByPage = new Int32Array(memory)[0];
+          } catch (e) { out.seenByPage = e.name; }
+          const estimate = await navigator.storage.estimate();
+          out.quota = estimate.quota > 0;
+          report('shared', out);
+        })().catch(e => report('shared', {error: String(e)}));
+    """
+
+    def test_no_page_shares_memory_with_a_worker_and_storage_answers(self):
+        # The engine's only switch for shared memory gives it to every page,
+        # isolated or not (docs/media.md); the shell leaves it off, so even a
+        # cross-origin isolated page has none.
+        cases = [
+            (ISOLATED, {"isolated": True, "shared": "undefined", "seenByPage": "DataCloneError", "quota": True}),
+            ({}, {"isolated": False, "shared": "undefined", "seenByPage": "DataCloneError", "quota": True}),
+        ]
+        for headers, expected in cases:
+            with self.subTest(isolated=bool(headers)):
+                self.server.reset()
+                self.server.add_handler(urllib.parse.urljoin(PANEL, "/app/worker.js"), lambda request: Response(
+                    b"onmessage = e => { const cells = new Int32Array(e.data); Atomics.store(cells, 0, 42);"
+                    b" postMessage('done'); };", "text/javascript", ISOLATED))
+                program = self.start(self.SCRIPT, headers=headers)
+                self.assertEqual(self.server.wait_for_report("shared")["data"], expected)
+                program.kill()
+
+
+SESSION_WRITE = """
+    (async () => {
+      localStorage.setItem('draft', 'cut-3');
+      const db = await new Promise((ok, fail) => {
+        const open = indexedDB.open('projects', 1);
+        open.onupgradeneeded = () => open.result.createObjectStore('items');
+        open.onsuccess = () => ok(open.result);
+        open.onerror = () => fail(open.error);
+      });
+      await new Promise((ok, fail) => {
+        const tx = db.transaction('items', 'readwrite');
+        tx.objectStore('items').put({title: 'Trailer'}, 'p1');
+        tx.oncomplete = ok; tx.onerror = () => fail(tx.error);
+      });
+      report('written', document.cookie);
+    })();
+"""
+
+SESSION_READ = """
+    (async () => {
+      const db = await new Promise((ok, fail) => {
+        const open = indexedDB.open('projects', 1);
+        open.onupgradeneeded = () => open.result.createObjectStore('items');
+        open.onsuccess = () => ok(open.result);
+        open.onerror = () => fail(open.error);
+      });
+      const item = await new Promise(ok => {
+        const get = db.transaction('items').objectStore('items').get('p1');
+        get.onsuccess = () => ok(get.result || null);
+      });
+      report('read', {cookie: document.cookie, draft: localStorage.getItem('draft'), item});
+    })();
+"""
+
+
+class SessionTest(ProfileCase):
+    def test_cookies_and_storage_last_across_runs_in_private_folders(self):
+        tracker = OUTSIDE + "/tracker"
+        frame = page("report('frame', document.cookie)")
+        self.server.add_page(tracker, frame, headers={"Set-Cookie": "tracker=1; Max-Age=86400; Secure; SameSite=None"})
+        headers = {"Set-Cookie": "login=token-7; Max-Age=86400; Secure; HttpOnly; Path=/"}
+        program = self.start(SESSION_WRITE, head="<iframe src='%s'></iframe>" % tracker, headers=headers,
+                             env=self.user_env())
+        self.assertEqual(self.server.wait_for_report("written")["data"], "")  # HttpOnly: not for scripts
+        self.server.wait_for_report("frame")
+        self.close(program)
+
+        self.server.reset()
+        self.server.add_page(tracker, frame)
+        program = self.start(SESSION_READ + "fetch('/app/who').then(r => r.text()).then(t => report('who', t));",
+                             head="<iframe src='%s'></iframe>" % tracker, env=self.user_env())
+        self.server.add_handler(urllib.parse.urljoin(PANEL, "/app/who"), lambda request: Response(
+            (request.headers.get("Cookie") or "").encode(), "text/plain"))
+        self.assertEqual(self.server.wait_for_report("read")["data"],
+                         {"cookie": "", "draft": "cut-3", "item": {"title": "Trailer"}})
+        self.assertEqual(self.server.wait_for_report("who")["data"], "login=token-7")
+        # The frame of another site got no cookie of its own in the first run.
+        self.assertEqual(self.server.wait_for_report("frame")["data"], "")
+        self.close(program)
+
+        for base in (".local/share", ".cache"):
+            with self.subTest(base=base):
+                root = os.path.join(self.home, base)
+                # Nothing named after the program; the graphics driver keeps
+                # a shader cache of its own.
+                self.assertEqual(set(os.listdir(root)) - {"mesa_shader_cache"}, {IDENTIFIER})
+                self.assertEqual(stat.S_IMODE(os.stat(os.path.join(root, IDENTIFIER)).st_mode), 0o700)
+        self.assertTrue(os.path.isfile(os.path.join(self.data_dir(), "cookies.sqlite")))
+
+
+class NotificationTest(ProfileCase):
+    def ask_on_click(self, script):
+        """The engine lets a page ask to show notifications only from a
+        user's click: the test clicks the page, which then runs `script`."""
+        window = self.start("""
+            document.body.innerHTML = "<a id=ask href='#' style='display:block;height:100vh'>ask</a>";
+            document.getElementById('ask').addEventListener('click', async e => {
+              e.preventDefault();
+              %s
+            });
+            report('ready', Notification.permission);
+        """ % script, env=self.user_env())
+        self.assertEqual(self.server.wait_for_report("ready")["data"], "default")
+        self.display.click(window.window(), 200, 150)
+        return window
+
+    def test_a_notification_reaches_the_service_and_its_click_reaches_the_page(self):
+        service = self.start_notification_service()
+        window = self.ask_on_click("""
+            report('answer', await Notification.requestPermission());
+            const shown = new Notification('Render finished', {body: 'trailer.mp4 is ready'});
+            shown.onclick = () => report('clicked', null);
+        """)
+        self.assertEqual(self.server.wait_for_report("answer")["data"], "granted")
+        notices = service.wait_for_notifications()
+        self.assertEqual([(n["title"], n["body"]) for n in notices], [("Render finished", "trailer.mp4 is ready")])
+        # Another window takes the focus, then the user clicks the notice.
+        other = subprocess.Popen(["xmessage", "-name", "other", "elsewhere"], env=self.display.tool_env())
+        self.addCleanup(other.kill)
+        other_window = self.display.find_window(name="^xmessage$|^other$")
+        self.display.run("xdotool", "windowactivate", "--sync", str(other_window))
+        service.click(notices[0]["id"])
+        self.server.wait_for_report("clicked")
+        self.assertEqual(wait_for(self.display.active_window, window.window()), window.window())
+
+    def test_without_a_service_notifications_are_denied(self):
+        self.ask_on_click("report('answer', await Notification.requestPermission());")
+        self.assertEqual(self.server.wait_for_report("answer")["data"], "denied")
