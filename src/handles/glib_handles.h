@@ -1,7 +1,8 @@
-// Owning handles for GLib and GObject values: every reference we take is
+// Owning handles for GLib, GObject and GIO values: every reference we take is
 // dropped by a destructor, on every path.
 #pragma once
 
+#include <gio/gio.h>
 #include <glib-object.h>
 #include <glib.h>
 
@@ -17,7 +18,9 @@ using GErrorPtr = Owned<GError*, g_error_free>;
 using GBytesPtr = Owned<GBytes*, g_bytes_unref>;
 // Owns a reference to a GVariant; a floating one is sunk first.
 using GVariantPtr = Owned<GVariant*, g_variant_unref>;
+using GVariantIterPtr = Owned<GVariantIter*, g_variant_iter_free>;
 using GMainLoopPtr = Owned<GMainLoop*, g_main_loop_unref>;
+using GDBusNodeInfoPtr = Owned<GDBusNodeInfo*, g_dbus_node_info_unref>;
 
 // Takes over a reference the caller already owns (a "transfer full" return).
 template <class T>

@@ -95,10 +95,11 @@ fetch('https://x.kivro.io/__report', {method: 'POST', body: '{"key":"cross"}'})
         self.launch(self.binary, [url])
         self.server.wait_for_report("cross-blocked")
         # The violation event is reported on its own request, which may come
-        # after the fetch's failure.
-        self.server.wait_for_report("violation")
-        violations = [r["data"]["directive"] for r in self.server.reports("violation")]
-        self.assertIn("connect-src", violations)
+        # after the fetch's failure, and after other violations of the page.
+        def violations():
+            return [r["data"]["directive"] for r in self.server.reports("violation")]
+        wait_until(lambda: "connect-src" in violations(), timeout=30)
+        self.assertIn("connect-src", violations())
         self.assertEqual(self.server.reports("inline-ran"), [])
         self.assertEqual(self.server.requests_to(host="x.kivro.io"), [])
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <type_traits>
 #include <utility>
 
@@ -38,6 +39,15 @@ class Owned {
         requires(std::is_pointer_v<Handle> && !std::is_void_v<std::remove_pointer_t<Handle>>)
     {
         return *handle_;
+    }
+
+    // Hands the handle over to shared owners; the last of them releases it.
+    std::shared_ptr<std::remove_pointer_t<Handle>> share() &&
+        requires std::is_pointer_v<Handle>
+    {
+        const Handle handle = release();
+        if (handle == Empty) return nullptr;
+        return {handle, [](Handle shared) { static_cast<void>(Release(shared)); }};
     }
 
     // Gives the handle up to a new owner.

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "webshell/gtk/gobject_ptr.h"
+#include "handles/glib_handles.h"
 
 namespace webshell::gtk {
 namespace {

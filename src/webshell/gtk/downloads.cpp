@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "webshell/core/browsing/download_naming.h"
-#include "webshell/gtk/gobject_ptr.h"
+#include "handles/glib_handles.h"
 #include "webshell/gtk/outside_opener.h"
 #include "webshell/gtk/user_directories.h"
 #include "webshell/gtk/web_window.h"

@@ -4,7 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include "webshell/core/engine_features.h"
-#include "webshell/gtk/gobject_ptr.h"
+#include "handles/glib_handles.h"
 
 namespace webshell::gtk {
 

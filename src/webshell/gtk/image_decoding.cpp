@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "webshell/gtk/gobject_ptr.h"
+#include "handles/glib_handles.h"
 
 namespace webshell::gtk {
 namespace {

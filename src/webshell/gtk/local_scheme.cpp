@@ -2,7 +2,7 @@
 
 #include <gio/gio.h>
 
-#include "webshell/gtk/gobject_ptr.h"
+#include "handles/glib_handles.h"
 #include "webshell/gtk/local_origin.h"
 
 namespace webshell::gtk {

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "webshell/core/result.h"
-#include "webshell/gtk/gobject_ptr.h"
+#include "handles/glib_handles.h"
 
 namespace webshell::gtk {
 

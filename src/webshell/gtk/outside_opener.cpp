@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "webshell/gtk/gobject_ptr.h"
+#include "handles/glib_handles.h"
 
 namespace webshell::gtk {
 namespace {

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "webshell/gtk/gobject_ptr.h"
+#include "handles/glib_handles.h"
 #include "webshell/gtk/weak_ref.h"
 #include "webshell/gtk/notification_client.h"
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "webshell/core/page_permissions.h"
-#include "webshell/gtk/gobject_ptr.h"
+#include "handles/glib_handles.h"
 
 namespace webshell::gtk {
 

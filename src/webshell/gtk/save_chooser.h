@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "webshell/gtk/gobject_ptr.h"
+#include "handles/glib_handles.h"
 
 namespace webshell::gtk {
 

@@ -15,10 +15,6 @@ constexpr guint32 kDoNotQueue = 4;
 constexpr guint32 kPrimaryOwner = 1;
 constexpr guint32 kAlreadyOwner = 4;
 
-struct NodeInfoUnref {
-    void operator()(GDBusNodeInfo* node) const { g_dbus_node_info_unref(node); }
-};
-
 // "/io/kivro/desktop/videoedit" for "io.kivro.desktop.videoedit".
 std::string object_path(const std::string& identifier) {
     std::string path = "/";
@@ -51,7 +47,7 @@ bool SingleInstance::claim(const std::string& identifier) {
     // The object is there before the name, so no call can find it missing.
     const std::string xml = "<node><interface name='" + interface + "'><method name='" + kRaise +
                             "'/></interface></node>";
-    std::unique_ptr<GDBusNodeInfo, NodeInfoUnref> node(g_dbus_node_info_new_for_xml(xml.c_str(), nullptr));
+    GDBusNodeInfoPtr node(g_dbus_node_info_new_for_xml(xml.c_str(), nullptr));
     static const GDBusInterfaceVTable vtable{on_method, nullptr, nullptr, {}};
     registration_ = g_dbus_connection_register_object(bus_.get(), path.c_str(), node->interfaces[0], &vtable, this,
                                                       nullptr, nullptr);

@@ -2,7 +2,7 @@
 
 #include <glib.h>
 
-#include "webshell/gtk/gobject_ptr.h"
+#include "handles/glib_handles.h"
 
 namespace webshell::gtk {
 namespace {

@@ -5,7 +5,7 @@
 #include <webkit2/webkit2.h>
 
 #include "webshell/gtk/app_directories.h"
-#include "webshell/gtk/gobject_ptr.h"
+#include "handles/glib_handles.h"
 
 namespace webshell::gtk {
 

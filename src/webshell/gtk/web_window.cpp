@@ -18,10 +18,7 @@
 namespace webshell::gtk {
 namespace {
 
-struct UserScriptUnref {
-    void operator()(WebKitUserScript* s) const { webkit_user_script_unref(s); }
-};
-using UserScriptPtr = std::unique_ptr<WebKitUserScript, UserScriptUnref>;
+using UserScriptPtr = Owned<WebKitUserScript*, webkit_user_script_unref>;
 
 void add_script(WebKitUserContentManager* manager, std::string_view source, WebKitUserContentInjectedFrames frames,
                 const char* world) {
@@ -49,7 +46,7 @@ Result<std::pair<std::string, CallText>> read_call(WebKitUserMessage* message) {
     GVariant* parameters = webkit_user_message_get_parameters(message);
     if (parameters != nullptr && g_variant_is_of_type(parameters, G_VARIANT_TYPE(transport::kCallType))) {
         std::string origin = g_variant_get_string(GVariantPtr(g_variant_get_child_value(parameters, 0)).get(), nullptr);
-        std::shared_ptr<GVariant> body(GVariantPtr(g_variant_get_child_value(parameters, 1)));
+        std::shared_ptr<GVariant> body = GVariantPtr(g_variant_get_child_value(parameters, 1)).share();
         const std::string_view text = byte_view(body.get());
         return std::pair{std::move(origin), CallText{body, text}};
     }

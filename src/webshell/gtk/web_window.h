@@ -12,13 +12,13 @@
 #include <string_view>
 #include <vector>
 
+#include "handles/glib_handles.h"
 #include "webshell/core/app_context.h"
 #include "webshell/core/browsing/download_gate.h"
 #include "webshell/core/native_platform.h"
 #include "webshell/core/result.h"
 #include "webshell/core/window_config.h"
 #include "webshell/gtk/download_bar.h"
-#include "webshell/gtk/gobject_ptr.h"
 #include "webshell/gtk/load_recovery.h"
 #include "webshell/gtk/menu/menu_popup.h"
 #include "webshell/gtk/menu/window_menu_bar.h"

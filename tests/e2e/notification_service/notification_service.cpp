@@ -10,7 +10,7 @@
 #include <string>
 
 #include "webshell/core/json_text.h"
-#include "webshell/gtk/gobject_ptr.h"
+#include "handles/glib_handles.h"
 
 namespace {
 
@@ -39,17 +39,11 @@ constexpr const char* kIntrospection = R"(
 constexpr const char* kPath = "/org/freedesktop/Notifications";
 constexpr const char* kInterface = "org.freedesktop.Notifications";
 
-struct LoopUnref {
-    void operator()(GMainLoop* loop) const { g_main_loop_unref(loop); }
-};
-struct NodeUnref {
-    void operator()(GDBusNodeInfo* node) const { g_dbus_node_info_unref(node); }
-};
 
 struct Service {
     std::string record_path;
     guint32 next_id = 1;
-    std::unique_ptr<GMainLoop, LoopUnref> loop;
+    webshell::GMainLoopPtr loop;
 };
 
 void record(const Service& service, const std::string& line) {
@@ -71,8 +65,8 @@ std::string hints_json(GVariant* hints) {
     GVariant* raw_value = nullptr;
     bool first = true;
     while (g_variant_iter_next(&iter, "{&sv}", &key, &raw_value)) {
-        const webshell::gtk::GVariantPtr value(raw_value);
-        webshell::gtk::GCharPtr text(g_variant_print(value.get(), FALSE));
+        const webshell::GVariantPtr value(raw_value);
+        webshell::GCharPtr text(g_variant_print(value.get(), FALSE));
         if (!first) out += ",";
         first = false;
         out += webshell::json::quote(key) + ":" + webshell::json::quote(text.get());
@@ -92,8 +86,8 @@ void on_method(GDBusConnection* bus, const gchar* sender, const gchar*, const gc
         GVariant* raw_hints = nullptr;
         g_variant_get(parameters, "(&su&s&s&s@as@a{sv}i)", &app, &replaces, &icon, &title, &body, &raw_actions,
                       &raw_hints, &timeout);
-        const webshell::gtk::GVariantPtr actions(raw_actions);
-        const webshell::gtk::GVariantPtr hints(raw_hints);
+        const webshell::GVariantPtr actions(raw_actions);
+        const webshell::GVariantPtr hints(raw_hints);
         const guint32 id = replaces != 0 ? replaces : service->next_id++;
         std::string list = "[";
         GVariantIter iter;
@@ -144,14 +138,14 @@ int main(int argc, char** argv) {
     }
     Service service{argv[1], 1, nullptr};
     GError* raw_error = nullptr;
-    webshell::gtk::GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw_error));
-    webshell::gtk::GErrorPtr failure(raw_error);
+    webshell::GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw_error));
+    webshell::GErrorPtr failure(raw_error);
     if (!bus) {
         std::fprintf(stderr, "no session bus: %s\n", failure->message);
         return 1;
     }
     g_dbus_connection_set_exit_on_close(bus.get(), TRUE);
-    const std::unique_ptr<GDBusNodeInfo, NodeUnref> node(g_dbus_node_info_new_for_xml(kIntrospection, nullptr));
+    const webshell::GDBusNodeInfoPtr node(g_dbus_node_info_new_for_xml(kIntrospection, nullptr));
     static const GDBusInterfaceVTable vtable{on_method, nullptr, nullptr, {}};
     for (GDBusInterfaceInfo** iface = node->interfaces; *iface != nullptr; ++iface) {
         g_dbus_connection_register_object(bus.get(), kPath, *iface, &vtable, &service, nullptr, nullptr);

@@ -22,13 +22,13 @@
 #include <vector>
 
 #include "webshell/core/json_text.h"
-#include "webshell/gtk/gobject_ptr.h"
+#include "handles/glib_handles.h"
 
 namespace {
 
-using webshell::gtk::GErrorPtr;
-using webshell::gtk::GObjectPtr;
-using webshell::gtk::GVariantPtr;
+using webshell::GErrorPtr;
+using webshell::GObjectPtr;
+using webshell::GVariantPtr;
 using webshell::json::quote;
 
 constexpr const char* kWatcher = "org.kde.StatusNotifierWatcher";
@@ -42,13 +42,6 @@ constexpr const char* kXml = R"xml(<node><interface name="org.kde.StatusNotifier
   <signal name="StatusNotifierItemUnregistered"><arg type="s"/></signal>
   <signal name="StatusNotifierHostRegistered"/>
 </interface></node>)xml";
-
-struct NodeInfoUnref {
-    void operator()(GDBusNodeInfo* info) const { g_dbus_node_info_unref(info); }
-};
-struct LoopUnref {
-    void operator()(GMainLoop* loop) const { g_main_loop_unref(loop); }
-};
 
 struct Watcher {
     GDBusConnection* bus = nullptr;
@@ -120,11 +113,11 @@ int watch(const char* record_path, bool host) {
     watcher.host = host;
     watcher.record = std::fopen(record_path, "a");
     if (watcher.record == nullptr) return 1;
-    const std::unique_ptr<GDBusNodeInfo, NodeInfoUnref> info(g_dbus_node_info_new_for_xml(kXml, nullptr));
+    const webshell::GDBusNodeInfoPtr info(g_dbus_node_info_new_for_xml(kXml, nullptr));
     static const GDBusInterfaceVTable vtable{on_call, on_get, nullptr, {}};
     g_dbus_connection_register_object(bus.get(), "/StatusNotifierWatcher", info->interfaces[0], &vtable, &watcher,
                                       nullptr, nullptr);
-    const std::unique_ptr<GMainLoop, LoopUnref> loop(g_main_loop_new(nullptr, FALSE));
+    const webshell::GMainLoopPtr loop(g_main_loop_new(nullptr, FALSE));
     g_bus_own_name_on_connection(
         bus.get(), kWatcher, G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE,
         [](GDBusConnection*, const gchar*, gpointer) { std::puts("ready"); std::fflush(stdout); },

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "webshell/gtk/gobject_ptr.h"
+#include "handles/glib_handles.h"
 #include "webshell/gtk/notification_client.h"
 
 namespace webshell::gtk {
@@ -32,10 +32,6 @@ bool spin_until(Predicate done, std::chrono::milliseconds limit = std::chrono::s
     return true;
 }
 
-struct StrvFree {
-    void operator()(gchar** v) const { g_strfreev(v); }
-};
-
 // A program started with its stdout on a pipe; killed and reaped at the end.
 class Child {
   public:
@@ -43,7 +39,7 @@ class Child {
         std::vector<gchar*> args;
         for (auto& a : argv) args.push_back(a.data());
         args.push_back(nullptr);
-        std::unique_ptr<gchar*, StrvFree> environment(g_get_environ());
+        webshell::GStrvPtr environment(g_get_environ());
         for (const auto& entry : env) {
             const auto eq = entry.find('=');
             environment.reset(g_environ_setenv(environment.release(), entry.substr(0, eq).c_str(),

@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "webshell/core/state/remembered_state.h"
-#include "webshell/gtk/gobject_ptr.h"
+#include "handles/glib_handles.h"
 #include "webshell/gtk/state_file.h"
 
 namespace webshell::gtk {

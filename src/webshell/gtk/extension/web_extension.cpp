@@ -21,7 +21,7 @@
 
 #include "webshell/core/call_text.h"
 #include "webshell/gtk/byte_variant.h"
-#include "webshell/gtk/gobject_ptr.h"
+#include "handles/glib_handles.h"
 #include "webshell/gtk/transport_protocol.h"
 
 namespace webshell::gtk::extension {
@@ -184,7 +184,7 @@ void on_post(JSCValue* text, JSCValue* answer, gpointer binding_ptr) {
         }
     }
     webkit_web_page_send_message_to_view(page.get(), call_message(origin, body), nullptr, on_reply,
-                                         g_object_ref(answer));
+                                         retain(answer).release());
 }
 
 // A new script global in the page's world of `frame`: a new document, or the
@@ -257,7 +257,7 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(W
     GVariant* script = nullptr;
     guint64 limit = 0;
     g_variant_get(data, "(b@ayt)", &page_api, &script, &limit);
-    webshell::gtk::GVariantPtr script_owner(script);
+    webshell::GVariantPtr script_owner(script);
     settings.page_api = page_api;
     settings.api_script = std::string(webshell::gtk::byte_view(script));
     settings.call_limit = limit;

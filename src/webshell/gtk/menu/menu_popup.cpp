@@ -1,14 +1,12 @@
 #include "webshell/gtk/menu/menu_popup.h"
 
+#include "handles/glib_handles.h"
 #include "webshell/gtk/menu/menu_widgets.h"
 
 namespace webshell::gtk {
 namespace {
 
-struct EventFree {
-    void operator()(GdkEvent* event) const { gdk_event_free(event); }
-};
-using EventPtr = std::unique_ptr<GdkEvent, EventFree>;
+using EventPtr = Owned<GdkEvent*, gdk_event_free>;
 
 }  // namespace
 
@@ -46,7 +44,7 @@ Result<void> MenuPopup::show(const GtkNativeMenu& menu, std::optional<Point> at)
     // A command is no input event, so the pop-up gets one of its own: GTK
     // takes the pointer's grab from it.
     EventPtr trigger(gdk_event_new(GDK_BUTTON_PRESS));
-    trigger->button.window = GDK_WINDOW(g_object_ref(surface));
+    trigger->button.window = retain(surface).release();  // the event owns it
     trigger->button.time = GDK_CURRENT_TIME;
     trigger->button.button = 3;
     gdk_event_set_device(trigger.get(), pointer);

@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "webshell/gtk/gobject_ptr.h"
+#include "handles/glib_handles.h"
 
 namespace webshell::gtk {
 namespace {

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "webshell/gtk/gobject_ptr.h"
+#include "handles/glib_handles.h"
 #include "webshell/gtk/menu/native_menu.h"
 
 namespace webshell::gtk {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "webshell/gtk/gobject_ptr.h"
+#include "handles/glib_handles.h"
 #include "webshell/gtk/menu/menu_widgets.h"
 
 namespace webshell::gtk {
@@ -33,17 +33,8 @@ constexpr const char* kXml = R"xml(<node><interface name="com.canonical.dbusmenu
   <property name="IconThemePath" type="as" access="read"/>
 </interface></node>)xml";
 
-struct IterFree {
-    void operator()(GVariantIter* iter) const { g_variant_iter_free(iter); }
-};
-using IterPtr = std::unique_ptr<GVariantIter, IterFree>;
-
-struct NodeInfoUnref {
-    void operator()(GDBusNodeInfo* info) const { g_dbus_node_info_unref(info); }
-};
-
 GDBusInterfaceInfo* interface_info() {
-    static const std::unique_ptr<GDBusNodeInfo, NodeInfoUnref> info(g_dbus_node_info_new_for_xml(kXml, nullptr));
+    static const GDBusNodeInfoPtr info(g_dbus_node_info_new_for_xml(kXml, nullptr));
     return info->interfaces[0];
 }
 
@@ -181,7 +172,7 @@ void DbusMenu::on_call(GDBusConnection*, const gchar*, const gchar*, const gchar
     } else if (name == "GetGroupProperties") {
         GVariantIter* raw_ids = nullptr;
         g_variant_get(parameters, "(ai@as)", &raw_ids, nullptr);
-        IterPtr ids(raw_ids);
+        GVariantIterPtr ids(raw_ids);
         GVariantBuilder out;
         g_variant_builder_init(&out, G_VARIANT_TYPE("a(ia{sv})"));
         gint32 id = 0;
@@ -228,7 +219,7 @@ void DbusMenu::on_call(GDBusConnection*, const gchar*, const gchar*, const gchar
         } else {
             GVariantIter* raw_events = nullptr;
             g_variant_get(parameters, "(a(isvu))", &raw_events);
-            IterPtr events(raw_events);
+            GVariantIterPtr events(raw_events);
             gint32 id = 0;
             const gchar* kind = nullptr;
             while (g_variant_iter_next(events.get(), "(i&svu)", &id, &kind, nullptr, nullptr)) event(id, kind);

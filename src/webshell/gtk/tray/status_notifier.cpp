@@ -51,12 +51,8 @@ constexpr const char* kXml = R"xml(<node><interface name="org.kde.StatusNotifier
   <signal name="NewStatus"><arg name="status" type="s"/></signal>
 </interface></node>)xml";
 
-struct NodeInfoUnref {
-    void operator()(GDBusNodeInfo* info) const { g_dbus_node_info_unref(info); }
-};
-
 GDBusInterfaceInfo* interface_info() {
-    static const std::unique_ptr<GDBusNodeInfo, NodeInfoUnref> info(g_dbus_node_info_new_for_xml(kXml, nullptr));
+    static const GDBusNodeInfoPtr info(g_dbus_node_info_new_for_xml(kXml, nullptr));
     return info->interfaces[0];
 }
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "webshell/core/tray/tray_icon.h"
-#include "webshell/gtk/gobject_ptr.h"
+#include "handles/glib_handles.h"
 
 namespace webshell::gtk {
 
