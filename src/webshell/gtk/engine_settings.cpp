@@ -3,20 +3,17 @@
 #include <glib.h>
 
 #include <initializer_list>
-#include <memory>
 #include <string_view>
+
+#include "webshell/gtk/webkit_handles.h"
 
 namespace webshell::gtk {
 namespace {
 
-struct FeatureListUnref {
-    void operator()(WebKitFeatureList* list) const { webkit_feature_list_unref(list); }
-};
-
 // Features the engine lists under their own identifiers; an identifier this
 // engine version does not know is left alone.
 void set_features(WebKitSettings* settings, std::initializer_list<std::string_view> identifiers, bool on) {
-    const std::unique_ptr<WebKitFeatureList, FeatureListUnref> all(webkit_settings_get_all_features());
+    const FeatureListPtr all(webkit_settings_get_all_features());
     for (gsize i = 0; i < webkit_feature_list_get_length(all.get()); ++i) {
         WebKitFeature* feature = webkit_feature_list_get(all.get(), i);
         const std::string_view id = webkit_feature_get_identifier(feature);

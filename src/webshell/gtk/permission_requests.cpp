@@ -4,6 +4,7 @@
 
 #include "webshell/core/permission_prompt_text.h"
 #include "webshell/gtk/permission_prompt.h"
+#include "webshell/gtk/webkit_handles.h"
 
 namespace webshell::gtk {
 
@@ -45,14 +46,10 @@ std::vector<PermissionKind> kinds_of(WebKitPermissionRequest* request) {
     return {PermissionKind::other};
 }
 
-struct SecurityOriginUnref {
-    void operator()(WebKitSecurityOrigin* origin) const { webkit_security_origin_unref(origin); }
-};
-
 // The serialized origin of a URI ("https://panel.kivro.io"), or "null".
 std::string origin_of(const char* uri) {
     if (uri == nullptr) return "null";
-    const std::unique_ptr<WebKitSecurityOrigin, SecurityOriginUnref> origin(webkit_security_origin_new_for_uri(uri));
+    const SecurityOriginPtr origin(webkit_security_origin_new_for_uri(uri));
     if (!origin) return "null";
     GCharPtr text(webkit_security_origin_to_string(origin.get()));
     return text ? std::string(text.get()) : "null";

@@ -14,11 +14,10 @@
 #include "webshell/gtk/page_scripts.h"
 #include "webshell/gtk/shared_text.h"
 #include "webshell/gtk/transport_protocol.h"
+#include "webshell/gtk/webkit_handles.h"
 
 namespace webshell::gtk {
 namespace {
-
-using UserScriptPtr = Owned<WebKitUserScript*, webkit_user_script_unref>;
 
 void add_script(WebKitUserContentManager* manager, std::string_view source, WebKitUserContentInjectedFrames frames,
                 const char* world) {
