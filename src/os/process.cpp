@@ -6,6 +6,8 @@
 // async-signal-safe calls until it executes the program.
 #include "os/process.h"
 
+#include "os/spawn.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -163,7 +165,7 @@ webshell::Result<int> wait_for(pid_t pid) {
 // a clean signal mask and the default SIGPIPE, as from a shell.
 class SpawnSettings {
   public:
-    explicit SpawnSettings(const Prepared& p) {
+    SpawnSettings(const Prepared& p, bool own_group) {
         ::posix_spawn_file_actions_init(&actions_);
         ::posix_spawnattr_init(&attr_);
         if (p.null_fd.get() >= 0) {
@@ -176,7 +178,12 @@ class SpawnSettings {
         sigaddset(&pipe, SIGPIPE);
         ::posix_spawnattr_setsigmask(&attr_, &none);
         ::posix_spawnattr_setsigdefault(&attr_, &pipe);
-        ::posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+        if (own_group) {
+            ::posix_spawnattr_setpgroup(&attr_, 0);
+            flags |= POSIX_SPAWN_SETPGROUP;
+        }
+        ::posix_spawnattr_setflags(&attr_, flags);
     }
     ~SpawnSettings() {
         ::posix_spawnattr_destroy(&attr_);
@@ -215,11 +222,17 @@ class SpawnSettings {
 
 }  // namespace
 
+webshell::Result<pid_t> spawn_in_own_group(const Command& command) {
+    Prepared p;
+    if (auto r = prepare(command, p); !r) return std::move(r).take_error();
+    return SpawnSettings(p, true).spawn(p);
+}
+
 webshell::Result<int> run_and_wait(const Command& command) {
     Prepared p;
     if (auto r = prepare(command, p); !r) return std::move(r).take_error();
     if (p.exec_fd < 0) {
-        auto pid = SpawnSettings(p).spawn(p);
+        auto pid = SpawnSettings(p, false).spawn(p);
         if (!pid) return std::move(pid).take_error();
         return wait_for(pid.value());
     }
@@ -243,7 +256,7 @@ webshell::Result<void> start_detached(const Command& command) {
     Prepared p;
     if (auto r = prepare(command, p); !r) return std::move(r).take_error();
     if (p.exec_fd < 0) {
-        auto pid = SpawnSettings(p).spawn(p);
+        auto pid = SpawnSettings(p, false).spawn(p);
         if (!pid) return std::move(pid).take_error();
         // Nobody waits for the program; a thread of its own reaps it when it
         // ends, so it never lingers as a zombie of ours.

@@ -1,5 +1,9 @@
 #include "speech/tts_commands.h"
 
+#include <chrono>
+#include <optional>
+
+#include "os/child_process.h"
 #include "os/process.h"
 #include "speech/speech_rules.h"
 
@@ -8,10 +12,20 @@ namespace {
 
 const char* const kClient = "spd-say";
 
-// Set once by the first tts_available. Plain values: every speech command runs
-// on the one command thread.
+// The cancel run answers in milliseconds when the client works; one that
+// hangs is killed after this, so the window never waits longer.
+constexpr std::chrono::milliseconds kCancelLimit{1500};
+// A speaking run that was cancelled ends by itself in a moment; one that
+// does not is killed after this.
+constexpr std::chrono::milliseconds kEndGrace{200};
+
+// Set once by the first tts_available. Plain values, like the one speaking
+// run below: every speech command runs on the one command thread.
 bool availability_asked = false;
 bool availability_known = false;
+
+// The speaking run under way, if any: at most one at a time.
+std::optional<os::ChildProcess> speaking;
 
 // Whether "which" finds the client; any failure to run it counts as absent.
 bool backend_present() {
@@ -19,11 +33,18 @@ bool backend_present() {
     return status.ok() && status.value() == 0;
 }
 
-// The client's "-C", waited for; whatever happens is ignored. Its output is
-// left as the shell's own.
+// The client's "-C", waited for within its limit; whatever happens is
+// ignored. Its output is discarded.
 void cancel_speech() {
-    auto ignored = os::run_and_wait({kClient, {"-C"}, false});
+    auto ignored = os::run_and_wait_for({kClient, {"-C"}, true}, kCancelLimit);
     (void)ignored;
+}
+
+// Ends the previous speaking run, if it has not ended by itself.
+void end_speaking() {
+    if (!speaking) return;
+    speaking->end(kEndGrace);
+    speaking.reset();
 }
 
 }  // namespace
@@ -43,12 +64,17 @@ webshell::Result<void> tts_speak(const std::string& text, const std::optional<st
     const std::string spoken = take_scalars(text, kMaxSpokenScalars);
     if (is_blank(spoken)) return {};
     cancel_speech();
-    // Detached: the run lasts as long as the speech and is never waited for.
-    return os::start_detached({kClient, speaking_arguments(spoken, lang, narrowed), true});
+    end_speaking();
+    // Not waited for: the run lasts as long as the speech.
+    auto run = os::ChildProcess::start({kClient, speaking_arguments(spoken, lang, narrowed), true});
+    if (!run) return std::move(run).take_error();
+    speaking = std::move(run).value();
+    return {};
 }
 
 void tts_stop() {
     if (backend_present()) cancel_speech();
+    end_speaking();
 }
 
 }  // namespace kivro::speech

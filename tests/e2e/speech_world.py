@@ -14,8 +14,12 @@ EXECUTABLE = stat.S_IRWXU | stat.S_IRGRP | stat.S_IXGRP | stat.S_IROTH | stat.S_
 SYSTEM_PATH = ("/usr/bin", "/bin")
 
 # Appends one JSON line per run to runs.log beside itself: the program's
-# name and its arguments, exactly as received.
+# name and its arguments, exactly as received. It ignores SIGTERM, so that a
+# speaking run the shell ends at once (the next speak ends the one before)
+# still leaves its record; it ends right after that anyway.
 RECORDER = """#!/usr/bin/python3 -S
+import signal
+signal.signal(signal.SIGTERM, signal.SIG_IGN)
 import json, os, sys, time
 here = os.path.dirname(os.path.abspath(__file__))
 line = json.dumps({"prog": os.path.basename(sys.argv[0]), "args": sys.argv[1:], "t": time.monotonic()})

@@ -18,7 +18,7 @@ import time
 import unittest
 import urllib.parse
 
-from harness import app, server, session
+from harness import app, display, server, session
 import speech_world
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -506,6 +506,129 @@ class ChildrenTest(SpeechCase):
         self.assertEqual(speech_world.zombie_children(program.pid), [])
         time.sleep(1.0)
         self.assertEqual(speech_world.zombie_children(program.pid), [])
+
+
+
+def client_runs(marker):
+    """The process groups (one per run the shell started) of every live
+    process of the session that is a speech client stand-in or carries
+    `marker` on its command line, wherever it was reparented. A process that
+    has ended and waits for the session's first process to reap it (killed
+    between the stand-in's fork and exec) is gone from this count; the
+    shell's own zombies are counted elsewhere."""
+    groups = set()
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as f:
+                comm, fields = f.read().split(" (", 1)[1].rsplit(")", 1)
+            with open("/proc/%s/cmdline" % entry, "rb") as f:
+                argv = f.read().split(b"\0")
+        except (OSError, IndexError, ValueError):
+            continue
+        state, _, group = fields.split()[:3]
+        if state != "Z" and (comm == "spd-say" or marker.encode() in argv):
+            groups.add(int(group))
+    return sorted(groups)
+
+
+def thread_count(pid):
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("Threads:"):
+                return int(line.split()[1])
+    return 0
+
+
+class Sampler:
+    """Samples the shell's threads and the session's client runs every few
+    milliseconds until stopped."""
+
+    def __init__(self, pid, marker):
+        self.pid, self.marker = pid, marker
+        self.samples = []
+        self._stop = threading.Event()
+        self._thread = threading.Thread(target=self._run, daemon=True)
+        self._thread.start()
+
+    def _run(self):
+        while not self._stop.is_set():
+            try:
+                self.samples.append((thread_count(self.pid), len(client_runs(self.marker))))
+            except OSError:
+                pass
+            time.sleep(0.02)
+
+    def stop(self):
+        self._stop.set()
+        self._thread.join()
+
+
+class MisbehavingClientTest(SpeechCase):
+    """Stand-in speech clients that misbehave in the ways a real one can
+    (the real client cannot be made to hang or flood on purpose): the window
+    keeps answering, one speaking client at most runs, nothing piles up, and
+    their output goes nowhere near the shell's own."""
+
+    # What the stand-in does on "-C" and when speaking; "94.x" marks its
+    # processes. Clients that hang on the cancel take the whole limit per
+    # call, so they get fewer calls.
+    CLIENTS = [
+        ("outlives the cancel", '[ "$1" = -C ] && exit 0\nsleep 94.25\n', "94.25", 1000),
+        ("ignores the end request too", '[ "$1" = -C ] && exit 0\ntrap "" TERM\nsleep 94.5\n', "94.5", 200),
+        ("floods its output", '[ "$1" = -C ] && exec head -c 30000000 /dev/zero\nexec yes 94.75\n', "94.75", 1000),
+        ("hangs on the cancel as well", "sleep 94.875\n", "94.875", 6),
+    ]
+    WARM = 5
+
+    def test_the_window_answers_and_nothing_piles_up(self):
+        for what, script, marker, calls in self.CLIENTS:
+            with self.subTest(client=what):
+                self.server.reset()
+                self.run_client(script, marker, calls)
+
+    def run_client(self, script, marker, calls):
+        stand_ins = speech_world.StandIns(self.workdir, spd_say="#!/bin/sh\n" + script, which=None)
+        self.addCleanup(speech_world.reap_orphans, "spd-say")
+        program = self.start(page("""
+(async function () {
+  var failed = [], longest = 0;
+  async function timed(name, args) {
+    var start = performance.now();
+    try { await window.__WEBSHELL__.core.invoke(name, args); }
+    catch (e) { failed.push(String(e)); }
+    longest = Math.max(longest, performance.now() - start);
+  }
+  for (var i = 0; i < %d; i++) {
+    if (i === %d) await report('warm', {});
+    await timed('tts_speak', {text: 'call ' + i});
+  }
+  await timed('tts_stop', {});
+  report('calls', {failed: failed, longest: longest});
+})();""" % (calls, self.WARM)), stand_ins.path)
+        self.server.wait_for_report("warm", timeout=60)
+        warm_threads = thread_count(program.pid)
+        sampler = Sampler(program.pid, marker)
+        try:
+            got = self.server.wait_for_report("calls", timeout=300)["data"]
+        finally:
+            sampler.stop()
+        self.assertEqual(got["failed"], [])
+        # Each call waits at most for the cancel's limit and a short grace.
+        self.assertLess(got["longest"], 2500)
+        # The speaking run, the next call's cancel run beside it, and the
+        # run being ended on its way out, at most; after the stop, none.
+        self.assertLessEqual(max(clients for _, clients in sampler.samples), 3)
+        self.assertEqual(display.wait_for(lambda: client_runs(marker), [], timeout=5), [])
+        # No thread per call: what the shell had after the first calls, give
+        # or take the engine's own pool threads.
+        self.assertLessEqual(max(threads for threads, _ in sampler.samples), warm_threads + 4)
+        self.assertEqual(speech_world.zombie_children(program.pid), [])
+        self.assertLess(os.path.getsize(program.stdout_path) + os.path.getsize(program.stderr_path), 64 * 1024)
+        # The window still closes when asked, and the shell ends.
+        self.display.close(program.window())
+        self.assertEqual(program.wait(timeout=10), 0)
 
 
 if __name__ == "__main__":

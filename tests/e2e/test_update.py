@@ -564,15 +564,22 @@ class FaultTest(UpdateCase):
         self.assertEqual(os.path.getsize(os.path.join(elsewhere, "a.AppImage")), 0)
         self.assert_still_running()
 
-    def test_a_pipe_or_a_hard_link_at_the_installer_name_is_never_opened(self):
+    def test_a_pipe_a_link_or_a_device_at_the_installer_name_is_never_opened(self):
         panel = self.start()
         os.makedirs(self.update_dir, mode=0o700)
         mine = os.path.join(self.work, "mine")
         with open(mine, "w") as out:
             out.write("keep")
-        os.mkfifo(os.path.join(self.update_dir, "piped.AppImage"))
-        os.link(mine, os.path.join(self.update_dir, "linked.AppImage"))
-        for name in ("piped.AppImage", "linked.AppImage"):
+        planted = [
+            ("piped.AppImage", lambda at: os.mkfifo(at)),
+            ("linked.AppImage", lambda at: os.link(mine, at)),
+            ("pointing.AppImage", lambda at: os.symlink(mine, at)),
+            # The null device: whatever were written to it would vanish.
+            ("device.AppImage", lambda at: os.mknod(at, stat.S_IFCHR | 0o600, os.makedev(1, 3))),
+        ]
+        for name, plant in planted:
+            plant(os.path.join(self.update_dir, name))
+        for name, _ in planted:
             with self.subTest(name=name):
                 started = time.monotonic()
                 got = panel.run("var out = [await invoke('kivro_update_begin', {filename: %s, total: 3}),"
@@ -581,13 +588,33 @@ class FaultTest(UpdateCase):
                                 "return out;" % json.dumps(name), timeout=30)
                 self.assertEqual(got, {"ok": [os.path.join(self.update_dir, name), 3, "1.1.0"]})
                 self.assertLess(time.monotonic() - started, 10)
-                info = os.lstat(os.path.join(self.update_dir, name))
+                path = os.path.join(self.update_dir, name)
+                info = os.lstat(path)
                 self.assertTrue(stat.S_ISREG(info.st_mode))
                 self.assertEqual(info.st_nlink, 1)
+                with open(path, "rb") as written:
+                    self.assertEqual(written.read(), b"ABC")
         with open(mine) as kept:
             self.assertEqual(kept.read(), "keep")
         self.assertEqual(os.stat(mine).st_nlink, 1)
         self.assert_still_running()
+
+    def test_a_chunk_past_the_total_is_refused_and_nothing_of_it_is_written(self):
+        panel = self.start()
+        self.assertIn("ok", panel.call("kivro_update_begin", {"filename": "six.AppImage", "total": 6}))
+        # "ABCD", then "EFGHI" (9 of 6), then "EF".
+        got = panel.run("log.length = 0;"
+                        "for (var data of ['QUJDRA==', 'RUZHSEk=', 'RUY=']) {"
+                        "  try { log.push({reply: await invoke('kivro_update_chunk', {data: data})}); }"
+                        "  catch (e) { log.push({error: e}); } }"
+                        "return log;")
+        self.assertEqual(got, {"ok": [{"event": progress(4, 6, 67)}, {"reply": 4},
+                                      {"error": "chunk exceeds total"},
+                                      {"event": progress(6, 6, 100)}, {"reply": 6}]})
+        with open(os.path.join(self.update_dir, "six.AppImage"), "rb") as written:
+            self.assertEqual(written.read(), b"ABCDEF")
+        self.assertEqual(panel.call("kivro_update_chunk", {"data": "Rw=="}), {"error": "chunk exceeds total"})
+        self.assertEqual(os.path.getsize(os.path.join(self.update_dir, "six.AppImage")), 6)
 
     def test_a_chunk_that_fails_on_a_full_disk_leaves_the_file_as_it_was(self):
         tiny = mount_tiny_tmpfs(self, 64 * 1024)
@@ -612,6 +639,10 @@ class FaultTest(UpdateCase):
         # Past every size check: only the signature stops these zero bytes.
         self.assertTrue(panel.call("kivro_update_install").get("error", "").startswith(SIGNATURE_FAILED))
         self.assert_still_running()
+        # The download that met the full disk goes with the shell.
+        self.display.close(self.program.window())
+        self.assertEqual(self.program.wait(timeout=30), 0, self.program.stderr)
+        self.assertEqual(os.listdir(self.update_dir), [])
 
 
 def mount_tiny_tmpfs(test, size):

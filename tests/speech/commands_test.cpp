@@ -8,12 +8,38 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <algorithm>
+#include <chrono>
+#include <thread>
 #include <utility>
 
 #include "stand_ins.h"
 
 namespace kivro::speech {
 namespace {
+
+// Processes whose command line holds `marker` as an argument, wherever they
+// were reparented.
+int processes_with(const std::string& marker) {
+    int found = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        if (entry.path().filename().string().find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string cmdline = testing::read_file(entry.path() / "cmdline");
+        if (cmdline.find(std::string(1, '\0') + marker + '\0') != std::string::npos) ++found;
+    }
+    return found;
+}
+
+// The count of processes with `marker` once it is at most `most`, or after
+// two seconds: a process killed a moment ago may still be on its way out.
+int settled_at_most(const std::string& marker, int most) {
+    int found = processes_with(marker);
+    for (int i = 0; i < 200 && found > most; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        found = processes_with(marker);
+    }
+    return found;
+}
 
 using testing::Record;
 using testing::StandIns;
@@ -125,13 +151,19 @@ TEST(TtsSpeak, SecondCallCancelsBeforeItsOwnRun) {
     StandIns stand_ins;
     ASSERT_TRUE(tts_speak("first", std::nullopt, std::nullopt).ok());
     ASSERT_TRUE(tts_speak("second", std::nullopt, std::nullopt).ok());
-    const auto records = stand_ins.await_records(6);
-    ASSERT_EQ(records.size(), 6u);
+    // The first speaking run may have been ended before it recorded itself.
+    const Record second = speaking("0", std::nullopt, "second");
+    std::vector<Record> records;
+    for (int i = 0; i < 2000; ++i) {
+        records = stand_ins.records();
+        if (std::find(records.begin(), records.end(), second) != records.end()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     std::vector<std::size_t> cancels;
     std::size_t second_run = records.size();
     for (std::size_t i = 0; i < records.size(); ++i) {
         if (records[i] == kCancel) cancels.push_back(i);
-        if (records[i] == speaking("0", std::nullopt, "second")) second_run = i;
+        if (records[i] == second) second_run = i;
     }
     ASSERT_EQ(cancels.size(), 2u);
     ASSERT_LT(second_run, records.size());
@@ -146,9 +178,8 @@ TEST(TtsSpeak, ReportsTheSystemsTextWhenTheClientCannotStart) {
     EXPECT_EQ(r.error(), "Exec format error");
 }
 
-// The probe and the speaking run are silenced; the cancel run writes where
-// the shell writes.
-TEST(SpeechCommands, OnlyTheCancelRunKeepsTheShellsOutput) {
+// Every run's output goes to the null device, never into the shell's own.
+TEST(SpeechCommands, ClientOutputIsDiscarded) {
     StandIns stand_ins;
     const fs::path captured = stand_ins.log().parent_path() / "stdout";
     std::fflush(stdout);
@@ -167,7 +198,43 @@ TEST(SpeechCommands, OnlyTheCancelRunKeepsTheShellsOutput) {
 
     ASSERT_TRUE(spoken.ok()) << spoken.error();
     EXPECT_EQ(records, (std::vector<Record>{kProbe, kCancel, speaking("0", std::nullopt, "hello"), kProbe, kCancel}));
-    EXPECT_EQ(testing::read_file(captured), "stand-in output -C\nstand-in output -C\n");
+    EXPECT_EQ(testing::read_file(captured), "");
+}
+
+// Speech clients that misbehave: each case is a stand-in "spd-say" script,
+// what it does on "-C" and when speaking. "92.x" marks its processes.
+TEST(SpeechCommands, AClientThatHangsOrLingersNeverHoldsTheCallerLongAndNeverPilesUp) {
+    using Clock = std::chrono::steady_clock;
+    using namespace std::chrono_literals;
+    struct Case {
+        const char* what;
+        std::string script;
+        std::string marker;
+        std::chrono::milliseconds longest_call;
+    };
+    const Case cases[] = {
+        {"outlives the cancel", "[ \"$1\" = -C ] && exit 0\nsleep 92.25\n", "92.25", 1000ms},
+        {"ignores SIGTERM too", "[ \"$1\" = -C ] && exit 0\ntrap '' TERM\nsleep 92.5\n", "92.5", 1200ms},
+        {"hangs on the cancel", "sleep 92.75\n", "92.75", 2500ms},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StandIns stand_ins;
+        stand_ins.install("spd-say", "#!/bin/sh\n" + c.script);
+        for (int i = 0; i < 4; ++i) {
+            const auto before = Clock::now();
+            ASSERT_TRUE(tts_speak("call " + std::to_string(i), std::nullopt, std::nullopt).ok());
+            EXPECT_LT(Clock::now() - before, c.longest_call);
+            // The one speaking run, at most; the one before it and a hung
+            // cancel run are gone.
+            EXPECT_LE(settled_at_most(c.marker, 1), 1);
+        }
+        const auto before = Clock::now();
+        tts_stop();
+        EXPECT_LT(Clock::now() - before, c.longest_call);
+        EXPECT_EQ(settled_at_most(c.marker, 0), 0);
+        EXPECT_EQ(testing::zombie_children(), 0);
+    }
 }
 
 TEST(TtsStop, CancelsWhenTheClientIsFound) {
@@ -207,12 +274,16 @@ TEST(MissingBackend, SpeakFailsAndStopRunsNothing) {
     }
 }
 
+// A speaking run that the next speak ends may go before it has recorded
+// itself; the probe and cancel runs are waited for, so theirs are all there.
 TEST(TtsSpeak, LeavesNoDefunctChildren) {
     StandIns stand_ins;
     constexpr int kCalls = 1000;
     for (int i = 0; i < kCalls; ++i) ASSERT_TRUE(tts_speak("x", std::nullopt, std::nullopt).ok()) << i;
-    ASSERT_EQ(stand_ins.await_records(3 * kCalls, 60000).size(), 3u * kCalls);
-
+    tts_stop();
+    const auto records = stand_ins.records();
+    EXPECT_EQ(std::count(records.begin(), records.end(), kProbe), kCalls + 1);
+    EXPECT_EQ(std::count(records.begin(), records.end(), kCancel), kCalls + 1);
     EXPECT_EQ(testing::zombie_children(), 0);
 }
 

@@ -7,7 +7,10 @@
 //               arguments, so the lookup itself is the system's;
 //   otherwise:  exits 0.
 // Records: "<argc>\n" then "<length>\n<bytes>\n" for every argument, argv[0]
-// included; arguments may hold any byte, line breaks too.
+// included; arguments may hold any byte, line breaks too. It ignores SIGTERM,
+// so that a speaking run the shell ends at once (the next speak ends the one
+// before) still leaves its record; it ends right after that anyway.
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -15,6 +18,7 @@
 #include <unistd.h>
 
 int main(int argc, char** argv) {
+    std::signal(SIGTERM, SIG_IGN);
     std::string record = std::to_string(argc) + "\n";
     for (int i = 0; i < argc; ++i) {
         const std::string arg = argv[i];
