@@ -10,13 +10,9 @@ using EventPtr = Owned<GdkEvent*, gdk_event_free>;
 
 }  // namespace
 
-MenuPopup::~MenuPopup() { drop(); }
-
-void MenuPopup::drop() {
-    if (shown_ == nullptr) return;
-    gtk_widget_destroy(shown_);
-    g_object_unref(shown_);
-    shown_ = nullptr;
+void destroy_held_widget(GtkWidget* widget) {
+    gtk_widget_destroy(widget);
+    g_object_unref(widget);
 }
 
 Result<void> MenuPopup::show(const GtkNativeMenu& menu, std::optional<Point> at) {
@@ -34,9 +30,9 @@ Result<void> MenuPopup::show(const GtkNativeMenu& menu, std::optional<Point> at)
     } else {
         gdk_window_get_device_position(surface, pointer, &x, &y, nullptr);
     }
-    drop();
+    shown_.reset();
     GtkWidget* shown = gtk_menu_new();
-    shown_ = GTK_WIDGET(g_object_ref_sink(shown));
+    shown_.reset(GTK_WIDGET(g_object_ref_sink(shown)));
     fill_menu_shell(GTK_MENU_SHELL(shown), *menu.model, nullptr, "popup");
     gtk_menu_attach_to_widget(GTK_MENU(shown), GTK_WIDGET(window_), nullptr);
     gtk_widget_show_all(shown);

@@ -9,15 +9,19 @@
 #include <optional>
 
 #include "webshell/core/native_window.h"
+#include "webshell/core/owned.h"
 #include "webshell/core/result.h"
 #include "webshell/gtk/menu/native_menu.h"
 
 namespace webshell::gtk {
 
+// Takes a shown menu down and lets go of our reference to it.
+void destroy_held_widget(GtkWidget* widget);
+using HeldWidget = Owned<GtkWidget*, destroy_held_widget>;
+
 class MenuPopup {
   public:
     explicit MenuPopup(GtkWindow* window) : window_(window) {}
-    ~MenuPopup();
     MenuPopup(const MenuPopup&) = delete;
     MenuPopup& operator=(const MenuPopup&) = delete;
 
@@ -25,10 +29,8 @@ class MenuPopup {
     Result<void> show(const GtkNativeMenu& menu, std::optional<Point> at);
 
   private:
-    void drop();
-
     GtkWindow* window_;
-    GtkWidget* shown_ = nullptr;  // a reference of our own
+    HeldWidget shown_;
 };
 
 }  // namespace webshell::gtk
