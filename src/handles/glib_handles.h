@@ -32,5 +32,10 @@ template <class T>
 GObjectPtr<T> retain(T* object) {
     return GObjectPtr<T>(static_cast<T*>(g_object_ref(object)));
 }
+// Owns a newly made object whose first reference is floating (a widget).
+template <class T>
+GObjectPtr<T> sink(T* object) {
+    return GObjectPtr<T>(static_cast<T*>(g_object_ref_sink(object)));
+}
 
 }  // namespace webshell

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -201,8 +202,12 @@ TEST(SpeechCommands, ClientOutputIsDiscarded) {
     EXPECT_EQ(testing::read_file(captured), "");
 }
 
+// A sleep time that marks the processes of one case of this test run alone,
+// even beside another run of the same test on the machine.
+std::string own_marker(int n) { return "92." + std::to_string(n) + std::to_string(::getpid()); }
+
 // Speech clients that misbehave: each case is a stand-in "spd-say" script,
-// what it does on "-C" and when speaking. "92.x" marks its processes.
+// what it does on "-C" and when speaking; its sleep time marks its processes.
 TEST(SpeechCommands, AClientThatHangsOrLingersNeverHoldsTheCallerLongAndNeverPilesUp) {
     using Clock = std::chrono::steady_clock;
     using namespace std::chrono_literals;
@@ -213,9 +218,10 @@ TEST(SpeechCommands, AClientThatHangsOrLingersNeverHoldsTheCallerLongAndNeverPil
         std::chrono::milliseconds longest_call;
     };
     const Case cases[] = {
-        {"outlives the cancel", "[ \"$1\" = -C ] && exit 0\nsleep 92.25\n", "92.25", 1000ms},
-        {"ignores SIGTERM too", "[ \"$1\" = -C ] && exit 0\ntrap '' TERM\nsleep 92.5\n", "92.5", 1200ms},
-        {"hangs on the cancel", "sleep 92.75\n", "92.75", 2500ms},
+        {"outlives the cancel", "[ \"$1\" = -C ] && exit 0\nsleep " + own_marker(1) + "\n", own_marker(1), 1000ms},
+        {"ignores SIGTERM too", "[ \"$1\" = -C ] && exit 0\ntrap '' TERM\nsleep " + own_marker(2) + "\n", own_marker(2),
+         1200ms},
+        {"hangs on the cancel", "sleep " + own_marker(3) + "\n", own_marker(3), 2500ms},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

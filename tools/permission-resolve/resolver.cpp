@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <map>
 #include <optional>
-#include <regex>
 #include <set>
 #include <string_view>
 
@@ -18,10 +17,34 @@ using webshell::json::Type;
 using webshell::json::Value;
 
 // Identifiers and labels end up inside C++ string literals; these shapes need
-// no escaping and keep the tables readable.
-const std::regex kName("^[A-Za-z0-9_.:|-]+$");
-const std::regex kLabel("^[A-Za-z0-9_.:-]+$");
-const std::regex kRemote("^[a-z][a-z0-9+.-]*://[A-Za-z0-9*.${}_-]+$");
+// no escaping and keep the tables readable. Plain character tests: the
+// standard regex engine trips the compiler's uninitialised-use analysis under
+// the sanitizers.
+using Shape = bool (*)(std::string_view);
+
+bool made_of(std::string_view text, std::string_view extra, bool upper = true) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [&](char c) {
+        return (c >= 'a' && c <= 'z') || (upper && c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               extra.find(c) != std::string_view::npos;
+    });
+}
+
+// Command names (`area.command`, `tts_speak`), permission and set identifiers,
+// window and web view labels.
+bool is_name(std::string_view text) { return made_of(text, "_.:-"); }
+
+// scheme://host pattern, the host with `*` wildcards and `${...}` placeholders.
+bool is_remote(std::string_view text) {
+    const std::size_t sep = text.find("://");
+    if (sep == std::string_view::npos || sep == 0 || text[0] < 'a' || text[0] > 'z') return false;
+    return made_of(text.substr(0, sep), "+.-", false) && made_of(text.substr(sep + 3), "*.${}_-");
+}
+
+// What follows `prefix` in "allow-x-y" / "deny-x-y", or nothing.
+std::optional<std::string> suffix_after(std::string_view id, std::string_view prefix) {
+    if (id.substr(0, prefix.size()) != prefix || !made_of(id.substr(prefix.size()), "-", false)) return std::nullopt;
+    return std::string(id.substr(prefix.size()));
+}
 
 // A refusal: thrown inside this file only, turned into an error by resolve().
 struct Refusal {
@@ -94,14 +117,14 @@ class Data {
     std::string string(const Path& path) const { return std::string(member(path, Type::String).string()); }
 
     // An array of strings, each of the shape `shape`.
-    std::vector<std::string> names(const Path& path, const std::regex& shape) const {
+    std::vector<std::string> names(const Path& path, Shape shape) const {
         const std::size_t n = member(path, Type::Array).size();
         std::vector<std::string> items;
         for (std::size_t i = 0; i < n; ++i) {
             Path at = path;
             at.emplace_back(i);
             std::string item = string(at);
-            if (!std::regex_match(item, shape)) fail(file_, "bad name \"" + item + "\" in " + joined(path));
+            if (!shape(item)) fail(file_, "bad name \"" + item + "\" in " + joined(path));
             items.push_back(std::move(item));
         }
         return items;
@@ -165,27 +188,28 @@ std::string resolve_or_refuse(const Inputs& inputs) {
     std::map<std::string, Granted> known;  // every permission and set identifier
 
     // ---- permissions: identifier, allow, deny --------------------------------
-    static const std::regex kAllow("^allow-([a-z0-9-]+)$");
-    static const std::regex kDeny("^deny-([a-z0-9-]+)$");
     for (const auto& file : inputs.permissions) {
         const Data data(file);
         const std::size_t n = data.member({"permissions"}, Type::Array).size();
         for (std::size_t i = 0; i < n; ++i) {
             const std::string id = data.string({"permissions", i, "identifier"});
-            const auto allows = data.names({"permissions", i, "allow"}, kName);
-            const auto denies = data.names({"permissions", i, "deny"}, kName);
+            const auto allows = data.names({"permissions", i, "allow"}, is_name);
+            const auto denies = data.names({"permissions", i, "deny"}, is_name);
             if (known.count(id)) fail(file, "permission " + id + " is defined twice");
             // allow-x-y names exactly the command x_y (deny- likewise).
-            std::smatch m;
+            const auto allowed = suffix_after(id, "allow-");
+            const auto denied = suffix_after(id, "deny-");
             std::string named;
-            if (std::regex_match(id, m, kAllow) && allows.size() == 1 && denies.empty()) {
+            std::string command;
+            if (allowed && allows.size() == 1 && denies.empty()) {
                 named = allows[0];
-            } else if (std::regex_match(id, m, kDeny) && allows.empty() && denies.size() == 1) {
+                command = *allowed;
+            } else if (denied && allows.empty() && denies.size() == 1) {
                 named = denies[0];
+                command = *denied;
             } else {
                 fail(file, "permission " + id + " must be allow-<command> or deny-<command> and name that one command");
             }
-            std::string command = m[1];
             std::replace(command.begin(), command.end(), '-', '_');
             if (named != command) fail(file, "permission " + id + " names " + named + ", expected " + command);
             known[id] = {allows, denies};
@@ -203,9 +227,9 @@ std::string resolve_or_refuse(const Inputs& inputs) {
         const std::size_t n = data.member({"sets"}, Type::Array).size();
         for (std::size_t i = 0; i < n; ++i) {
             const std::string id = data.string({"sets", i, "identifier"});
-            const auto commands = data.names({"sets", i, "commands"}, kName);
+            const auto commands = data.names({"sets", i, "commands"}, is_name);
             if (known.count(id)) fail(file, "permission " + id + " is defined twice");
-            if (!std::regex_match(id, kName)) fail(file, "bad set identifier \"" + id + "\"");
+            if (!is_name(id)) fail(file, "bad set identifier \"" + id + "\"");
             if (std::set<std::string>(commands.begin(), commands.end()).size() != commands.size())
                 fail(file, "set " + id + " lists a command twice");
             known[id] = {commands, {}};
@@ -225,11 +249,11 @@ std::string resolve_or_refuse(const Inputs& inputs) {
         const DataFile& file = inputs.capabilities[c];
         const Data data(file);
         const std::string id = data.string({"identifier"});
-        const auto windows = data.names({"windows"}, kLabel);
-        const auto webviews = data.names({"webviews"}, kLabel);
+        const auto windows = data.names({"windows"}, is_name);
+        const auto webviews = data.names({"webviews"}, is_name);
         const bool local = data.member({"local"}, Type::Boolean).boolean();
-        const auto remote = data.names({"remote"}, kRemote);
-        const auto granted = data.names({"permissions"}, kName);
+        const auto remote = data.names({"remote"}, is_remote);
+        const auto granted = data.names({"permissions"}, is_name);
         if (windows.empty() && webviews.empty()) fail(file, "capability " + id + " covers no window and no webview");
 
         const std::string index = std::to_string(c);

@@ -14,16 +14,14 @@ struct DownloadBar::Row {
     std::vector<std::pair<GtkWidget*, Action>> actions;
 };
 
-DownloadBar::DownloadBar() : box_(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0)) {
-    g_object_ref_sink(box_);
-    gtk_widget_set_no_show_all(box_, TRUE);
+DownloadBar::DownloadBar() : box_(sink(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0))) {
+    gtk_widget_set_no_show_all(box_.get(), TRUE);
 }
 
 DownloadBar::~DownloadBar() {
     // Usually the window took the strip down already; either way the rows'
     // buttons go with it, and their handlers with them.
-    gtk_widget_destroy(box_);
-    g_object_unref(box_);
+    gtk_widget_destroy(box_.get());
 }
 
 void DownloadBar::add(std::uint64_t id, const std::string& text, const std::string& cancel_label, Action cancel) {
@@ -52,9 +50,9 @@ void DownloadBar::add(std::uint64_t id, const std::string& text, const std::stri
     gtk_box_pack_start(GTK_BOX(whole), separator, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(whole), row->widget, FALSE, FALSE, 0);
     row->widget = whole;
-    gtk_box_pack_start(GTK_BOX(box_), whole, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box_.get()), whole, FALSE, FALSE, 0);
     gtk_widget_show_all(whole);
-    gtk_widget_show(box_);
+    gtk_widget_show(box_.get());
     rows_[id] = std::move(row);
 }
 
@@ -97,7 +95,7 @@ void DownloadBar::remove(std::uint64_t id) {
     for (auto& [button, action] : it->second->actions) g_signal_handlers_disconnect_by_data(button, it->second.get());
     gtk_widget_destroy(it->second->widget);
     rows_.erase(it);
-    if (rows_.empty()) gtk_widget_hide(box_);
+    if (rows_.empty()) gtk_widget_hide(box_.get());
 }
 
 void DownloadBar::on_button(GtkButton* button, gpointer row_ptr) {

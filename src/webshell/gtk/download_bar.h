@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "handles/glib_handles.h"
+
 namespace webshell::gtk {
 
 class DownloadBar {
@@ -26,7 +28,7 @@ class DownloadBar {
     DownloadBar& operator=(const DownloadBar&) = delete;
 
     // The strip's widget, for the window to pack under its view.
-    GtkWidget* widget() const { return box_; }
+    GtkWidget* widget() const { return box_.get(); }
 
     void add(std::uint64_t id, const std::string& text, const std::string& cancel_label, Action cancel);
     // fraction in [0, 1], or negative when the total is not known.
@@ -41,7 +43,7 @@ class DownloadBar {
     struct Row;
     static void on_button(GtkButton* button, gpointer row);
 
-    GtkWidget* box_;  // referenced here until the window and this bar are both done with it
+    GObjectPtr<GtkWidget> box_;  // referenced here until the window and this bar are both done with it
     std::map<std::uint64_t, std::unique_ptr<Row>> rows_;
 };
 
