@@ -13,6 +13,12 @@
 namespace kivro::update {
 namespace {
 
+// Cuts a file back to `size`. Best effort: the write's own error is what the
+// page hears, whether or not this succeeds.
+void cut_back(int fd, off_t size) {
+    if (::ftruncate(fd, size) != 0) return;
+}
+
 // Appends all of `bytes` to the session's file, which must already exist and
 // still be the file begin made. On any failure the file is cut back to the
 // size it had before, so that the same piece can be sent again.
@@ -40,7 +46,7 @@ webshell::Result<void> append_to(const UpdateSession& session, std::string_view 
         bytes.remove_prefix(static_cast<size_t>(n));
     }
     if (failure != 0) {
-        (void)::ftruncate(file.get(), before);
+        cut_back(file.get(), before);
         return webshell::error(system_error_text(failure));
     }
     // A failed close can be the first report of a failed write; the file is
@@ -48,7 +54,7 @@ webshell::Result<void> append_to(const UpdateSession& session, std::string_view 
     if (::close(file.release()) != 0) {
         const int err = errno;
         webshell::UniqueFd again(::openat(dir.get(), name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        if (again && identity_of(again.get()) == session.file) (void)::ftruncate(again.get(), before);
+        if (again && identity_of(again.get()) == session.file) cut_back(again.get(), before);
         return webshell::error(system_error_text(err));
     }
     return {};
