@@ -1,6 +1,7 @@
 // Cost of a tts_speak call beside the bare cost of the three program runs it
-// makes ("which spd-say", "spd-say -C", starting the speaking run), with the
-// speech server already running. Prints median and 99th percentile.
+// makes ("which spd-say", "spd-say -C" waited for within its limit, ending
+// the previous speaking run and starting the next), with the speech server
+// already running. Prints median and 99th percentile.
 //
 // Runs with the private sound services of the real speech test, so it needs
 // the packages of .ci/packages-speech.txt.  usage: speech_bench [ROUNDS]
@@ -9,11 +10,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <thread>
 #include <vector>
 
+#include "os/child_process.h"
 #include "os/process.h"
 #include "speech/tts_commands.h"
 #include "speech_services.h"
@@ -64,6 +67,18 @@ int main(int argc, char** argv) {
     }
     std::this_thread::sleep_for(1s);
 
+    // The bare rounds' speaking run, ended by the next one as tts_speak ends
+    // its own; limit and grace as in the speech commands.
+    std::optional<kivro::os::ChildProcess> speaking_run;
+    const auto cancel = [] { return kivro::os::run_and_wait_for({"spd-say", {"-C"}, true}, 1500ms); };
+    const auto restart_speaking = [&] {
+        if (speaking_run) speaking_run->end(200ms);
+        speaking_run.reset();
+        auto run = kivro::os::ChildProcess::start({"spd-say", speaking, true});
+        if (!run.ok()) std::abort();
+        speaking_run = std::move(run).value();
+    };
+
     const std::vector<std::pair<const char*, std::function<void()>>> bodies = {
         {"tts_speak",
          [&] {
@@ -72,9 +87,9 @@ int main(int argc, char** argv) {
         {"bare: all three runs",
          [&] {
              auto a = kivro::os::run_and_wait({"which", {"spd-say"}, true});
-             auto b = kivro::os::run_and_wait({"spd-say", {"-C"}, false});
-             auto c = kivro::os::start_detached({"spd-say", speaking, true});
-             if (!a.ok() || !b.ok() || !c.ok()) std::abort();
+             auto b = cancel();
+             if (!a.ok() || !b.ok()) std::abort();
+             restart_speaking();
          }},
         {"bare: which spd-say",
          [&] {
@@ -82,12 +97,9 @@ int main(int argc, char** argv) {
          }},
         {"bare: spd-say -C",
          [&] {
-             if (!kivro::os::run_and_wait({"spd-say", {"-C"}, false}).ok()) std::abort();
+             if (!cancel().ok()) std::abort();
          }},
-        {"bare: start the speaking run",
-         [&] {
-             if (!kivro::os::start_detached({"spd-say", speaking, true}).ok()) std::abort();
-         }},
+        {"bare: end and start the speaking run", restart_speaking},
     };
     // Rounds take turns, so every kind meets the server in the same state
     // (an utterance under way, cancelled by the next round).
@@ -97,6 +109,7 @@ int main(int argc, char** argv) {
     std::printf("%d rounds each, speech server running\n", rounds);
     for (size_t k = 0; k < bodies.size(); ++k) print(bodies[k].first, figures(samples[k]));
     kivro::speech::tts_stop();
+    speaking_run.reset();
     services.await_clients_gone(10s);
     return 0;
 }

@@ -247,7 +247,7 @@ def expected_runs(case, probe_runs):
 
 
 def as_counter(runs):
-    # Detached speaking runs record themselves a moment later, possibly after
+    # Speaking runs are not waited for: they record themselves a moment later, possibly after
     # the next call's probe: compare what ran, not the interleaving.
     return collections.Counter(json.dumps([prog, args], ensure_ascii=False) for prog, args in runs)
 
