@@ -1,12 +1,14 @@
 """Recovery from failures in the shell's window: the shell's own failure page
 (Persian and English) when the panel cannot be loaded, retries by itself
-until the panel is back, no way past a certificate for another name, and
-reload with F5 and ctrl+R."""
+until the panel is back, no way past a certificate for another name,
+reload with F5 and ctrl+R, zoom remembered across restarts, and the
+developer tools closed to every key in the shipped build."""
 import os
 import time
 import unittest
 import urllib.parse
 
+import inspector_keys
 from harness import app, ca, session
 from harness.display import wait_for, wait_until
 
@@ -120,6 +122,19 @@ addEventListener('load', function () { report('width', window.innerWidth); });
         again.window()
         self.assertEqual(self.server.wait_for_report("width")["data"], zoomed)
         self.display.key(again.window(), "ctrl+0")
+
+
+class DeveloperToolsTest(RecoveryCase):
+    def test_the_shipped_build_opens_no_inspector_on_any_key(self):
+        self.server.add_page(PANEL, PANEL_PAGE + inspector_keys.HEIGHT_SCRIPT)
+        window = self.start()
+        self.server.wait_for_report("height")
+        wait_until(lambda: self.display.is_maximized(window))
+        time.sleep(0.5)
+        for key in inspector_keys.KEYS:
+            with self.subTest(key=key):
+                self.assertFalse(inspector_keys.opened(self, self.program, window, key, timeout=2))
+        self.assertEqual(self.display.windows(pid=self.program.pid), [window])
 
 
 if __name__ == "__main__":

@@ -3,11 +3,14 @@ itself is unit-tested): the fallback page, a fatal start-up error, and a local
 plain-http development server whose pages load but may call nothing.
 
 KIVRO_E2E_VARIANT names the outcome the binary in KIVRO_SHELL_BINARY was
-built for: "fallback", "invalid" or "dev-server"."""
+built for: "fallback", "invalid", "dev-server" or "developer-tools" (the
+dev-server address in a build for panel developers)."""
 import os
 import signal
+import time
 import unittest
 
+import inspector_keys
 from harness import app, session
 from harness.display import wait_until
 
@@ -78,6 +81,27 @@ Promise.all(calls.map(function (c) {
             self.assertIn("not allowed", got["results"][command], command)
         self.display.close(program.window())
         self.assertEqual(program.wait(timeout=20), 0, program.stderr)
+
+
+class DeveloperToolsTest(VariantCase):
+    variant = "developer-tools"
+
+    def test_the_usual_keys_open_the_inspector(self):
+        self.server.listen(8080, tls=False)
+        for key in ("F12", "ctrl+shift+i"):
+            with self.subTest(key=key):
+                self.server.reset()
+                self.server.add_page(DEV_PANEL, "<!doctype html><script src='/__harness.js'></script><h1>panel</h1>"
+                                     + inspector_keys.HEIGHT_SCRIPT)
+                program = self.launch(self.binary)
+                window = program.window()
+                self.server.wait_for_report("height")
+                wait_until(lambda: self.display.is_maximized(window))
+                time.sleep(0.5)
+                self.assertTrue(inspector_keys.opened(self, program, window, key, timeout=15))
+                time.sleep(1.5)  # the inspector draws its panels after it takes its room
+                self.display.screenshot(self.session.artifact("developer-tools-%s.png" % key))
+                program.kill()
 
 
 if __name__ == "__main__":

@@ -190,8 +190,12 @@ void WebWindow::add_behaviour(const WindowConfig* config) {
     };
     actions.print = [this] { print(); };
     actions.user_input = [this] { download_gate_.user_acted(); };
-    keys_ = std::make_unique<WindowKeys>(window_, view_, config != nullptr && config->developer_tools,
-                                         std::move(actions));
+    // A child window's view shares its opener's settings, and with them the
+    // opener's choice about the inspector.
+    const bool developer_tools = config != nullptr
+                                     ? config->developer_tools
+                                     : webkit_settings_get_enable_developer_extras(webkit_web_view_get_settings(view_)) != FALSE;
+    keys_ = std::make_unique<WindowKeys>(window_, view_, developer_tools, std::move(actions));
 }
 
 void WebWindow::set_zoom(double level) {
