@@ -241,6 +241,19 @@ class PermissionTest(ProfileCase):
                 self.assertEqual(self.prompts(), [])
                 self.close(program)
 
+    def test_the_prompt_speaks_persian_and_closing_it_keeps_nothing(self):
+        program = self.start(ASK_MICROPHONE % {"key": "first"}, env=self.user_env(LANGUAGE="fa"))
+        self.server.wait_for_report("asking")
+        prompt = self.display.find_window(name="^درخواست اجازه$", timeout=20)
+        time.sleep(0.3)  # drawn
+        self.display.screenshot(self.session.artifact("prompt-persian.png"))
+        self.display.close(prompt)
+        got = self.server.wait_for_report("first")["data"]
+        self.assertEqual((got["ok"], got["error"]), (False, "NotAllowedError"))
+        # Nothing was written: the next request asks again.
+        self.assertFalse(os.path.exists(os.path.join(self.data_dir(), "shell-state")))
+        self.close(program)
+
     def test_outside_frames_are_denied_without_a_prompt(self):
         # The engine lets a frame of another site ask only when the panel
         # delegates the feature to it (the iframe's allow attribute).

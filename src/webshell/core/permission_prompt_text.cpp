@@ -44,8 +44,11 @@ PermissionPromptText permission_prompt_text(std::string_view language, std::stri
                          language.starts_with("fa@");
     PermissionPromptText text;
     if (persian) {
-        // The origin is isolated left-to-right so its punctuation stays in place.
-        const std::string isolated = "\u2066" + std::string(origin) + "\u2069";
+        // A right-to-left mark first: the sentence starts with the origin,
+        // whose Latin letters would otherwise make the whole line read
+        // left-to-right. The origin is isolated left-to-right so its own
+        // punctuation stays in place.
+        const std::string isolated = "\u200f\u2066" + std::string(origin) + "\u2069";
         text.title = "درخواست اجازه";
         text.question = isolated + " اجازهٔ " + join(kinds, true) + " می‌خواهد.";
         text.detail = "پاسخ شما برای این نشانی به خاطر سپرده می‌شود.";

@@ -120,7 +120,7 @@ TEST(PermissionPromptText, NamesTheOriginAndKindsInTheUsersLanguage) {
         const auto persian = permission_prompt_text(language, kPanel, both);
         EXPECT_TRUE(persian.right_to_left) << language;
         EXPECT_EQ(persian.question,
-                  "\u2066https://panel.kivro.io\u2069 اجازهٔ استفاده از میکروفون و استفاده از دوربین می‌خواهد.")
+                  "\u200f\u2066https://panel.kivro.io\u2069 اجازهٔ استفاده از میکروفون و استفاده از دوربین می‌خواهد.")
             << language;
     }
     EXPECT_FALSE(permission_prompt_text("fr_FR", kPanel, both).right_to_left);
