@@ -88,7 +88,12 @@ class MainWindowTest(ShellCase):
                 self.server.wait_for_report("panel")
                 self.assertEqual(self.server.requests_to(host="other.example.test"), [])
                 self.display.close(window, via="keys")
-                self.assertEqual(program.wait(timeout=20), 0, program.stderr)
+                try:
+                    self.assertEqual(program.wait(timeout=20), 0, program.stderr)
+                finally:
+                    # A shell left running would answer the next case's start as
+                    # its single instance and fail every case after this one.
+                    program.kill()
 
 
 class StartOfDocumentScriptTest(ShellCase):
