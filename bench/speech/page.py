@@ -76,7 +76,11 @@ def bare_runs(env, calls):
             started.remove(child)
     subprocess.run(["spd-say", "-C"], env=env)
     for child in started:
-        child.wait(timeout=30)
+        try:
+            child.wait(timeout=30)
+        except subprocess.TimeoutExpired:  # a client the cancel did not reach
+            child.kill()
+            child.wait()
     return {name: (percentile(v, 0.5), percentile(v, 0.99), sum(v) / len(v)) for name, v in kinds.items()}
 
 

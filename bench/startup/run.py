@@ -74,7 +74,9 @@ def memory(ui_pid, pids):
     return found
 
 
-def one_run(current, watch, name, binary, args, settle, key):
+def one_run(current, watch, name, binary, args, settle, key, later=None):
+    """One start of `binary`; with `later` (seconds after the load report),
+    a second memory reading then, as "pss later"."""
     server = current.server
     server.add_page(PANEL, PAGE.replace("KEY", repr(key)))
     program = current.launch(binary, args)
@@ -99,6 +101,9 @@ def one_run(current, watch, name, binary, args, settle, key):
         }
         for process, (pss, rss) in per_process.items():
             result["pss " + process] = pss / 1024
+        if later is not None:
+            time.sleep(max(0.0, later - settle))
+            result["pss later"] = sum(v[0] for v in memory(program.pid, program.processes()).values()) / 1024
         current.display.close(window)
         program.wait(timeout=20)
         return result

@@ -51,6 +51,12 @@ NativeWindow* Shell::window(const std::string& label) const {
     return it == windows_.end() ? nullptr : it->second.get();
 }
 
+void Shell::present_own_windows() {
+    for (const auto& [label, window] : windows_) {
+        if (!children_.contains(label)) window->present();
+    }
+}
+
 Result<void> Shell::create_window(const WindowConfig& config) {
     if (windows_.contains(config.label)) return error("a window labelled " + config.label + " already exists");
     WEBSHELL_TRY_LET(window, platform_.open_window(config, content_url(config.content), *this));

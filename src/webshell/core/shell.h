@@ -38,6 +38,9 @@ class Shell final : public App, private WindowEvents {
     EventBus& events() { return bus_; }
     CommandRouter& router() { return router_; }
     NativeWindow* window(const std::string& label) const;
+    // Brings the application's own windows to the front (the windows pages
+    // opened stay where they are).
+    void present_own_windows();
 
     // The first ready event of the loop: runs the setup step once. A failure
     // ends the process with "Failed to setup app: REASON".

@@ -8,7 +8,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "webshell/core/app.h"
 #include "webshell/core/path_commands.h"
@@ -113,16 +112,7 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform {
     Result<std::unique_ptr<NativeWindow>> open_window(const WindowConfig& config, const std::string& url,
                                                       WindowEvents& events) override {
         WEBSHELL_TRY_LET(window, WebWindow::create(web_context_.get(), config, url, surroundings_, events));
-        own_labels_.push_back(config.label);
         return std::unique_ptr<NativeWindow>(std::move(window));
-    }
-
-    // A later start asked: the application's own windows come to the front
-    // (the windows pages opened stay where they are).
-    void raise_windows() {
-        for (const auto& label : own_labels_) {
-            if (NativeWindow* window = shell_.window(label)) window->present();
-        }
     }
 
     void quit() override { gtk_main_quit(); }
@@ -187,9 +177,9 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform {
     GObjectPtr<WebKitWebContext> web_context_;  // shared by every window
     WindowSurroundings surroundings_;
     StatusNotifierHost trays_;
-    SingleInstance instance_{[this] { raise_windows(); }};
+    // A later start asked: the application's own windows come to the front.
+    SingleInstance instance_{[this] { shell_.present_own_windows(); }};
     bool another_start_runs_ = false;
-    std::vector<std::string> own_labels_;  // windows the application opened, in order
     std::unique_ptr<Downloads> downloads_;
     Shell shell_;  // last: its windows go before the loop's objects
 };

@@ -190,6 +190,12 @@ TEST_F(ShellTest, ChildWindowsGetFreshLabelsAndKeepNothingAlive) {
     EXPECT_EQ(labels, (std::vector<std::string>{"child-1", "child-3", "child-4"}));
     EXPECT_EQ(shell.window("child-3"), second);
 
+    // A second start raises the application's own windows only.
+    shell.present_own_windows();
+    EXPECT_TRUE(main.presented);
+    EXPECT_TRUE(platform.opened.at(1)->presented);
+    EXPECT_FALSE(static_cast<FakeWindow*>(first)->presented);
+
     // Only the application's own windows keep the loop running.
     platform.events->on_destroyed(*first);
     platform.events->on_destroyed(*platform.opened.at(1));
