@@ -66,27 +66,24 @@ struct Started {
 };
 
 webshell::Result<Started> start_watched(const Command& command) {
-    auto pid = spawn_in_own_group(command);
-    if (!pid) return std::move(pid).take_error();
-    webshell::UniqueFd pidfd(open_pidfd(pid.value()));
+    WEBSHELL_TRY_LET(pid, spawn_in_own_group(command));
+    webshell::UniqueFd pidfd(open_pidfd(pid));
     if (!pidfd) {
         // Nothing to watch it with: it is not left running unwatched.
         const int err = errno;
-        ::kill(-pid.value(), SIGKILL);
+        ::kill(-pid, SIGKILL);
         int status = 0;
-        while (::waitpid(pid.value(), &status, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
         return webshell::error(std::strerror(err));
     }
-    return Started{pid.value(), std::move(pidfd)};
+    return Started{pid, std::move(pidfd)};
 }
 
 }  // namespace
 
 webshell::Result<int> run_and_wait_for(const Command& command, std::chrono::milliseconds limit) {
-    auto started = start_watched(command);
-    if (!started) return std::move(started).take_error();
-    const auto& [pid, pidfd] = started.value();
+    WEBSHELL_TRY_LET(started, start_watched(command));
+    const auto& [pid, pidfd] = started;
     if (!wait_until_ended(pidfd.get(), limit)) {
         ::kill(-pid, SIGKILL);
         (void)wait_until_ended(pidfd.get(), std::chrono::milliseconds(-1));
@@ -138,11 +135,10 @@ ChildProcess::~ChildProcess() {
 }
 
 webshell::Result<ChildProcess> ChildProcess::start(const Command& command) {
-    auto started = start_watched(command);
-    if (!started) return std::move(started).take_error();
+    WEBSHELL_TRY_LET(started, start_watched(command));
     auto state = std::make_unique<State>();
-    state->pid = started.value().pid;
-    state->pidfd = std::move(started.value().pidfd);
+    state->pid = started.pid;
+    state->pidfd = std::move(started.pidfd);
     try {
         State* watched = state.get();
         state->reaper = std::thread([watched] {

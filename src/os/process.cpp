@@ -224,17 +224,16 @@ class SpawnSettings {
 
 webshell::Result<pid_t> spawn_in_own_group(const Command& command) {
     Prepared p;
-    if (auto r = prepare(command, p); !r) return std::move(r).take_error();
+    WEBSHELL_TRY(prepare(command, p));
     return SpawnSettings(p, true).spawn(p);
 }
 
 webshell::Result<int> run_and_wait(const Command& command) {
     Prepared p;
-    if (auto r = prepare(command, p); !r) return std::move(r).take_error();
+    WEBSHELL_TRY(prepare(command, p));
     if (p.exec_fd < 0) {
-        auto pid = SpawnSettings(p, false).spawn(p);
-        if (!pid) return std::move(pid).take_error();
-        return wait_for(pid.value());
+        WEBSHELL_TRY_LET(pid, SpawnSettings(p, false).spawn(p));
+        return wait_for(pid);
     }
     int report[2];
     if (::pipe2(report, O_CLOEXEC) < 0) return webshell::error(system_text(errno));
@@ -254,14 +253,13 @@ webshell::Result<int> run_and_wait(const Command& command) {
 
 webshell::Result<void> start_detached(const Command& command) {
     Prepared p;
-    if (auto r = prepare(command, p); !r) return std::move(r).take_error();
+    WEBSHELL_TRY(prepare(command, p));
     if (p.exec_fd < 0) {
-        auto pid = SpawnSettings(p, false).spawn(p);
-        if (!pid) return std::move(pid).take_error();
+        WEBSHELL_TRY_LET(pid, SpawnSettings(p, false).spawn(p));
         // Nobody waits for the program; a thread of its own reaps it when it
         // ends, so it never lingers as a zombie of ours.
         try {
-            std::thread([child = pid.value()] { (void)wait_for(child); }).detach();
+            std::thread([child = pid] { (void)wait_for(child); }).detach();
         } catch (const std::system_error&) {
             // No thread to be had: the program runs all the same, and is
             // reaped when this process ends.

@@ -66,9 +66,8 @@ webshell::Result<void> tts_speak(const std::string& text, const std::optional<st
     cancel_speech();
     end_speaking();
     // Not waited for: the run lasts as long as the speech.
-    auto run = os::ChildProcess::start({kClient, speaking_arguments(spoken, lang, narrowed), true});
-    if (!run) return std::move(run).take_error();
-    speaking = std::move(run).value();
+    WEBSHELL_TRY_LET(run, os::ChildProcess::start({kClient, speaking_arguments(spoken, lang, narrowed), true}));
+    speaking = std::move(run);
     return {};
 }
 

@@ -211,6 +211,18 @@ class SlowDownloadTest(DownloadCase):
         self.assertEqual(self.folder_files(), [])
         self.assertTrue(self.program.running())
 
+    def test_a_file_that_takes_the_name_meanwhile_is_kept_and_the_download_gets_the_next(self):
+        window = self.start(pace=(8 * 1024, 0.1))
+        self.display.click(window, 700, 150)
+        self.display.key(self.chooser("export.bin"), "Return")
+        self.assertTrue(wait_until(self.folder_files, timeout=10))
+        with open(os.path.join(self.folder, "export.bin"), "wb") as out:
+            out.write(b"made while the download ran")
+        self.assertTrue(wait_until(lambda: "export (2).bin" in self.folder_files(), timeout=30), self.folder_files())
+        self.assertEqual(self.read("export (2).bin"), DATA)
+        self.assertEqual(self.read("export.bin"), b"made while the download ran")
+        self.assertEqual(self.folder_files(), ["export (2).bin", "export.bin"])
+
     def test_a_connection_lost_midway_is_reported_and_leaves_nothing(self):
         window = self.start(pace=(16 * 1024, 0.1), cut=100_000)
         first_height = self.server.wait_for_report("height")["data"]

@@ -96,6 +96,7 @@ struct Downloads::Job {
     bool replaces = false;
     bool running = false;  // a row is in the bar
     bool failed = false;
+    bool reported = false;  // its row says why it failed
     bool done = false;
     gint64 last_progress_us = 0;
     std::unique_ptr<SaveChooser> chooser;
@@ -249,11 +250,11 @@ void Downloads::on_failed(WebKitDownload*, GError* failure, gpointer job_ptr) {
         g_unlink(job->partial.c_str());
         g_unlink((job->partial + kEngineScratchSuffix).c_str());
     }
-    // A cancel, by the user or by us, needs no word; anything else does.
+    // A cancel, by the user or by us, needs no word (unless we cancelled
+    // because of a failure, whose row stays); anything else does.
     if (g_error_matches(failure, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER)) {
-        if (WebWindow* window = job->window()) {
-            window->download_bar().remove(job->id);
-        }
+        WebWindow* window = job->window();
+        if (window != nullptr && !job->reported) window->download_bar().remove(job->id);
     } else {
         job->owner->report_failure(*job, failure != nullptr ? failure->message : "unknown error");
     }
@@ -296,6 +297,7 @@ void Downloads::complete(Job& job) {
 void Downloads::report_failure(Job& job, const std::string& reason) {
     const std::string name = job.target.empty() ? std::string("download") : base_name(job.target);
     std::fprintf(stderr, "a download failed: %s\n", reason.c_str());
+    job.reported = true;
     WebWindow* window = job.window();
     if (window == nullptr) return;
     auto& bar = window->download_bar();

@@ -139,21 +139,19 @@ class StatusNotifierItem final : public NativeTray {
                                                           nullptr, &raw_error);
         GErrorPtr failure(raw_error);
         if (registration_ == 0) return error(std::string("cannot publish the tray icon: ") + failure->message);
-        auto menu = DbusMenu::publish(bus_.get(), kMenuPath, std::move(hub), [this] {
-            return icon_.menu && !icon_.menu->is_closed() ? icon_.menu : nullptr;
-        });
-        if (!menu) return std::move(menu).take_error();
-        menu_ = std::move(menu).value();
+        WEBSHELL_TRY_LET(menu, DbusMenu::publish(bus_.get(), kMenuPath, std::move(hub), [this] {
+                             return icon_.menu && !icon_.menu->is_closed() ? icon_.menu : nullptr;
+                         }));
+        menu_ = std::move(menu);
 
-        auto owned = call(bus_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                          "RequestName", g_variant_new("(su)", name.c_str(), 4u /* do not queue */), "(u)");
-        if (!owned) return std::move(owned).take_error();
+        WEBSHELL_TRY_LET(owned,
+                         call(bus_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                              "RequestName", g_variant_new("(su)", name.c_str(), 4u /* do not queue */), "(u)"));
         guint32 outcome = 0;
-        g_variant_get(owned.value().get(), "(u)", &outcome);
+        g_variant_get(owned.get(), "(u)", &outcome);
         if (outcome != 1) return error("the bus name " + name + " is taken");
-        auto registered = call(bus_.get(), kWatcher, kWatcherPath, kWatcher, "RegisterStatusNotifierItem",
-                               g_variant_new("(s)", name.c_str()), "()");
-        if (!registered) return std::move(registered).take_error();
+        WEBSHELL_TRY(call(bus_.get(), kWatcher, kWatcherPath, kWatcher, "RegisterStatusNotifierItem",
+                          g_variant_new("(s)", name.c_str()), "()"));
         return {};
     }
 
@@ -257,7 +255,7 @@ Result<std::unique_ptr<NativeTray>> StatusNotifierHost::publish(TrayIcon& icon) 
     const std::string name = "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-" +
                              std::to_string(++published_);
     auto item = std::make_unique<StatusNotifierItem>(icon, std::move(bus));
-    if (auto started = item->start(name, icon.menu_hub()); !started) return std::move(started).take_error();
+    WEBSHELL_TRY(item->start(name, icon.menu_hub()));
     return std::unique_ptr<NativeTray>(std::move(item));
 }
 
