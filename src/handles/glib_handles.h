@@ -20,6 +20,7 @@ using GBytesPtr = Owned<GBytes*, g_bytes_unref>;
 using GVariantPtr = Owned<GVariant*, g_variant_unref>;
 using GVariantIterPtr = Owned<GVariantIter*, g_variant_iter_free>;
 using GMainLoopPtr = Owned<GMainLoop*, g_main_loop_unref>;
+using GDirPtr = Owned<GDir*, g_dir_close>;
 using GDBusNodeInfoPtr = Owned<GDBusNodeInfo*, g_dbus_node_info_unref>;
 
 // Takes over a reference the caller already owns (a "transfer full" return).

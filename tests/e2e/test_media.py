@@ -552,3 +552,25 @@ class NotificationTest(ProfileCase):
     def test_without_a_service_notifications_are_denied(self):
         self.ask_on_click("report('answer', await Notification.requestPermission());")
         self.assertEqual(self.server.wait_for_report("answer")["data"], "denied")
+
+
+class EarlierVersionTest(ProfileCase):
+    def test_storage_kept_under_the_program_name_moves_into_the_application_folders(self):
+        program = self.start(SESSION_WRITE, env=self.user_env())
+        self.server.wait_for_report("written")
+        self.close(program)
+        # What an earlier version left: the engine's default folders, named
+        # after the program.
+        program_name = os.path.basename(self.binary)
+        for base in (".local/share", ".cache"):
+            root = os.path.join(self.home, base)
+            os.rename(os.path.join(root, IDENTIFIER), os.path.join(root, program_name))
+
+        self.server.reset()
+        program = self.start(SESSION_READ, env=self.user_env())
+        self.assertEqual(self.server.wait_for_report("read")["data"],
+                         {"cookie": "", "draft": "cut-3", "item": {"title": "Trailer"}})
+        self.close(program)
+        for base in (".local/share", ".cache"):
+            with self.subTest(base=base):
+                self.assertFalse(os.path.exists(os.path.join(self.home, base, program_name)))

@@ -15,6 +15,7 @@
 #include "webshell/core/state/remembered_state.h"
 #include "webshell/gtk/app_directories.h"
 #include "webshell/gtk/downloads.h"
+#include "webshell/gtk/earlier_website_data.h"
 #include "webshell/gtk/ending_signals.h"
 #include "handles/glib_handles.h"
 #include "webshell/gtk/engine_settings.h"
@@ -57,6 +58,7 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform {
         }
         return_large_buffers_to_the_system();
         open_remembered_state();
+        if (const char* program = g_get_prgname()) move_earlier_website_data(directories_, program);
         web_context_ = create_web_context(directories_);
         // Page calls travel through the shell's web-process extension; a
         // shell without it could not serve its pages, so it does not start.
