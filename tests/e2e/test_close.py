@@ -7,7 +7,7 @@ import time
 import unittest
 import urllib.parse
 
-from harness import app, session
+from harness import session
 from harness.display import wait_for, wait_until
 
 PANEL = os.environ.get("KIVRO_E2E_PANEL_URL", "https://panel.kivro.io/app/videoedit?standalone=1")
@@ -23,11 +23,7 @@ addEventListener('load', function () { report('panel', null); });
 class CloseTest(session.TestCase):
     def setUp(self):
         super().setUp()
-        self.binary = app.shell_binary()
-        if not self.binary:
-            self.skipTest("KIVRO_SHELL_BINARY is not set")
-        if urllib.parse.urlsplit(PANEL).scheme != "https":
-            self.skipTest("these pages are served for an https panel")
+        self.binary = self.shell_for_https_panel(PANEL)
 
     def test_beforeunload_question_stay_then_leave(self):
         self.server.add_page(PANEL, GUARDED)

@@ -44,20 +44,10 @@ addEventListener('load', function () { report('height', innerHeight); report('pa
 </script>"""
 
 
-def write_script(path, text):
-    with open(path, "w") as out:
-        out.write(text)
-    os.chmod(path, 0o755)
-
-
 class DownloadCase(session.TestCase):
     def setUp(self):
         super().setUp()
-        self.binary = app.shell_binary()
-        if not self.binary:
-            self.skipTest("KIVRO_SHELL_BINARY is not set")
-        if urllib.parse.urlsplit(PANEL).scheme != "https":
-            self.skipTest("these pages are served for an https panel")
+        self.binary = self.shell_for_https_panel(PANEL)
         self.work = tempfile.mkdtemp(prefix="downloads-", dir=self.session.world.dir)
         # The user's download folder, named the desktop's way.
         self.folder = os.path.join(self.work, "Saved files")
@@ -69,7 +59,7 @@ class DownloadCase(session.TestCase):
         self.bin = os.path.join(self.work, "bin")
         os.mkdir(self.bin)
         self.opened_log = os.path.join(self.work, "xdg-open.log")
-        write_script(os.path.join(self.bin, "xdg-open"),
+        app.write_script(os.path.join(self.bin, "xdg-open"),
                      "#!/bin/sh\nprintf '%s\\n' \"$*\" >>\"$KIVRO_TEST_XDG_OPEN_LOG\"\n")
         self.env = {"XDG_CONFIG_HOME": config, "KIVRO_TEST_XDG_OPEN_LOG": self.opened_log}
 

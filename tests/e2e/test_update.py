@@ -83,12 +83,6 @@ def progress(received, total, pct):
     return json.dumps({"received": received, "total": total, "percent": pct}, separators=(",", ":"))
 
 
-def write_script(path, text):
-    with open(path, "w") as out:
-        out.write(text)
-    os.chmod(path, stat.S_IRWXU | stat.S_IRGRP | stat.S_IXGRP | stat.S_IROTH | stat.S_IXOTH)
-
-
 def log_lines(path):
     """Lines of a recording log as lists of tab-separated fields ([] if none)."""
     if not os.path.exists(path):
@@ -204,7 +198,7 @@ class UpdateCase(session.TestCase):
         self.xdg_open_log = os.path.join(self.work, "xdg-open.log")
         self.bin = os.path.join(self.work, "bin")
         os.mkdir(self.bin)
-        write_script(os.path.join(self.bin, "xdg-open"),
+        app.write_script(os.path.join(self.bin, "xdg-open"),
                      "#!/bin/sh\n{ printf '%s' \"$#\"; for a in \"$@\"; do printf '\\t%s' \"$a\"; done; "
                      "printf '\\n'; } >>\"$KIVRO_TEST_XDG_OPEN_LOG\"\n")
 
@@ -326,7 +320,7 @@ class HandOffTest(UpdateCase):
     def test_the_opener_reads_the_verified_bytes_whatever_the_page_sends_after_install(self):
         # The opener takes its time, as a package installer does, then hashes
         # the file it was given.
-        write_script(os.path.join(self.bin, "xdg-open"),
+        app.write_script(os.path.join(self.bin, "xdg-open"),
                      "#!/bin/sh\nsleep 1.5\nsha256sum \"$1\" >>\"$KIVRO_TEST_XDG_OPEN_LOG\"\n")
         panel = self.start()
         self.stream("signed.deb", as_name="kivro_2.0_amd64.deb")

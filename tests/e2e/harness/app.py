@@ -41,6 +41,13 @@ def descendants(pid):
     return found
 
 
+def write_script(path, text):
+    """Writes a stand-in program (a shell script) that anyone may run."""
+    with open(path, "w") as out:
+        out.write(text)
+    os.chmod(path, 0o755)
+
+
 class App:
     """One run of a program. Use as a context manager, or call kill()."""
 

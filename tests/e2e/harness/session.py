@@ -2,6 +2,7 @@
 the display. run.py starts them once; tests reach them through current()."""
 import os
 import unittest
+import urllib.parse
 
 from . import app, display, notifications, server, status_notifier, world
 
@@ -60,6 +61,16 @@ class TestCase(unittest.TestCase):
         self.server = self.session.server
         self.display = self.session.display
         self.server.reset()
+
+    def shell_for_https_panel(self, panel):
+        """The shell binary, for tests whose pages are served for an https
+        panel; skips the test where there is no binary or no such panel."""
+        binary = app.shell_binary()
+        if not binary:
+            self.skipTest("KIVRO_SHELL_BINARY is not set")
+        if urllib.parse.urlsplit(panel).scheme != "https":
+            self.skipTest("these pages are served for an https panel")
+        return binary
 
     def launch(self, binary, args=(), path=None, env=None):
         program = self.session.launch(binary, args, path, env)
