@@ -6,9 +6,9 @@ would: clicks on the icon and on its menu's items."""
 import json
 import os
 import subprocess
-import tempfile
 
 from . import display as display_mod
+from .recording_service import RecordingService
 
 BINARY_VARIABLE = "KIVRO_E2E_STATUS_WATCHER"
 
@@ -17,42 +17,20 @@ def watcher_binary():
     return os.environ.get(BINARY_VARIABLE)
 
 
-class StatusWatcher:
+class StatusWatcher(RecordingService):
     def __init__(self, display, workdir, host=True, binary=None):
-        self.display = display
-        self.binary = binary or watcher_binary()
-        if not self.binary:
+        binary = binary or watcher_binary()
+        if not binary:
             raise RuntimeError("%s names no status-notifier watcher" % BINARY_VARIABLE)
+        super().__init__(display, workdir, binary, "status-notifier watcher", "items.jsonl")
         self.host = host
-        self.dir = tempfile.mkdtemp(prefix="status-watcher-", dir=workdir)
-        self.record = os.path.join(self.dir, "items.jsonl")
-        self.process = None
 
     def start(self):
-        log = open(os.path.join(self.dir, "stderr"), "ab")
-        argv = [self.binary, "watch", self.record] + ([] if self.host else ["--no-host"])
-        self.process = subprocess.Popen(argv, env=self.display.tool_env(), stdin=subprocess.DEVNULL,
-                                        stdout=subprocess.PIPE, stderr=log)
-        log.close()
-        if self.process.stdout.readline().decode().strip() != "ready":
-            self.stop()
-            raise RuntimeError("the status-notifier watcher did not start (see %s)" % self.dir)
-        return self
-
-    def stop(self):
-        if self.process and self.process.poll() is None:
-            self.process.terminate()
-            self.process.wait(timeout=5)
-        if self.process:
-            self.process.stdout.close()
+        return self.start_with(["watch", self.record] + ([] if self.host else ["--no-host"]))
 
     def events(self):
         """[{"event": "registered"|"unregistered", "service": NAME, ...}]"""
-        try:
-            with open(self.record) as source:
-                return [json.loads(line) for line in source if line.strip()]
-        except FileNotFoundError:
-            return []
+        return self.records()
 
     def wait_for_events(self, count, timeout=15.0):
         return display_mod.wait_until(lambda: len(self.events()) >= count and self.events(), timeout) or []
