@@ -10,10 +10,6 @@ constexpr const char* kInterface = "org.freedesktop.Notifications";
 // hung one does not keep a page's request open for the bus's 25 s default.
 constexpr int kCallTimeoutMs = 10000;
 
-struct PendingShow {
-    NotificationClient::Shown done;
-};
-
 std::string error_text(const GError* failure, const char* fallback) {
     if (failure == nullptr) return fallback;
     // A missing service is the common case; say so plainly.
@@ -22,6 +18,26 @@ std::string error_text(const GError* failure, const char* fallback) {
         return "no notification service";
     }
     return failure->message;
+}
+
+// Hears the call's reply, or its error; never once the client has cancelled
+// its calls, since it is gone by then.
+using Answered = std::function<void(GVariantPtr reply, GErrorPtr failure)>;
+
+void call_service(GDBusConnection* bus, const char* method, GVariant* parameters, const GVariantType* reply_type,
+                  GCancellable* cancellable, Answered answered) {
+    g_dbus_connection_call(
+        bus, kService, kPath, kInterface, method, parameters, reply_type, G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs,
+        cancellable,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<Answered> answered(static_cast<Answered*>(data));
+            GError* raw_error = nullptr;
+            GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw_error));
+            GErrorPtr failure(raw_error);
+            if (g_error_matches(failure.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;  // client is gone
+            (*answered)(std::move(reply), std::move(failure));
+        },
+        new Answered(std::move(answered)));
 }
 
 }  // namespace
@@ -78,24 +94,16 @@ void NotificationClient::show(const Notice& notice, Shown done) {
     // Floating; the call takes it over.
     GVariant* parameters = g_variant_new("(susssasa{sv}i)", notice.app_name.c_str(), 0u, notice.icon.c_str(),
                                          notice.title.c_str(), notice.body.c_str(), &actions, &hints, -1);
-    g_dbus_connection_call(
-        bus.value(), kService, kPath, kInterface, "Notify", parameters, G_VARIANT_TYPE("(u)"),
-        G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, cancellable_.get(),
-        [](GObject* source, GAsyncResult* result, gpointer data) {
-            std::unique_ptr<PendingShow> pending(static_cast<PendingShow*>(data));
-            GError* raw_error = nullptr;
-            GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw_error));
-            GErrorPtr failure(raw_error);
-            if (g_error_matches(failure.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;  // client is gone
-            if (!reply) {
-                pending->done(error(error_text(failure.get(), "the notification service did not answer")));
-                return;
-            }
-            guint32 id = 0;
-            g_variant_get(reply.get(), "(u)", &id);
-            pending->done(static_cast<std::uint32_t>(id));
-        },
-        new PendingShow{std::move(done)});
+    call_service(bus.value(), "Notify", parameters, G_VARIANT_TYPE("(u)"), cancellable_.get(),
+                 [done = std::move(done)](GVariantPtr reply, GErrorPtr failure) {
+                     if (!reply) {
+                         done(error(error_text(failure.get(), "the notification service did not answer")));
+                         return;
+                     }
+                     guint32 id = 0;
+                     g_variant_get(reply.get(), "(u)", &id);
+                     done(static_cast<std::uint32_t>(id));
+                 });
 }
 
 void NotificationClient::probe(std::function<void(bool)> done) {
@@ -104,21 +112,8 @@ void NotificationClient::probe(std::function<void(bool)> done) {
         done(false);
         return;
     }
-    struct PendingProbe {
-        std::function<void(bool)> done;
-    };
-    g_dbus_connection_call(
-        bus.value(), kService, kPath, kInterface, "GetCapabilities", nullptr, G_VARIANT_TYPE("(as)"),
-        G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, cancellable_.get(),
-        [](GObject* source, GAsyncResult* result, gpointer data) {
-            std::unique_ptr<PendingProbe> pending(static_cast<PendingProbe*>(data));
-            GError* raw_error = nullptr;
-            GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw_error));
-            GErrorPtr failure(raw_error);
-            if (g_error_matches(failure.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
-            pending->done(reply != nullptr);
-        },
-        new PendingProbe{std::move(done)});
+    call_service(bus.value(), "GetCapabilities", nullptr, G_VARIANT_TYPE("(as)"), cancellable_.get(),
+                 [done = std::move(done)](GVariantPtr reply, GErrorPtr) { done(reply != nullptr); });
 }
 
 void NotificationClient::close(std::uint32_t id) {
