@@ -48,25 +48,36 @@ class ShellCase(session.TestCase):
         return program, program.window()
 
 
+# The page's own view of its area, at load and at every resize.
+VIEWPORT_SCRIPT = ("<script>function viewport() { report('viewport', [innerWidth, innerHeight]); }"
+                   " addEventListener('load', viewport); addEventListener('resize', viewport);</script>")
+
+
 class MainWindowTest(ShellCase):
     def test_title_maximized_restored_and_minimum_size(self):
-        program, window = self.start_shell()
+        program, window = self.start_shell(page=panel_page(report_on_load("panel") + VIEWPORT_SCRIPT))
         self.server.wait_for_report("panel")
+        viewport = lambda: tuple(self.server.reports("viewport")[-1]["data"])
 
         self.assertEqual(self.display.title_bytes(window), TITLE)
         self.assertEqual(len(TITLE), 17)
         self.assertTrue(wait_until(lambda: self.display.is_maximized(window)),
                         self.display.wm_state(window))
         self.display.screenshot(self.session.artifact("shell-maximized.png"))
+        # The page fills the maximized window, from its first load on.
+        maximized = self.display.inner_size(window)
+        self.assertEqual(tuple(self.server.reports("viewport")[0]["data"]), maximized)
 
         self.display.restore(window)
         self.assertEqual(wait_for(lambda: self.display.inner_size(window), (1280, 800)), (1280, 800))
         self.assertFalse(self.display.is_maximized(window))
+        self.assertEqual(wait_for(viewport, (1280, 800)), (1280, 800))
 
         self.assertEqual(self.display.size_hints(window).get("minimum"), (480, 360))
         self.display.resize(window, 200, 150)
         # The window manager holds the request at the minimum size.
         self.assertEqual(wait_for(lambda: self.display.inner_size(window), (480, 360)), (480, 360))
+        self.assertEqual(wait_for(viewport, (480, 360)), (480, 360))
 
         # A page title of its own does not replace the window's.
         self.assertEqual(self.display.title_bytes(window), TITLE)

@@ -89,7 +89,11 @@ Result<std::unique_ptr<WebWindow>> WebWindow::create(WebKitWebContext* web_conte
         hints.min_height = config.min_inner_size->height;
         gtk_window_set_geometry_hints(self->window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
     }
-    if (config.maximized) gtk_window_maximize(self->window_);
+    if (config.maximized) {
+        gtk_window_maximize(self->window_);
+        self->placement_ = std::make_unique<ViewPlacement>(self->window_, GTK_WIDGET(self->view_), config.inner_size,
+                                                           config.min_inner_size);
+    }
     self->add_behaviour(&config);
 
     webkit_web_view_load_uri(self->view_, url.c_str());
@@ -224,6 +228,7 @@ WebWindow::~WebWindow() {
         g_object_set_data(G_OBJECT(view_), kWindowOfView, nullptr);
         popup_.reset();
         menu_bar_.reset();
+        placement_.reset();
         keys_.reset();
         recovery_.reset();
         navigation_.reset();
@@ -319,6 +324,7 @@ void WebWindow::on_destroy(GtkWidget*, gpointer self_ptr) {
     // The behaviours let go of the widgets while they still exist.
     self->popup_.reset();
     self->menu_bar_.reset();
+    self->placement_.reset();
     self->keys_.reset();
     self->recovery_.reset();
     self->navigation_.reset();

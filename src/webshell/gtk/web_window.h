@@ -25,6 +25,7 @@
 #include "webshell/gtk/navigation_guard.h"
 #include "webshell/gtk/page_notifications.h"
 #include "webshell/gtk/permission_requests.h"
+#include "webshell/gtk/view_placement.h"
 #include "webshell/gtk/window_keys.h"
 
 namespace webshell::gtk {
@@ -114,6 +115,7 @@ class WebWindow final : public NativeWindow {
     std::unique_ptr<NavigationGuard> navigation_;
     std::unique_ptr<LoadRecovery> recovery_;  // windows with a failure page only
     std::unique_ptr<WindowKeys> keys_;
+    std::unique_ptr<ViewPlacement> placement_;  // windows that open maximized, until placed
     std::unique_ptr<WindowMenuBar> menu_bar_;  // above the view, in a box of its own
     std::unique_ptr<MenuPopup> popup_;
     DownloadBar download_bar_;
