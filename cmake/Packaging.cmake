@@ -27,6 +27,8 @@ if(TARGET kivro_videoedit)
   # The web-process extension, in the package's private folder where the
   # program looks for it.
   install(TARGETS webshell_extension LIBRARY DESTINATION ${WEBSHELL_EXTENSION_INSTALL_DIR})
+  # The installer check, opened from the same folder when a page installs.
+  install(TARGETS kivro_installer_check_module LIBRARY DESTINATION ${KIVRO_CHECKER_INSTALL_DIR})
 endif()
 
 install(FILES ${_linux}/${KIVRO_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

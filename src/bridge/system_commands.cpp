@@ -1,8 +1,9 @@
 // The dispatcher bound to the Linux commands: the speech client, and the
-// self-update commands with the installer check of the built-in publisher.
+// self-update commands with the installer check of the built-in publisher,
+// which lives in a module of its own.
 #include "bridge/dispatcher.h"
 #include "speech/tts_commands.h"
-#include "update/signature/verify.h"
+#include "update/signature/module/installer_checker.h"
 #include "update/update_commands.h"
 
 namespace kivro::bridge {
@@ -15,10 +16,7 @@ void register_commands(webshell::CommandRouter& router) {
     commands.update_begin = update::update_begin;
     commands.update_chunk = update::update_chunk;
     commands.update_install = [](update::UpdateSlot& slot, const webshell::AppHandlePtr& app) {
-        const update::InstallerVerifier verify = [](int fd, signature::InstallerKind kind) {
-            return signature::verify_installer(fd, kind, signature::builtin_publisher());
-        };
-        return update::update_install(slot, app, verify);
+        return update::update_install(slot, app, signature::check_installer);
     };
     register_commands(router, std::move(commands));
 }

@@ -1,7 +1,9 @@
-// Owning handles for POSIX file descriptors and directory streams.
+// Owning handles for POSIX file descriptors, directory streams and loaded
+// modules.
 #pragma once
 
 #include <dirent.h>
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include "webshell/core/owned.h"
@@ -13,5 +15,6 @@ namespace webshell {
 // only there) closes `release()` itself.
 using UniqueFd = Owned<int, ::close, -1>;
 using DirPtr = Owned<DIR*, ::closedir>;
+using LibraryHandle = Owned<void*, ::dlclose>;
 
 }  // namespace webshell

@@ -24,8 +24,8 @@ inline constexpr char kAlreadyInstalled[] = "update already installed";
 inline constexpr char kPastTotal[] = "chunk exceeds total";
 
 // Checks the installer open on `fd` before it is started; any error refuses
-// it. In the shell: kivro::signature::verify_installer with the built-in
-// publisher setting.
+// it. In the shell: kivro::signature::check_installer, the built-in
+// publisher's check in the installer-check module.
 using InstallerVerifier = std::function<webshell::Result<void>(int fd, kivro::signature::InstallerKind)>;
 
 // Opens a new session: derives the installer name, finds or creates the

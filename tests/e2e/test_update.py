@@ -421,6 +421,54 @@ class HandOffTest(UpdateCase):
         self.assertEqual([run[1:] for run in log_lines(self.installer_log)], [["0"]])
 
 
+class MissingCheckTest(UpdateCase):
+    """The signature checks live in a module beside the program, opened at
+    the first install; without it, or with one that does not load, every
+    installer is refused and nothing starts."""
+
+    def setUp(self):
+        super().setUp()
+        self.fixtures = fixtures()
+        self.files["signed.AppImage"] = self.fixtures.path("signed.AppImage")
+
+    def installed_copy(self, checker_bytes):
+        """The program with its web extension in a folder laid out as
+        installed; with `checker_bytes`, a file of those bytes where its
+        installer check goes. Returns the program and that file's path."""
+        built = os.path.join(os.path.dirname(os.path.dirname(self.binary)), "lib", "kivro-videoedit")
+        root = tempfile.mkdtemp(prefix="install-", dir=self.session.world.dir)
+        os.makedirs(os.path.join(root, "bin"))
+        program = os.path.join(root, "bin", "kivro_videoedit")
+        shutil.copy2(self.binary, program)
+        private = os.path.join(root, "lib", "kivro-videoedit")
+        shutil.copytree(os.path.join(built, "web-extensions"), os.path.join(private, "web-extensions"))
+        checker = os.path.join(private, "modules", "installer-check.so")
+        if checker_bytes is not None:
+            os.makedirs(os.path.dirname(checker))
+            with open(checker, "wb") as out:
+                out.write(checker_bytes)
+        return program, checker
+
+    def test_a_signed_installer_is_refused_when_the_check_is_missing_or_broken(self):
+        shell = self.binary
+        cases = [
+            ("missing", None, SIGNATURE_FAILED + "the installer check is missing: %s"),
+            ("broken", b"not a shared object\n", SIGNATURE_FAILED + "the installer check in %s did not load: "),
+        ]
+        for name, contents, message in cases:
+            with self.subTest(case=name):
+                self.binary, checker = self.installed_copy(contents)
+                self.server.reset()
+                panel = self.start()
+                self.stream("signed.AppImage")
+                got = panel.call("kivro_update_install")
+                self.assertTrue(got.get("error", "").startswith(message % checker), got)
+                self.assert_still_running()
+                self.assertEqual(log_lines(self.installer_log), [], "nothing started")
+                self.program.kill()
+                self.binary = shell
+
+
 class FaultTest(UpdateCase):
     """Needs no signed installer: every case here fails before the signature
     check, or never reaches install."""

@@ -65,6 +65,7 @@ cat "$work/contents"
 for path in \
   /usr/bin/kivro_videoedit \
   /usr/lib/$name/web-extensions/webshell-extension.so \
+  /usr/lib/$name/modules/installer-check.so \
   /usr/share/applications/$app_id.desktop \
   /usr/share/metainfo/$app_id.metainfo.xml \
   /usr/share/icons/hicolor/32x32/apps/$app_id.png \
