@@ -36,22 +36,25 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Recommends)" = "speech-dispatcher, gstreamer1.0-pulseaudio, gstreamer1.0-gl" ] || fail "Recommends"
 [ "$(dpkg-deb --field "$deb" Description | head -1)" = "Kivro desktop standalone — videoedit" ] || fail "Description"
 depends=$(field Depends)
-# Every library the binary links must come from a package named in Depends.
+# Every library the binary and its installer-check module link must come
+# from a package named in Depends.
 dpkg-deb -x "$deb" "$work/x"
 owner_of() { # the package that installed the library file $1
   for candidate in "$1" "$(readlink -f "$1")" "${1#/usr}" "/usr$1"; do
     owner=$(dpkg-query -S "$candidate" 2>/dev/null | head -1 | cut -d: -f1) && [ -n "$owner" ] && { echo "$owner"; return; }
   done
 }
-needed=$(objdump -p "$work/x/usr/bin/kivro_videoedit" | awk '$1 == "NEEDED" { print $2 }')
-[ -n "$needed" ] || fail "the binary links no libraries"
-for soname in $needed; do
-  path=$(ldd "$work/x/usr/bin/kivro_videoedit" | awk -v so="$soname" '$1 == so && $3 ~ /^\// { print $3; exit }')
-  [ -n "$path" ] || fail "$soname does not resolve on this system"
-  pkg=$(owner_of "$path")
-  [ -n "$pkg" ] || fail "no installed package provides $path"
-  echo "$depends" | tr ',' '\n' | grep -q "^ *$pkg\( \|$\)" || fail "Depends lacks $pkg (for $soname)"
-  echo "  $soname -> $pkg"
+for object in usr/bin/kivro_videoedit "usr/lib/$name/modules/installer-check.so"; do
+  needed=$(objdump -p "$work/x/$object" | awk '$1 == "NEEDED" { print $2 }')
+  [ -n "$needed" ] || fail "$object links no libraries"
+  for soname in $needed; do
+    path=$(ldd "$work/x/$object" | awk -v so="$soname" '$1 == so && $3 ~ /^\// { print $3; exit }')
+    [ -n "$path" ] || fail "$soname does not resolve on this system"
+    pkg=$(owner_of "$path")
+    [ -n "$pkg" ] || fail "no installed package provides $path"
+    echo "$depends" | tr ',' '\n' | grep -q "^ *$pkg\( \|$\)" || fail "Depends lacks $pkg (for $soname of $object)"
+    echo "  $object: $soname -> $pkg"
+  done
 done
 echo "$depends" | grep -q 'libwebkit2gtk-4.1-0' || fail "Depends lacks the WebKitGTK runtime"
 echo "$depends" | tr ',' '\n' | grep -q '^ *xdg-utils\( \|$\)' || fail "Depends lacks xdg-utils (xdg-open opens a package update)"
