@@ -4,21 +4,28 @@
 
 #include <initializer_list>
 #include <string_view>
+#include <vector>
 
 #include "webshell/gtk/webkit_handles.h"
 
 namespace webshell::gtk {
 namespace {
 
-// Features the engine lists under their own identifiers; an identifier this
-// engine version does not know is left alone.
-void set_features(WebKitSettings* settings, std::initializer_list<std::string_view> identifiers, bool on) {
+// A feature the engine lists under its own identifier, and what to set it to.
+struct FeatureChoice {
+    std::string_view identifier;
+    bool on;
+};
+
+// One pass over the engine's feature list, which it builds anew at each
+// request; an identifier this engine version does not know is left alone.
+void set_features(WebKitSettings* settings, const std::vector<FeatureChoice>& choices) {
     const FeatureListPtr all(webkit_settings_get_all_features());
     for (gsize i = 0; i < webkit_feature_list_get_length(all.get()); ++i) {
         WebKitFeature* feature = webkit_feature_list_get(all.get(), i);
         const std::string_view id = webkit_feature_get_identifier(feature);
-        for (const auto wanted : identifiers) {
-            if (id == wanted) webkit_settings_set_feature_enabled(settings, feature, on);
+        for (const auto& choice : choices) {
+            if (id == choice.identifier) webkit_settings_set_feature_enabled(settings, feature, choice.on);
         }
     }
 }
@@ -28,20 +35,25 @@ void set_features(WebKitSettings* settings, std::initializer_list<std::string_vi
 GObjectPtr<WebKitSettings> make_engine_settings(const EngineFeatures& features) {
     auto settings = adopt(webkit_settings_new());
     WebKitSettings* s = settings.get();
+    std::vector<FeatureChoice> choices;
+    const auto turn_on = [&](std::initializer_list<std::string_view> identifiers) {
+        for (const auto id : identifiers) choices.push_back({id, true});
+    };
     if (features.media_source) {
         webkit_settings_set_enable_mediasource(s, TRUE);
-        set_features(s, {"MediaSource", "ManagedMediaSource"}, true);
+        turn_on({"MediaSource", "ManagedMediaSource"});
     }
-    if (features.web_codecs) set_features(s, {"WebCodecsVideo", "WebCodecsAudio", "WebCodecsAV1", "WebCodecsHEVC"}, true);
-    if (features.media_recorder) set_features(s, {"MediaRecorder"}, true);
+    if (features.web_codecs) turn_on({"WebCodecsVideo", "WebCodecsAudio", "WebCodecsAV1", "WebCodecsHEVC"});
+    if (features.media_recorder) turn_on({"MediaRecorder"});
     if (features.media_capture) {
         webkit_settings_set_enable_media_stream(s, TRUE);
-        set_features(s, {"MediaDevices"}, true);
+        turn_on({"MediaDevices"});
     }
-    set_features(s, {"ScreenCapture"}, features.screen_capture);
+    choices.push_back({"ScreenCapture", features.screen_capture});
     if (features.web_audio) webkit_settings_set_enable_webaudio(s, TRUE);
     webkit_settings_set_enable_encrypted_media(s, features.encrypted_media ? TRUE : FALSE);
-    if (features.storage_api) set_features(s, {"StorageAPI", "StorageAPIEstimate"}, true);
+    if (features.storage_api) turn_on({"StorageAPI", "StorageAPIEstimate"});
+    set_features(s, choices);
     return settings;
 }
 

@@ -48,11 +48,13 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform {
     }
 
     Result<void> init() {
+        // The bus claim runs beside the toolkit's start.
+        instance_.begin_claim(shell_.context().identity.identifier);
         // The loop is built here; command-line arguments are never looked at.
         if (!gtk_init_check(nullptr, nullptr)) return error("cannot open a display");
         // A later start only raises the running one's windows: it touches
         // no state, no file and no window of its own.
-        if (!instance_.claim(shell_.context().identity.identifier)) {
+        if (!instance_.claimed()) {
             another_start_runs_ = true;
             return {};
         }

@@ -30,6 +30,7 @@ std::string interface_name(const std::string& identifier) { return identifier + 
 }  // namespace
 
 SingleInstance::~SingleInstance() {
+    if (claiming_.joinable()) claiming_.join();
     if (registration_ != 0) g_dbus_connection_unregister_object(bus_.get(), registration_);
 }
 
@@ -76,6 +77,18 @@ bool SingleInstance::claim(const std::string& identifier) {
         std::fprintf(stderr, "the running shell did not raise its window: %s\n", failure->message);
     }
     return false;
+}
+
+// The object registered from the claiming thread still answers on the
+// loop: that thread pushes no main context of its own, so the method calls
+// go to the default one.
+void SingleInstance::begin_claim(std::string identifier) {
+    claiming_ = std::thread([this, identifier = std::move(identifier)] { claimed_ = claim(identifier); });
+}
+
+bool SingleInstance::claimed() {
+    if (claiming_.joinable()) claiming_.join();
+    return claimed_;
 }
 
 void SingleInstance::on_method(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,

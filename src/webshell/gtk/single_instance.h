@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "handles/glib_handles.h"
 
@@ -27,6 +28,11 @@ class SingleInstance {
     // raise its windows.
     bool claim(const std::string& identifier);
 
+    // The same claim on a thread of its own, so that the bus's round trips
+    // overlap the toolkit's start; `claimed()` waits for its answer.
+    void begin_claim(std::string identifier);
+    bool claimed();
+
   private:
     static void on_method(GDBusConnection*, const gchar* sender, const gchar* path, const gchar* interface,
                           const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation,
@@ -35,6 +41,8 @@ class SingleInstance {
     std::function<void()> raise_;
     GObjectPtr<GDBusConnection> bus_;
     guint registration_ = 0;
+    std::thread claiming_;
+    bool claimed_ = true;
 };
 
 }  // namespace webshell::gtk
