@@ -17,7 +17,9 @@ script-message handler that answers at once.
 
 Memory is the UI process's peak resident set during the transfer: a moment
 after the page is ready, the peak is reset (/proc/PID/clear_refs) and the
-resident size read; VmHWM after the transfer is the peak. Each measured run
+resident size read; VmHWM after the last chunk's reply is the peak, read
+before the closing install (which opens the installer-check module: code,
+not anything the transfer holds). Each measured run
 is a fresh process, so the growth belongs to that chunk size alone.
 
 Prints figures and the targets beside them; sets no pass mark.
@@ -70,13 +72,16 @@ async function run() {
   while (sent < TOTAL) { last = await send(texts[i++ %% texts.length]); sent += CHUNK; }
   var seconds = (performance.now() - t0) / 1000;
   var install = null;
+  // The peak is read here, before the install opens the installer check.
+  await report('streamed', {});
+  await fetch('/install', {cache: 'no-store'});
   if (!floor) {
     try { install = {ok: await window.__WEBSHELL__.core.invoke('kivro_update_install', {})}; }
     catch (e) { install = {error: String(e)}; }
   }
   report('done', {seconds: seconds, sent: sent, last: last, install: install});
 }
-run().catch(function (e) { report('done', {failed: String(e)}); });
+run().catch(function (e) { report('streamed', {}); report('done', {failed: String(e)}); });
 </script>"""
 
 
@@ -112,6 +117,13 @@ def measure(binary, floor, screen, test_server, here, total, chunk):
         return server.Response(b"", "text/plain", {"Cache-Control": "no-store"})
 
     test_server.add_handler("https://panel.kivro.io/go", release)
+    measured = threading.Event()
+
+    def install(request):
+        measured.wait(timeout=600)
+        return server.Response(b"", "text/plain", {"Cache-Control": "no-store"})
+
+    test_server.add_handler("https://panel.kivro.io/install", install)
     program = App(screen, here.dir, binary, [PANEL] if floor else []).start()
     try:
         wait_while_running(program, test_server, "ready", 300)
@@ -122,11 +134,16 @@ def measure(binary, floor, screen, test_server, here, total, chunk):
             refs.write("5")
         baseline = status_kib(program.pid, "VmRSS")
         go.set()
+        wait_while_running(program, test_server, "streamed", 1800)
+        # The transfer's peak; the install that follows loads the installer
+        # check's module, code rather than anything the transfer holds.
+        peak = status_kib(program.pid, "VmHWM")
+        measured.set()
         done = wait_while_running(program, test_server, "done", 1800)
         if "failed" in done:
             raise RuntimeError("the page failed: %s" % done["failed"])
         done["baseline_kib"] = baseline
-        done["peak_kib"] = status_kib(program.pid, "VmHWM")
+        done["peak_kib"] = peak
         return done
     finally:
         program.kill()
