@@ -106,10 +106,35 @@ int sealed_file_of(std::string_view text) {
     return fd;
 }
 
+// A call's text as the shell API hands it over: a string, which the engine
+// converts into bytes of our own, or for a large call its UTF-8 bytes
+// already encoded by the page's engine, read in place (one copy less; valid
+// until the next script runs).
+struct CallBody {
+    std::string_view text;
+    GBytesPtr owned;  // the converted string; null when `text` is the page's array
+};
+
+CallBody body_of(JSCValue* text) {
+    if (jsc_value_is_typed_array(text) && jsc_value_typed_array_get_type(text) == JSC_TYPED_ARRAY_UINT8) {
+        gsize size = 0;
+        const auto* data = static_cast<const char*>(jsc_value_typed_array_get_data(text, &size));
+        return {{data == nullptr ? "" : data, data == nullptr ? 0 : size}, nullptr};
+    }
+    if (!jsc_value_is_string(text)) return {};
+    GBytesPtr bytes(jsc_value_to_string_as_bytes(text));
+    if (!bytes) return {};
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
+    return {{data == nullptr ? "" : data, data == nullptr ? 0 : size}, std::move(bytes)};
+}
+
 // A call as a message: the text inline, or a large one as a sealed file.
-WebKitUserMessage* call_message(const std::string& origin, std::string_view text) {
-    if (text.size() >= protocol::kSharedTextFrom) {
-        if (const int fd = sealed_file_of(text); fd >= 0) {
+// The variant is put together from its parts: a format string would be
+// parsed anew at every call.
+WebKitUserMessage* call_message(const std::string& origin, const CallBody& body) {
+    if (body.text.size() >= protocol::kSharedTextFrom) {
+        if (const int fd = sealed_file_of(body.text); fd >= 0) {
             auto files = adopt(g_unix_fd_list_new());
             const int index = g_unix_fd_list_append(files.get(), fd, nullptr);  // keeps a copy of its own
             ::close(fd);
@@ -119,32 +144,26 @@ WebKitUserMessage* call_message(const std::string& origin, std::string_view text
             }
         }
     }
-    GBytesPtr bytes(g_bytes_new(text.data(), text.size()));
-    return webkit_user_message_new(
-        protocol::kCall,
-        g_variant_new("(s@ay)", origin.c_str(), g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, bytes.get(), TRUE)));
-}
-
-// The call's text as the shell API hands it over: a string, or for a large
-// call its UTF-8 bytes already encoded by the page's engine (one copy less).
-// Valid until the next script runs.
-std::string_view text_of(JSCValue* text, GCharPtr& converted) {
-    if (jsc_value_is_typed_array(text) && jsc_value_typed_array_get_type(text) == JSC_TYPED_ARRAY_UINT8) {
-        gsize size = 0;
-        const auto* data = static_cast<const char*>(jsc_value_typed_array_get_data(text, &size));
-        return {data == nullptr ? "" : data, data == nullptr ? 0 : size};
+    GBytesPtr copied;
+    GBytes* bytes = body.owned.get();
+    if (bytes == nullptr) {
+        copied.reset(g_bytes_new(body.text.data(), body.text.size()));
+        bytes = copied.get();
     }
-    if (!jsc_value_is_string(text)) return {};
-    converted.reset(jsc_value_to_string(text));
-    return converted ? std::string_view(converted.get()) : std::string_view();
+    GVariant* parts[] = {g_variant_new_string(origin.c_str()),
+                         g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, bytes, TRUE)};
+    return webkit_user_message_new(protocol::kCall, g_variant_new_tuple(parts, 2));
 }
 
+// The answer's JSON goes to the page's function as a plain string argument,
+// which the engine turns into a script string with no wrapper object of its
+// own. JSON text has no NUL byte (the writer escapes every control
+// character), so the string ends where the text does.
 void settle(JSCValue* answer, bool ok, std::string_view json) {
     JSCContext* context = jsc_value_get_context(answer);
-    GBytesPtr bytes(g_bytes_new(json.data(), json.size()));
-    auto text = adopt(jsc_value_new_string_from_bytes(context, bytes.get()));
-    auto result = adopt(jsc_value_function_call(answer, G_TYPE_BOOLEAN, ok ? TRUE : FALSE, JSC_TYPE_VALUE,
-                                                text.get(), G_TYPE_NONE));
+    const std::string text(json);
+    auto result = adopt(jsc_value_function_call(answer, G_TYPE_BOOLEAN, ok ? TRUE : FALSE, G_TYPE_STRING,
+                                                text.c_str(), G_TYPE_NONE));
     jsc_context_clear_exception(context);
 }
 
@@ -170,9 +189,8 @@ void on_post(JSCValue* text, JSCValue* answer, gpointer binding_ptr) {
     auto page = adopt(static_cast<WebKitWebPage*>(g_weak_ref_get(&binding->page)));
     if (!page) return settle(answer, false, kNoAnswer);
 
-    GCharPtr converted;
-    const std::string_view body = text_of(text, converted);
-    if (body.size() > settings.call_limit) {
+    const CallBody body = body_of(text);
+    if (body.text.size() > settings.call_limit) {
         return settle(answer, false, "\"" + std::string(kCallTooLarge) + "\"");
     }
 
