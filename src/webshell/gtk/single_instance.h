@@ -23,17 +23,16 @@ class SingleInstance {
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 
-    // True: this start is the one that runs (it owns the name now, or there
-    // is no bus to share). False: another start owns it and was asked to
-    // raise its windows.
-    bool claim(const std::string& identifier);
-
-    // The same claim on a thread of its own, so that the bus's round trips
-    // overlap the toolkit's start; `claimed()` waits for its answer.
+    // Claims the name on a thread of its own, so that the bus's round trips
+    // overlap the toolkit's start. `claimed()` waits for the answer. True:
+    // this start is the one that runs (it owns the name now, or there is no
+    // bus to share). False: another start owns it and was asked to raise
+    // its windows.
     void begin_claim(std::string identifier);
     bool claimed();
 
   private:
+    bool claim(const std::string& identifier);
     static void on_method(GDBusConnection*, const gchar* sender, const gchar* path, const gchar* interface,
                           const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation,
                           gpointer self);

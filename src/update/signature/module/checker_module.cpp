@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "update/signature/module/checker_abi.h"
 #include "update/signature/verify.h"

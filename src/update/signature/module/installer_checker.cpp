@@ -14,6 +14,15 @@ namespace {
 
 constexpr char kRefusal[] = "installer signature failed verification: ";
 
+// Where the module is looked for: a path relative to the program's own
+// folder, the same in the package and in a build tree.
+std::string installer_checker_path() {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    const std::filesystem::path dir = error ? std::filesystem::path(".") : program.parent_path();
+    return (dir / KIVRO_CHECKER_DIR_FROM_PROGRAM / KIVRO_CHECKER_FILE).lexically_normal().string();
+}
+
 // The module once loaded, or why it could not be.
 struct LoadedChecker {
     webshell::LibraryHandle library;
@@ -49,13 +58,6 @@ const LoadedChecker& checker() {
 }
 
 }  // namespace
-
-std::string installer_checker_path() {
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    const std::filesystem::path dir = error ? std::filesystem::path(".") : program.parent_path();
-    return (dir / KIVRO_CHECKER_DIR_FROM_PROGRAM / KIVRO_CHECKER_FILE).lexically_normal().string();
-}
 
 webshell::Result<void> check_installer(int fd, InstallerKind kind) {
     const LoadedChecker& loaded = checker();

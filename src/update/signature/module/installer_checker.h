@@ -2,8 +2,6 @@
 // program, the first time an installer is checked, and keeps it open.
 #pragma once
 
-#include <string>
-
 #include "update/signature/installer_kind.h"
 #include "webshell/core/result.h"
 
@@ -14,9 +12,5 @@ namespace kivro::signature {
 // every installer with "installer signature failed verification: …" and the
 // reason, as does any refusal of the checks themselves.
 webshell::Result<void> check_installer(int fd, InstallerKind kind);
-
-// Where the module is looked for: a path relative to the program's own
-// folder, the same in the package and in a build tree.
-std::string installer_checker_path();
 
 }  // namespace kivro::signature
