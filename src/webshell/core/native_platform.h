@@ -17,6 +17,7 @@
 #include "webshell/core/image_files.h"
 #include "webshell/core/invoke.h"
 #include "webshell/core/loop_timer.h"
+#include "webshell/core/menu/accelerator.h"
 #include "webshell/core/menu/menu_node.h"
 #include "webshell/core/native_window.h"
 #include "webshell/core/path_commands.h"
@@ -46,10 +47,26 @@ class WindowEvents {
     // the core keeps it from then on. Null refuses the request.
     using ChildMaker = std::function<Result<std::unique_ptr<NativeWindow>>(std::string label)>;
     virtual NativeWindow* on_child_requested(NativeWindow& opener, const ChildMaker& make) = 0;
-    // The user pressed a key or a mouse button in the window (handled by the
-    // window or not): a new act of the user, which the gesture budget counts
-    // from.
-    virtual void on_user_input(NativeWindow& window) { (void)window; }
+    // A key went down in the window (`key` names it, or is empty for a key
+    // without a name), before the page sees it.
+    virtual void on_key_down(NativeWindow& window, const Accelerator& key) {
+        (void)window;
+        (void)key;
+    }
+    // The page did not prevent the key (or the page did not have the focus).
+    // True: the shell took it, and nothing else in the window reads it.
+    virtual bool on_key_left_by_page(NativeWindow& window, const Accelerator& key) {
+        (void)window;
+        (void)key;
+        return false;
+    }
+    // A mouse button went down over the page. True: the shell took it, and
+    // the page does not see it.
+    virtual bool on_button_down(NativeWindow& window, MouseButton button) {
+        (void)window;
+        (void)button;
+        return false;
+    }
     // The window's navigation rules send `uri` to the user's own programs
     // (a click on an outside link). The core decides whether it goes.
     virtual void on_open_outside(NativeWindow& window, const std::string& uri) {
@@ -60,11 +77,6 @@ class WindowEvents {
     virtual bool admit_download(NativeWindow& window) {
         (void)window;
         return false;
-    }
-    // The user changed the page's zoom level with the keys.
-    virtual void on_zoom_changed(NativeWindow& window, double level) {
-        (void)window;
-        (void)level;
     }
     // The window is gone. The core drops the NativeWindow object here, so
     // the window must not touch itself after this call.

@@ -5,6 +5,7 @@
 // the scale that turns it into the physical pixels pages see.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -62,6 +63,10 @@ struct WindowFlags {
 
 enum class Theme { light, dark };
 
+// The mouse buttons a window tells apart; back and forward are the side
+// buttons.
+enum class MouseButton : std::uint8_t { primary, middle, secondary, back, forward, other };
+
 // A menu the backend built; the core only hands it to a window.
 class NativeMenu {
   public:
@@ -105,8 +110,20 @@ class NativeWindow {
 
     // Sets the page's zoom level (1 is the page's own size).
     virtual void set_zoom(double level) = 0;
+    virtual double zoom_level() const { return 1; }
     // Raises the window above the others and gives it the focus.
     virtual void present() = 0;
+
+    // ---- what the window's shortcuts carry out -------------------------------
+    // Loads the page again (through the window's failure recovery, where it
+    // has one).
+    virtual void reload() {}
+    virtual void go_back() {}
+    virtual void go_forward() {}
+    // Opens the system's print dialog for the page and returns at once.
+    virtual void print() {}
+    // The window's own fullscreen (not a page element's).
+    virtual void set_fullscreen(bool on) { (void)on; }
 
     // ---- for windows that ask before closing, and menus --------------------
     // Closes the window for good, without asking the core or the page again.

@@ -122,7 +122,13 @@ NativeWindow* Shell::on_child_requested(NativeWindow&, const ChildMaker& make) {
     return child;
 }
 
-void Shell::on_user_input(NativeWindow&) { gestures_.user_acted(); }
+void Shell::on_key_down(NativeWindow& window, const Accelerator& key) { actions_.key_down(window, key); }
+
+bool Shell::on_key_left_by_page(NativeWindow& window, const Accelerator& key) {
+    return actions_.key_left_by_page(window, key);
+}
+
+bool Shell::on_button_down(NativeWindow& window, MouseButton button) { return actions_.button_down(window, button); }
 
 void Shell::on_open_outside(NativeWindow&, const std::string& uri) {
     if (gestures_.admit(GestureEffect::outside_open)) platform_.open_outside(uri);
@@ -130,7 +136,7 @@ void Shell::on_open_outside(NativeWindow&, const std::string& uri) {
 
 bool Shell::admit_download(NativeWindow&) { return gestures_.admit(GestureEffect::save_chooser); }
 
-void Shell::on_zoom_changed(NativeWindow& window, double level) {
+void Shell::remember_zoom(NativeWindow& window, double level) {
     // A child's label is new each run: nothing to come back to.
     if (children_.contains(window.label())) return;
     auto remembered = state_.get<RememberedState>();

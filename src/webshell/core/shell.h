@@ -19,6 +19,7 @@
 #include "webshell/core/native_platform.h"
 #include "webshell/core/resource_table.h"
 #include "webshell/core/tray/tray_icon.h"
+#include "webshell/core/window_actions/window_actions.h"
 
 namespace webshell {
 
@@ -60,12 +61,15 @@ class Shell final : public App, private WindowEvents {
     void on_new_document(NativeWindow& window) override;
     bool on_close_requested(NativeWindow& window) override;
     NativeWindow* on_child_requested(NativeWindow& opener, const ChildMaker& make) override;
-    void on_user_input(NativeWindow& window) override;
+    void on_key_down(NativeWindow& window, const Accelerator& key) override;
+    bool on_key_left_by_page(NativeWindow& window, const Accelerator& key) override;
+    bool on_button_down(NativeWindow& window, MouseButton button) override;
     void on_open_outside(NativeWindow& window, const std::string& uri) override;
     bool admit_download(NativeWindow& window) override;
-    void on_zoom_changed(NativeWindow& window, double level) override;
     void on_destroyed(NativeWindow& window) override;
 
+    // The zoom level the user chose for a window comes back at the next start.
+    void remember_zoom(NativeWindow& window, double level);
     void deliver(const std::string& label, const std::string& event, const std::string& payload_json);
     BuiltinServices builtin_services() const;
     // The windows by label, as the built-ins look them up.
@@ -87,6 +91,10 @@ class Shell final : public App, private WindowEvents {
     unsigned children_opened_ = 0;
     // What the user's last act still allows the pages of every window.
     GestureBudget gestures_;
+    WindowActions actions_{{
+        .user_acted = [this] { gestures_.user_acted(); },
+        .zoom_chosen = [this](NativeWindow& window, double level) { remember_zoom(window, level); },
+    }};
     // After the windows it looks up, so it is gone before they are.
     WindowMenus menus_;
 };

@@ -184,27 +184,48 @@ void WebWindow::add_behaviour(const WindowConfig* config) {
     if (config != nullptr && config->failure_page) {
         recovery_ = std::make_unique<LoadRecovery>(view_, *config->failure_page, app_context.covered_origin);
     }
-    WindowKeys::Actions actions;
-    actions.reload = [this] {
-        if (recovery_) recovery_->reload();
-        else webkit_web_view_reload(view_);
-    };
-    actions.zoom = [this](double level) {
-        set_zoom(level);
-        events_.on_zoom_changed(*this, level);
-    };
-    actions.print = [this] { print(); };
-    actions.user_input = [this] { events_.on_user_input(*this); };
     // A child window's view shares its opener's settings, and with them the
     // opener's choice about the inspector.
-    const bool developer_tools = config != nullptr
-                                     ? config->developer_tools
-                                     : webkit_settings_get_enable_developer_extras(webkit_web_view_get_settings(view_)) != FALSE;
-    keys_ = std::make_unique<WindowKeys>(window_, view_, developer_tools, std::move(actions));
+    if (config != nullptr) {
+        webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(view_),
+                                                    config->developer_tools ? TRUE : FALSE);
+    }
+    keys_ = std::make_unique<WindowKeys>(
+        window_, view_,
+        WindowKeys::Reports{
+            .key_down = [this](const Accelerator& key) { events_.on_key_down(*this, key); },
+            .key_left_by_page = [this](const Accelerator& key) { return events_.on_key_left_by_page(*this, key); },
+            .button_down = [this](MouseButton button) { return events_.on_button_down(*this, button); },
+        });
 }
 
 void WebWindow::set_zoom(double level) {
     if (view_ != nullptr) webkit_web_view_set_zoom_level(view_, level);
+}
+
+double WebWindow::zoom_level() const { return view_ != nullptr ? webkit_web_view_get_zoom_level(view_) : 1.0; }
+
+void WebWindow::reload() {
+    if (recovery_)
+        recovery_->reload();
+    else if (view_ != nullptr)
+        webkit_web_view_reload(view_);
+}
+
+void WebWindow::go_back() {
+    if (view_ != nullptr) webkit_web_view_go_back(view_);
+}
+
+void WebWindow::go_forward() {
+    if (view_ != nullptr) webkit_web_view_go_forward(view_);
+}
+
+void WebWindow::set_fullscreen(bool on) {
+    if (window_ == nullptr) return;
+    if (on)
+        gtk_window_fullscreen(window_);
+    else
+        gtk_window_unfullscreen(window_);
 }
 
 void WebWindow::present() {
@@ -214,6 +235,7 @@ void WebWindow::present() {
 }
 
 void WebWindow::print() {
+    if (view_ == nullptr) return;
     // The same dialog as the page's window.print(): the system's, with every
     // printer and "Print to File".
     auto operation = adopt(webkit_print_operation_new(view_));

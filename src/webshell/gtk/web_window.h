@@ -69,7 +69,13 @@ class WebWindow final : public NativeWindow {
     Result<void> set_menu_bar(std::shared_ptr<NativeMenu> menu) override;
     Result<void> popup_menu(std::shared_ptr<NativeMenu> menu, std::optional<Point> at) override;
     void set_zoom(double level) override;
+    double zoom_level() const override;
     void present() override;
+    void reload() override;
+    void go_back() override;
+    void go_forward() override;
+    void print() override;
+    void set_fullscreen(bool on) override;
 
     // The window showing `view`, or null when it is none of ours or gone.
     static WebWindow* of_view(WebKitWebView* view);
@@ -95,7 +101,6 @@ class WebWindow final : public NativeWindow {
     void build(WebKitWebContext* web_context, WebKitWebView* opener,
                const std::vector<std::string>& main_frame_scripts);
     void add_behaviour(const WindowConfig* config);
-    void print();
 
     static gboolean on_message(WebKitWebView*, WebKitUserMessage* message, gpointer self);
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);

@@ -41,6 +41,12 @@ class FakeWindow final : public NativeWindow {
         events.push_back(event + " " + payload_json);
     }
     void set_zoom(double level) override { zoom = level; }
+    double zoom_level() const override { return zoom; }
+    void reload() override { done.push_back("reload"); }
+    void go_back() override { done.push_back("back"); }
+    void go_forward() override { done.push_back("forward"); }
+    void print() override { done.push_back("print"); }
+    void set_fullscreen(bool on) override { window_flags.fullscreen = on; }
     void present() override { presented = true; }
     void close() override { closed = true; }
     Result<void> set_menu_bar(std::shared_ptr<NativeMenu> menu) override {
@@ -69,6 +75,7 @@ class FakeWindow final : public NativeWindow {
     bool closed = false;
     double zoom = 1;
     bool presented = false;
+    std::vector<std::string> done;    // the shortcut primitives run, in order
     std::vector<std::string> events;  // "NAME PAYLOAD"
     std::shared_ptr<NativeMenu> bar;
     std::vector<std::pair<std::shared_ptr<NativeMenu>, std::optional<Point>>> popups;
