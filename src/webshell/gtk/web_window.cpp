@@ -179,8 +179,9 @@ WebKitWebView* WebWindow::open_child(WebKitWebView* opener) {
 
 void WebWindow::add_behaviour(const WindowConfig* config) {
     const AppContext& app_context = *surroundings_.app;
-    navigation_ = std::make_unique<NavigationGuard>(view_, app_context.covered_origin,
-                                                    [this](WebKitWebView* opener) { return open_child(opener); });
+    navigation_ = std::make_unique<NavigationGuard>(
+        view_, app_context.covered_origin, [this](WebKitWebView* opener) { return open_child(opener); },
+        [this](const std::string& uri) { events_.on_open_outside(*this, uri); });
     if (config != nullptr && config->failure_page) {
         recovery_ = std::make_unique<LoadRecovery>(view_, *config->failure_page, app_context.covered_origin);
     }
@@ -194,7 +195,7 @@ void WebWindow::add_behaviour(const WindowConfig* config) {
         events_.on_zoom_changed(*this, level);
     };
     actions.print = [this] { print(); };
-    actions.user_input = [this] { download_gate_.user_acted(); };
+    actions.user_input = [this] { events_.on_user_input(*this); };
     // A child window's view shares its opener's settings, and with them the
     // opener's choice about the inspector.
     const bool developer_tools = config != nullptr
