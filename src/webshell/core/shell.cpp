@@ -5,6 +5,7 @@
 
 #include "webshell/core/browsing/zoom_steps.h"
 #include "webshell/core/builtin_commands.h"
+#include "webshell/core/fatal.h"
 #include "webshell/core/menu/menu_commands.h"
 #include "webshell/core/state/remembered_state.h"
 #include "webshell/core/tray/tray_commands.h"
@@ -74,8 +75,7 @@ Result<void> Shell::create_window(const WindowConfig& config) {
 void Shell::run_setup() {
     if (!parts_.setup) return;
     if (auto done = parts_.setup(*this); !done) {
-        std::fprintf(stderr, "Failed to setup app: %s\n", done.error().c_str());
-        std::abort();
+        fatal("Failed to setup app", done.error());
     }
 }
 

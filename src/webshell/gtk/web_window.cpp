@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "webshell/core/fatal.h"
 #include "webshell/core/json_text.h"
 #include "webshell/gtk/byte_variant.h"
 #include "webshell/gtk/engine_settings.h"
@@ -275,9 +276,7 @@ void WebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer 
     if (!self->extension_ready_) {
         // The file is there but the engine could not load it (a broken
         // install): say so rather than show pages that cannot call.
-        std::fprintf(stderr, "cannot run: the web extension in %s did not load\n",
-                     self->surroundings_.extension_dir.c_str());
-        std::abort();
+        fatal("cannot run: the web extension in " + self->surroundings_.extension_dir + " did not load");
     }
     self->events_.on_new_document(*self);
 }
