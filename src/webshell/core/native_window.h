@@ -5,12 +5,15 @@
 // the scale that turns it into the physical pixels pages see.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "webshell/core/downloads/download_seam.h"
 #include "webshell/core/result.h"
 
 namespace webshell {
@@ -121,6 +124,24 @@ class NativeWindow {
         (void)at;
         return error("menus are not available");
     }
+
+    // ---- downloads -----------------------------------------------------------
+    // The save chooser over the window; `answer` runs once with the choice,
+    // or with nothing when the user gives it up, never after the dialog is
+    // dropped. Null where the window cannot ask.
+    virtual std::unique_ptr<ShownDialog> show_save_chooser(const SaveQuestion& question,
+                                                           std::function<void(std::optional<SaveAnswer>)> answer) {
+        (void)question;
+        (void)answer;
+        return nullptr;
+    }
+    // Shows row `id` of the strip under the page as `row` says, adding it
+    // when it is new.
+    virtual void show_download_row(std::uint64_t id, DownloadRow row) {
+        (void)id;
+        (void)row;
+    }
+    virtual void remove_download_row(std::uint64_t id) { (void)id; }
 };
 
 }  // namespace webshell
