@@ -205,11 +205,39 @@ void on_post(JSCValue* text, JSCValue* answer, gpointer binding_ptr) {
                                          retain(answer).release());
 }
 
+// A document of a window that a page opened, with its opener still there,
+// is set apart from the opener's documents: its own `document.domain` is set
+// (to what it is), so the engine no longer counts the two as the same origin
+// and refuses every script access between them; postMessage and the other
+// cross-origin operations stay. A script's own call into the opener's shell
+// API would otherwise reach the native entry of the opener's frame, and this
+// engine calls a native function with the realm it was made in, so the entry
+// could not tell whose script called it. Where the engine refuses the setter
+// the opener is let go of instead. A popup's first, blank document is left
+// alone: it shares its opener's origin, so setting the domain there would set
+// the opener's (and only the opener's scripts run there).
+constexpr std::string_view kSeparateFromOpener = R"((function () {
+  try {
+    var top = window.top;
+    if (top === null || top.opener === null || (window === top && location.protocol === 'about:')) return;
+    try { document.domain = document.domain; } catch (e) { top.opener = null; }
+  } catch (e) {}
+})())";
+
+void separate_from_opener(WebKitFrame* frame) {
+    auto context = adopt(webkit_frame_get_js_context_for_script_world(frame, origin_world));
+    if (!context) return;
+    auto result = adopt(jsc_context_evaluate(context.get(), kSeparateFromOpener.data(),
+                                             static_cast<gssize>(kSeparateFromOpener.size())));
+    jsc_context_clear_exception(context.get());
+}
+
 // A new script global in the page's world of `frame`: a new document, or the
 // first script of a frame. The shell API goes in before any page script.
 void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
     const std::uint64_t document = ++last_document;
     g_object_set_data(G_OBJECT(frame), kDocumentKey, GSIZE_TO_POINTER(static_cast<gsize>(document)));
+    separate_from_opener(frame);
     if (!settings.page_api) return;
 
     auto context = adopt(webkit_frame_get_js_context_for_script_world(frame, world));
