@@ -153,8 +153,7 @@ void Downloads::on_started(WebKitWebContext*, WebKitDownload* download, gpointer
     g_signal_connect(download, "finished", G_CALLBACK(on_finished), raw);
     if (window == nullptr || !window->admit_download()) {
         // Not from a window of ours, or one too many without the user.
-        std::fprintf(stderr, "a download was refused: %s\n",
-                     window == nullptr ? "it belongs to no window" : "too many without the user acting");
+        if (window == nullptr) std::fprintf(stderr, "a download was refused: it belongs to no window\n");
         webkit_download_cancel(download);
         return;
     }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "webshell/core/fatal.h"
 #include "webshell/core/json_text.h"
 #include "webshell/gtk/byte_variant.h"
 #include "webshell/gtk/engine_settings.h"
@@ -178,8 +179,9 @@ WebKitWebView* WebWindow::open_child(WebKitWebView* opener) {
 
 void WebWindow::add_behaviour(const WindowConfig* config) {
     const AppContext& app_context = *surroundings_.app;
-    navigation_ = std::make_unique<NavigationGuard>(view_, app_context.covered_origin,
-                                                    [this](WebKitWebView* opener) { return open_child(opener); });
+    navigation_ = std::make_unique<NavigationGuard>(
+        view_, app_context.covered_origin, [this](WebKitWebView* opener) { return open_child(opener); },
+        [this](const std::string& uri) { events_.on_open_outside(*this, uri); });
     if (config != nullptr && config->failure_page) {
         recovery_ = std::make_unique<LoadRecovery>(view_, *config->failure_page, app_context.covered_origin);
     }
@@ -193,7 +195,7 @@ void WebWindow::add_behaviour(const WindowConfig* config) {
         events_.on_zoom_changed(*this, level);
     };
     actions.print = [this] { print(); };
-    actions.user_input = [this] { download_gate_.user_acted(); };
+    actions.user_input = [this] { events_.on_user_input(*this); };
     // A child window's view shares its opener's settings, and with them the
     // opener's choice about the inspector.
     const bool developer_tools = config != nullptr
@@ -274,9 +276,7 @@ void WebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer 
     if (!self->extension_ready_) {
         // The file is there but the engine could not load it (a broken
         // install): say so rather than show pages that cannot call.
-        std::fprintf(stderr, "cannot run: the web extension in %s did not load\n",
-                     self->surroundings_.extension_dir.c_str());
-        std::abort();
+        fatal("cannot run: the web extension in " + self->surroundings_.extension_dir + " did not load");
     }
     self->events_.on_new_document(*self);
 }
