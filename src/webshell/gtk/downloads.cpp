@@ -41,7 +41,7 @@ std::string size_text(guint64 bytes) { return GCharPtr(g_format_size(bytes)).get
 
 Language user_language() {
     const gchar* const* names = g_get_language_names();
-    return language_of_locale(names != nullptr && names[0] != nullptr ? names[0] : "");
+    return webshell::user_language(names != nullptr && names[0] != nullptr ? names[0] : "");
 }
 
 // Moves the complete file to its name; without the user's leave to replace,
