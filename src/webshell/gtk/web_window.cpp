@@ -9,6 +9,7 @@
 
 #include "webshell/core/fatal.h"
 #include "webshell/core/json_text.h"
+#include "handles/posix_handles.h"
 #include "webshell/gtk/byte_variant.h"
 #include "webshell/gtk/engine_settings.h"
 #include "webshell/gtk/message_reply.h"
@@ -32,12 +33,6 @@ void add_script(WebKitUserContentManager* manager, std::string_view source, WebK
     webkit_user_content_manager_add_script(manager, script.get());
 }
 
-// Our copy of a descriptor from a message's fd list, closed on every path.
-struct OwnedFd {
-    int fd;
-    ~OwnedFd() { ::close(fd); }
-};
-
 // The origin the extension stamped on a call, and the call's text: in the
 // message's own buffer, or in the sealed memory file it came with. Either
 // way the one copy of the call in this process is the engine's, read in
@@ -57,8 +52,8 @@ Result<std::pair<std::string, CallText>> read_call(WebKitUserMessage* message) {
         GUnixFDList* files = webkit_user_message_get_fd_list(message);
         const int fd = files == nullptr ? -1 : g_unix_fd_list_get(files, handle, nullptr);  // a copy of ours
         if (fd < 0) return error("malformed command call");
-        const OwnedFd owned{fd};
-        WEBSHELL_TRY_LET(text, map_shared_text(owned.fd, kMaxCallText));
+        const UniqueFd owned(fd);
+        WEBSHELL_TRY_LET(text, map_shared_text(owned.get(), kMaxCallText));
         return std::pair{std::string(origin), std::move(text)};
     }
     return error("malformed command call");
