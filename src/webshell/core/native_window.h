@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "webshell/core/downloads/download_seam.h"
+#include "webshell/core/page_requests/page_request_seam.h"
+#include "webshell/core/permission_prompt_text.h"
 #include "webshell/core/result.h"
 
 namespace webshell {
@@ -142,6 +144,17 @@ class NativeWindow {
         (void)row;
     }
     virtual void remove_download_row(std::uint64_t id) { (void)id; }
+    // ---- the pages' permission requests -----------------------------------
+    // Asks the user `text` over the window; `done` runs once with the answer
+    // (dismissed when the question is closed or goes with its window), never
+    // after the returned prompt is dropped. Null where the backend shows no
+    // prompts: the request is then denied.
+    virtual std::unique_ptr<ShownPrompt> show_prompt(const PermissionPromptText& text,
+                                                     std::function<void(PromptAnswer)> done) {
+        (void)text;
+        (void)done;
+        return nullptr;
+    }
 };
 
 }  // namespace webshell

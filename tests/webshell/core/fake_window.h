@@ -81,6 +81,40 @@ class FakeWindow final : public NativeWindow {
         return false;
     }
 
+    // A question on screen: its words, and the answer the test gives.
+    struct Prompt {
+        PermissionPromptText text;
+        std::function<void(PromptAnswer)> done;
+        bool up = true;  // false once answered or taken down
+        void answer(PromptAnswer reply) {
+            up = false;
+            auto once = std::move(done);
+            done = nullptr;
+            if (once) once(reply);
+        }
+    };
+    std::unique_ptr<ShownPrompt> show_prompt(const PermissionPromptText& text,
+                                             std::function<void(PromptAnswer)> done) override {
+        if (!shows_prompts) return nullptr;
+        auto prompt = std::make_shared<Prompt>(Prompt{text, std::move(done)});
+        prompts.push_back(prompt);
+        struct Handle final : ShownPrompt {
+            explicit Handle(std::shared_ptr<Prompt> p) : prompt(std::move(p)) {}
+            ~Handle() override {
+                prompt->up = false;
+                prompt->done = nullptr;
+            }
+            std::shared_ptr<Prompt> prompt;
+        };
+        return std::make_unique<Handle>(std::move(prompt));
+    }
+    // The prompt on screen now, or null.
+    Prompt* prompt_up() const {
+        for (const auto& prompt : prompts)
+            if (prompt->up) return prompt.get();
+        return nullptr;
+    }
+
     std::string title_text;
     Theme theme_value = Theme::light;
     int scale_value = 1;
@@ -106,6 +140,8 @@ class FakeWindow final : public NativeWindow {
     std::function<void(std::optional<SaveAnswer>)> save_answer;  // the last chooser's
     std::map<std::uint64_t, DownloadRow> download_rows;
     int download_row_draws = 0;
+    bool shows_prompts = true;
+    std::vector<std::shared_ptr<Prompt>> prompts;
 
   private:
     std::string label_;
