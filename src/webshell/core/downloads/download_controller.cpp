@@ -255,9 +255,9 @@ void DownloadController::remove_partial(Job& job) {
 
 std::string DownloadController::start_folder() const {
     if (directories_) {
-        if (auto folder = directories_("download")) return *folder;
+        if (auto folder = directories_(BaseDirectory::download)) return *folder;
         // No folder is set for downloads: ~/Downloads where it exists, else home.
-        if (auto home = directories_("home")) {
+        if (auto home = directories_(BaseDirectory::home)) {
             const std::string usual = path_text::join({*home, "Downloads"});
             return platform_.download_files()->is_folder(usual) ? usual : *home;
         }

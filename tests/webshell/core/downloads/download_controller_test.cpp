@@ -128,7 +128,8 @@ class DownloadControllerTest : public ::testing::Test {
     FakeWindow main{"main"};
     FakeWindow child{"child-1"};
     GestureBudget gestures;
-    std::map<std::string, std::string> directories{{"home", "/home/u"}, {"download", "/home/u/Saved files"}};
+    std::map<BaseDirectory, std::string> directories{{BaseDirectory::home, "/home/u"},
+                                                     {BaseDirectory::download, "/home/u/Saved files"}};
     DownloadController controller{platform,
                                   WindowDirectory{[this](const std::string& label) -> NativeWindow* {
                                                       if (label == "main") return &main;
@@ -137,8 +138,8 @@ class DownloadControllerTest : public ::testing::Test {
                                                   },
                                                   {}},
                                   gestures,
-                                  [this](std::string_view name) -> std::optional<std::string> {
-                                      auto it = directories.find(std::string(name));
+                                  [this](BaseDirectory which) -> std::optional<std::string> {
+                                      auto it = directories.find(which);
                                       if (it == directories.end()) return std::nullopt;
                                       return it->second;
                                   }};
@@ -300,7 +301,7 @@ TEST_F(DownloadControllerTest, PagesOfEveryWindowShareTheSaveChoosersOfOneActAnd
 }
 
 TEST_F(DownloadControllerTest, TheShellsEndCancelsWhatRunsAndTakesItsPartialFileAlong) {
-    directories.erase("download");
+    directories.erase(BaseDirectory::download);
     files.folders.insert("/home/u/Downloads");
     auto state = start(&main);
     state->events->on_destination_asked("clip.webm");
