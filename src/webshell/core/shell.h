@@ -12,11 +12,14 @@
 #include "webshell/core/app.h"
 #include "webshell/core/browsing/gesture_budget.h"
 #include "webshell/core/builtin_commands.h"
+#include "webshell/core/downloads/download_controller.h"
 #include "webshell/core/event_bus.h"
 #include "webshell/core/loop_handle.h"
 #include "webshell/core/menu/menu_node.h"
 #include "webshell/core/menu/window_menus.h"
 #include "webshell/core/native_platform.h"
+#include "webshell/core/page_requests/page_notifications.h"
+#include "webshell/core/page_requests/permission_requests.h"
 #include "webshell/core/resource_table.h"
 #include "webshell/core/tray/tray_icon.h"
 #include "webshell/core/window_actions/window_actions.h"
@@ -44,12 +47,17 @@ class Shell final : public App, private WindowEvents {
     // opened stay where they are).
     void present_own_windows();
 
+    // Where the backend reports the downloads its engine starts.
+    DownloadController& downloads() { return downloads_; }
+
     // The first ready event of the loop: runs the setup step once. A failure
     // ends the process with "Failed to setup app: REASON".
     void run_setup();
-    // The loop has ended: values in the registry tidy up after themselves as
-    // they go (the update slot removes an unfinished download); nothing else
-    // is torn down on the way out. Returns the status to exit with.
+    // The loop has ended: page downloads still running are cancelled and
+    // their partial files removed, and values in the registry tidy up after
+    // themselves as they go (the update slot removes an unfinished
+    // download); nothing else is torn down on the way out. Returns the
+    // status to exit with.
     int finish();
 
     // The address a window's content is loaded from.
@@ -65,7 +73,12 @@ class Shell final : public App, private WindowEvents {
     bool on_key_left_by_page(NativeWindow& window, const Accelerator& key) override;
     bool on_button_down(NativeWindow& window, MouseButton button) override;
     void on_open_outside(NativeWindow& window, const std::string& uri) override;
-    bool admit_download(NativeWindow& window) override;
+    void on_permission_request(NativeWindow& window, PermissionRequestInfo info,
+                               std::unique_ptr<EnginePermissionRequest> request) override;
+    PermissionState on_permission_query(NativeWindow& window, std::string_view origin,
+                                        std::string_view name) override;
+    void on_notification(NativeWindow& window, PageNotice notice,
+                         std::unique_ptr<EngineNotification> notification) override;
     void on_destroyed(NativeWindow& window) override;
 
     // The zoom level the user chose for a window comes back at the next start.
@@ -86,17 +99,21 @@ class Shell final : public App, private WindowEvents {
     std::shared_ptr<TrayRegistry> trays_ = std::make_shared<TrayRegistry>();
     ResourceTable resources_;
     CommandRouter router_;
-    std::map<std::string, std::unique_ptr<NativeWindow>, std::less<>> windows_;
-    std::set<std::string, std::less<>> children_;  // labels of windows that pages opened
-    unsigned children_opened_ = 0;
     // What the user's last act still allows the pages of every window.
     GestureBudget gestures_;
     WindowActions actions_{{
         .user_acted = [this] { gestures_.user_acted(); },
         .zoom_chosen = [this](NativeWindow& window, double level) { remember_zoom(window, level); },
     }};
-    // After the windows it looks up, so it is gone before they are.
+    // Before the windows, whose download rows call back into it.
+    DownloadController downloads_;
+    std::map<std::string, std::unique_ptr<NativeWindow>, std::less<>> windows_;
+    std::set<std::string, std::less<>> children_;  // labels of windows that pages opened
+    unsigned children_opened_ = 0;
+    // After the windows they look up, so they are gone before they are.
     WindowMenus menus_;
+    PageNotifications notifications_;
+    PermissionRequests permission_requests_;
 };
 
 }  // namespace webshell

@@ -1,7 +1,9 @@
-// What the window says about its downloads, in the user's language: Persian
-// for a Persian locale, English otherwise.
+// Every text the shell itself shows the user or a page, in one table with
+// one language rule: Persian for a Persian locale, English otherwise. Each
+// part of the shell has its section here.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,8 +12,15 @@ namespace webshell {
 
 enum class Language { english, persian };
 
-// From a locale name as the C library gives it ("fa_IR.UTF-8", "en", "C").
-Language language_of_locale(std::string_view locale);
+// The one rule, from the user's first locale name as the system gives it
+// ("fa_IR.UTF-8", "fa", "en", "C"; empty when it gives none).
+Language user_language(std::string_view locale);
+
+// ---- downloads ---------------------------------------------------------------
+
+// A size as the desktop writes it: "512 bytes", "1.2 kB", "3.4 MB" (units of
+// a thousand).
+std::string size_text(std::uint64_t bytes);
 
 class DownloadWords {
   public:
