@@ -12,8 +12,9 @@ from harness.display import wait_for, wait_until
 
 PANEL = os.environ.get("KIVRO_E2E_PANEL_URL", "https://panel.kivro.io/app/videoedit?standalone=1")
 E2E_HOSTS = [urllib.parse.urlsplit(PANEL).hostname or "panel.kivro.io"]
-# Reports every key the page sees and its width (which zoom changes); the
-# page prevents every key when PREVENT is true.
+# Reports every key the page sees, its width (which zoom changes) and steps
+# through the history it makes itself; the page prevents every key when
+# PREVENT is true.
 PAGE = """<!doctype html><meta charset=utf-8><script src='/__harness.js'></script>
 <h1>panel</h1><script>
 var PREVENT = %s;
@@ -21,7 +22,8 @@ addEventListener('keydown', function (e) {
   if (PREVENT) e.preventDefault();
   report('key', {key: e.key, ctrl: e.ctrlKey, shift: e.shiftKey, alt: e.altKey});
 });
-addEventListener('load', function () { report('panel', innerWidth); });
+addEventListener('load', function () { history.pushState(null, '', '#two'); report('panel', innerWidth); });
+addEventListener('popstate', function () { report('moved', location.hash); });
 addEventListener('resize', function () { report('width', innerWidth); });
 </script>"""
 # The editor's keys the window also has shortcuts for, as xdotool presses
@@ -68,6 +70,7 @@ class PreventedKeysTest(KeysCase):
         self.assertEqual(self.loads(), 1)  # no reload
         self.assertEqual(self.display.windows(pid=self.program.pid), [self.window])  # no dialog, no inspector
         self.assertEqual([r["data"] for r in self.server.reports("width")], [])  # no zoom
+        self.assertEqual(self.server.reports("moved"), [])  # no step back
         self.assertNotIn(FULLSCREEN, self.display.wm_state(self.window))
         self.assertEqual(self.server.reports("panel")[-1]["data"], width)
         self.assertTrue(self.program.running())
@@ -77,6 +80,12 @@ class ShortcutsTest(KeysCase):
     def test_keys_the_page_leaves_alone_act_after_the_page_saw_them(self):
         self.start(prevent=False)
         first = self.server.reports("panel")[-1]["data"]
+        # Through the history the page made itself.
+        self.press("alt+Left", "ArrowLeft")
+        self.assertEqual(self.server.wait_for_report("moved")["data"], "")
+        self.press("alt+Right", "ArrowRight")
+        self.assertEqual(self.server.wait_for_report("moved", count=2)[1]["data"], "#two")
+
         for number, keys in enumerate(("F5", "ctrl+r"), start=2):
             with self.subTest(keys=keys):
                 self.display.key(self.window, keys)

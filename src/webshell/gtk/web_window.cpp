@@ -296,6 +296,18 @@ gboolean WebWindow::on_message(WebKitWebView*, WebKitUserMessage* message, gpoin
         self->extension_ready_ = true;
         return FALSE;  // nothing to answer
     }
+    if (name == transport::kArrowKey) {
+        GVariant* parameters = webkit_user_message_get_parameters(message);
+        if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(transport::kArrowKeyType))) {
+            return TRUE;
+        }
+        guint32 modifiers = 0;
+        const char* key = nullptr;
+        g_variant_get(parameters, "(u&s)", &modifiers, &key);
+        if (self->keys_)
+            self->keys_->arrow_key_left_by_page(Accelerator{static_cast<std::uint8_t>(modifiers & 0xF), key});
+        return TRUE;
+    }
     if (name != transport::kCall) return FALSE;
     auto call = read_call(message);
     if (!call) {

@@ -226,12 +226,57 @@ void separate_from_opener(WebKitFrame* frame) {
     jsc_context_clear_exception(context.get());
 }
 
+// Trusted arrow keys of the frame's document (a page's own synthetic ones
+// have isTrusted false), looked at once every listener has had them.
+constexpr std::string_view kWatchArrowKeys = R"((function (report) {
+  var names = {ArrowLeft: 'Left', ArrowRight: 'Right', ArrowUp: 'Up', ArrowDown: 'Down'};
+  addEventListener('keydown', function (e) {
+    var name = names[e.key];
+    if (!name || !e.isTrusted) return;
+    setTimeout(function () {
+      if (e.defaultPrevented) return;
+      report((e.ctrlKey ? 1 : 0) | (e.shiftKey ? 2 : 0) | (e.altKey ? 4 : 0) | (e.metaKey ? 8 : 0), name);
+    }, 0);
+  }, true);
+}))";
+
+void on_arrow_key(unsigned modifiers, const char* key, gpointer page_ref) {
+    auto page = adopt(static_cast<WebKitWebPage*>(g_weak_ref_get(static_cast<GWeakRef*>(page_ref))));
+    if (!page || key == nullptr) return;
+    webkit_web_page_send_message_to_view(
+        page.get(),
+        webkit_user_message_new(protocol::kArrowKey, g_variant_new(protocol::kArrowKeyType, modifiers, key)), nullptr,
+        nullptr, nullptr);
+}
+
+// In our own world, where the page's scripts cannot reach the reporter.
+void watch_arrow_keys(WebKitWebPage* page, WebKitFrame* frame) {
+    auto context = adopt(webkit_frame_get_js_context_for_script_world(frame, origin_world));
+    if (!context) return;
+    auto watch =
+        adopt(jsc_context_evaluate(context.get(), kWatchArrowKeys.data(), static_cast<gssize>(kWatchArrowKeys.size())));
+    if (watch && jsc_value_is_function(watch.get())) {
+        auto* page_ref = new GWeakRef;
+        g_weak_ref_init(page_ref, page);
+        auto report = adopt(jsc_value_new_function(
+            context.get(), nullptr, G_CALLBACK(on_arrow_key), page_ref,
+            [](gpointer ref) {
+                g_weak_ref_clear(static_cast<GWeakRef*>(ref));
+                delete static_cast<GWeakRef*>(ref);
+            },
+            G_TYPE_NONE, 2, G_TYPE_UINT, G_TYPE_STRING));
+        auto result = adopt(jsc_value_function_call(watch.get(), JSC_TYPE_VALUE, report.get(), G_TYPE_NONE));
+    }
+    jsc_context_clear_exception(context.get());
+}
+
 // A new script global in the page's world of `frame`: a new document, or the
 // first script of a frame. The shell API goes in before any page script.
 void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
     const std::uint64_t document = ++last_document;
     g_object_set_data(G_OBJECT(frame), kDocumentKey, GSIZE_TO_POINTER(static_cast<gsize>(document)));
     separate_from_opener(frame);
+    watch_arrow_keys(page, frame);
     if (!settings.page_api) return;
 
     auto context = adopt(webkit_frame_get_js_context_for_script_world(frame, world));
