@@ -195,7 +195,7 @@ BuiltinServices Shell::builtin_services() const {
     const PlatformServices platform = platform_.services();
     // Image files are read only from the application's own folders.
     std::vector<std::string> image_roots;
-    for (const char* base : {"config", "data", "cache"}) {
+    for (const auto base : {BaseDirectory::config, BaseDirectory::data, BaseDirectory::cache}) {
         if (auto dir = platform.directories ? platform.directories(base) : std::nullopt)
             image_roots.push_back(path_text::join({*dir, context_.identity.identifier}));
     }
