@@ -12,6 +12,7 @@
 #include <map>
 #include <string>
 
+#include "bus_service.h"
 #include "handles/glib_handles.h"
 #include "webshell/core/json_text.h"
 
@@ -32,7 +33,6 @@ struct Service {
     std::string record_path;
     guint32 next_cookie = 1;
     std::map<guint32, std::string> held;  // cookie → the caller holding it
-    webshell::GMainLoopPtr loop;
 };
 
 void record(const Service& service, const std::string& line) {
@@ -92,15 +92,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s RECORD-FILE\n", argv[0]);
         return 2;
     }
-    Service service{argv[1], 1, {}, nullptr};
-    GError* raw_error = nullptr;
-    webshell::GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw_error));
-    webshell::GErrorPtr failure(raw_error);
-    if (!bus) {
-        std::fprintf(stderr, "no session bus: %s\n", failure->message);
-        return 1;
-    }
-    g_dbus_connection_set_exit_on_close(bus.get(), TRUE);
+    Service service{argv[1], 1, {}};
+    const auto bus = kivro::e2e::session_bus();
+    if (!bus) return 1;
     const webshell::GDBusNodeInfoPtr node(g_dbus_node_info_new_for_xml(kIntrospection, nullptr));
     static const GDBusInterfaceVTable vtable{on_method, nullptr, nullptr, {}};
     // Desktops serve it at both paths; clients use one or the other.
@@ -110,18 +104,5 @@ int main(int argc, char** argv) {
     g_dbus_connection_signal_subscribe(bus.get(), "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged",
                                        "/org/freedesktop/DBus", nullptr, G_DBUS_SIGNAL_FLAGS_NONE, on_owner_changed,
                                        &service, nullptr);
-    service.loop.reset(g_main_loop_new(nullptr, FALSE));
-    g_bus_own_name_on_connection(
-        bus.get(), "org.freedesktop.ScreenSaver", G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE,
-        [](GDBusConnection*, const gchar*, gpointer) {
-            std::puts("ready");
-            std::fflush(stdout);
-        },
-        [](GDBusConnection*, const gchar*, gpointer data) {
-            std::fputs("lost the name org.freedesktop.ScreenSaver\n", stderr);
-            g_main_loop_quit(static_cast<Service*>(data)->loop.get());
-        },
-        &service, nullptr);
-    g_main_loop_run(service.loop.get());
-    return 1;
+    return kivro::e2e::serve_as(bus.get(), "org.freedesktop.ScreenSaver");
 }
