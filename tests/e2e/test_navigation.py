@@ -90,6 +90,58 @@ addEventListener('load', function () {
         self.assertTrue(self.program.running())
 
 
+    def test_a_child_reaches_no_command_through_its_opener(self):
+        # A same-origin child, a frame in it (from the server, and a blank one
+        # the child made), and a child that arrived from an
+        # outside site each call through the opener's own shell API.
+        attempt = """<script>
+function attempt(name, target) {
+  var call;
+  try { call = target.__WEBSHELL__.core.invoke('tts_available', {}); }
+  catch (e) { return report(name, {thrown: e.name}); }
+  call.then(function (v) { report(name, {ok: v}); }, function (e) { report(name, {error: String(e)}); });
+}
+</script>"""
+        child = urllib.parse.urljoin(PANEL, "/app/child")
+        self.server.add_page(child, page("<iframe src='/app/child-frame'></iframe>", attempt + """<script>
+attempt('child', window.opener);
+var blank = document.createElement('iframe');
+blank.srcdoc = "<script src='/__harness.js'></" + "script><script>(" + attempt + ")('blank', top.opener)</" + "script>";
+document.documentElement.appendChild(blank);
+opener.postMessage('child here', '*');
+</script>"""))
+        self.server.add_page(urllib.parse.urljoin(PANEL, "/app/child-frame"),
+                             page("", attempt + "<script>attempt('frame', top.opener);</script>"))
+        self.server.add_page("https://other.example.test/hop", page("", """<script>
+location.href = 'https://panel.kivro.io/app/arrived';</script>"""))
+        self.server.add_page(urllib.parse.urljoin(PANEL, "/app/arrived"),
+                             page("", attempt + "<script>attempt('arrived', window.opener);</script>"))
+        window = self.start(page("<a class=hit style='left:0' id=open href='#'>open</a>"
+                                 "<a class=hit style='left:500px' id=hop href='#'>hop</a>", attempt + """<script>
+addEventListener('message', function (e) { report('message', e.data); attempt('own', window); });
+addEventListener('load', function () {
+  document.getElementById('open').addEventListener('click', function (e) {
+    e.preventDefault(); window.open('/app/child', 'child');
+  });
+  document.getElementById('hop').addEventListener('click', function (e) {
+    e.preventDefault(); window.open('https://other.example.test/hop', 'hop');
+  });
+  report('ready', null);
+});
+</script>"""))
+        self.server.wait_for_report("ready")
+        self.display.click(window, 200, 150)
+        self.assertEqual(self.server.wait_for_report("message")["data"], "child here")
+        for name in ("child", "frame", "blank"):
+            with self.subTest(caller=name):
+                self.assertEqual(self.server.wait_for_report(name)["data"], {"thrown": "SecurityError"})
+        self.display.click(window, 700, 150)
+        self.assertEqual(self.server.wait_for_report("arrived")["data"], {"thrown": "SecurityError"})
+        self.display.screenshot(self.session.artifact("navigation-child-opener.png"))
+        # The panel's own calls still go through, with its children open.
+        self.assertIn("ok", self.server.wait_for_report("own")["data"])
+
+
 class OutsideLinkTest(NavigationCase):
     def test_clicks_on_outside_links_go_to_the_browser_and_the_panel_stays(self):
         self.server.add_page(urllib.parse.urljoin(OUTSIDE, "/help/page"), page("outside"))

@@ -27,7 +27,7 @@ constexpr const char* kPartialSuffix = ".part";
 constexpr const char* kEngineScratchSuffix = ".wkdownload";
 
 std::string download_folder() {
-    if (auto folder = user_directory("download")) return *folder;
+    if (auto folder = user_directory(BaseDirectory::download)) return *folder;
     // No folder is set for downloads: ~/Downloads where it exists, else home.
     GCharPtr usual(g_build_filename(g_get_home_dir(), "Downloads", nullptr));
     if (g_file_test(usual.get(), G_FILE_TEST_IS_DIR)) return usual.get();
@@ -41,7 +41,7 @@ std::string size_text(guint64 bytes) { return GCharPtr(g_format_size(bytes)).get
 
 Language user_language() {
     const gchar* const* names = g_get_language_names();
-    return language_of_locale(names != nullptr && names[0] != nullptr ? names[0] : "");
+    return webshell::user_language(names != nullptr && names[0] != nullptr ? names[0] : "");
 }
 
 // Moves the complete file to its name; without the user's leave to replace,

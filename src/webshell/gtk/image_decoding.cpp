@@ -1,4 +1,5 @@
 #include "webshell/gtk/image_decoding.h"
+#include "webshell/core/text/page_errors.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
@@ -6,6 +7,7 @@
 #include <memory>
 
 #include "handles/glib_handles.h"
+#include "webshell/gtk/signal_connection.h"
 
 namespace webshell::gtk {
 namespace {
@@ -55,7 +57,7 @@ Image to_rgba(GdkPixbuf* decoded) {
 
 Result<Image> decode_image(std::span<const std::uint8_t> encoded) {
     const char* format = format_of(encoded);
-    if (format == nullptr) return error("unsupported image format: PNG or JPEG expected");
+    if (format == nullptr) return error(page_errors::kUnsupportedImage);
 
     GError* raw_error = nullptr;
     GObjectPtr<GdkPixbufLoader> loader = adopt(gdk_pixbuf_loader_new_with_type(format, &raw_error));
@@ -63,7 +65,7 @@ Result<Image> decode_image(std::span<const std::uint8_t> encoded) {
     if (!loader) return decode_error(format, load_error.get());
 
     SizeGuard guard;
-    g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(on_size_prepared), &guard);
+    SignalConnection sized(loader.get(), "size-prepared", G_CALLBACK(on_size_prepared), &guard);
     // Fed in pieces, so a header that claims too many pixels stops the work.
     constexpr std::size_t kPiece = 64 * 1024;
     bool written = true;
@@ -76,12 +78,12 @@ Result<Image> decode_image(std::span<const std::uint8_t> encoded) {
     raw_error = nullptr;
     const bool closed = gdk_pixbuf_loader_close(loader.get(), &raw_error);
     GErrorPtr close_error(raw_error);
-    g_signal_handlers_disconnect_by_data(loader.get(), &guard);
+    sized.disconnect();
 
     if (guard.too_large) {
         auto fits = check_image_size(static_cast<std::uint64_t>(std::max(guard.width, 0)),
                                      static_cast<std::uint64_t>(std::max(guard.height, 0)));
-        return fits ? error("image has no pixels") : std::move(fits).take_error();
+        return fits ? error(page_errors::kImageWithoutPixels) : std::move(fits).take_error();
     }
     if (!written) return decode_error(format, load_error.get());
     if (!closed) return decode_error(format, close_error.get());

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "webshell/core/browsing/download_naming.h"
-#include "webshell/core/browsing/download_words.h"
 #include "webshell/core/browsing/gesture_budget.h"
 #include "webshell/core/browsing/load_failure.h"
 #include "webshell/core/browsing/navigation_policy.h"
@@ -179,18 +178,6 @@ TEST(DownloadName, TheNumberGoesBeforeTheLastExtension) {
         {".hidden", ".hidden (2)"},
     };
     for (const auto& c : cases) EXPECT_EQ(numbered_name(c.name, 2), c.numbered) << c.name;
-}
-
-TEST(DownloadWords, PersianOnlyForAPersianLocale) {
-    struct Case {
-        const char* locale;
-        Language language;
-    } cases[] = {
-        {"fa_IR.UTF-8", Language::persian}, {"fa", Language::persian},        {"fa@latin", Language::persian},
-        {"en_US.UTF-8", Language::english},  {"C.UTF-8", Language::english},   {"C", Language::english},
-        {"fan", Language::english},          {"", Language::english},
-    };
-    for (const auto& c : cases) EXPECT_EQ(language_of_locale(c.locale), c.language) << c.locale;
 }
 
 }  // namespace
