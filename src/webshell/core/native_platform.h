@@ -46,6 +46,21 @@ class WindowEvents {
     // the core keeps it from then on. Null refuses the request.
     using ChildMaker = std::function<Result<std::unique_ptr<NativeWindow>>(std::string label)>;
     virtual NativeWindow* on_child_requested(NativeWindow& opener, const ChildMaker& make) = 0;
+    // The user pressed a key or a mouse button in the window (handled by the
+    // window or not): a new act of the user, which the gesture budget counts
+    // from.
+    virtual void on_user_input(NativeWindow& window) { (void)window; }
+    // The window's navigation rules send `uri` to the user's own programs
+    // (a click on an outside link). The core decides whether it goes.
+    virtual void on_open_outside(NativeWindow& window, const std::string& uri) {
+        (void)window;
+        (void)uri;
+    }
+    // A page of the window starts a download; false refuses it.
+    virtual bool admit_download(NativeWindow& window) {
+        (void)window;
+        return false;
+    }
     // The user changed the page's zoom level with the keys.
     virtual void on_zoom_changed(NativeWindow& window, double level) {
         (void)window;
@@ -86,6 +101,11 @@ class NativePlatform {
     }
     // The desktop's tray; null where there is none to publish icons to.
     virtual TrayHost* tray_host() { return nullptr; }
+
+    // ---- the user's own programs --------------------------------------------
+    // Hands `uri` to the program the desktop opens it with (a web page to the
+    // browser, a folder to the file manager); returns at once.
+    virtual void open_outside(const std::string& uri) { (void)uri; }
 
     // ---- time on the loop ----------------------------------------------------
     // Runs `fire` once on the loop after `delay`; dropping the timer first

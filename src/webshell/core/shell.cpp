@@ -5,6 +5,7 @@
 
 #include "webshell/core/browsing/zoom_steps.h"
 #include "webshell/core/builtin_commands.h"
+#include "webshell/core/fatal.h"
 #include "webshell/core/menu/menu_commands.h"
 #include "webshell/core/state/remembered_state.h"
 #include "webshell/core/tray/tray_commands.h"
@@ -74,8 +75,7 @@ Result<void> Shell::create_window(const WindowConfig& config) {
 void Shell::run_setup() {
     if (!parts_.setup) return;
     if (auto done = parts_.setup(*this); !done) {
-        std::fprintf(stderr, "Failed to setup app: %s\n", done.error().c_str());
-        std::abort();
+        fatal("Failed to setup app", done.error());
     }
 }
 
@@ -107,6 +107,7 @@ bool Shell::on_close_requested(NativeWindow&) { return true; }
 // A child window gets a label of its own, which no grant names: its pages
 // reach no command.
 NativeWindow* Shell::on_child_requested(NativeWindow&, const ChildMaker& make) {
+    if (!gestures_.admit(GestureEffect::child_window)) return nullptr;
     std::string label;
     do label = "child-" + std::to_string(++children_opened_);
     while (windows_.contains(label));
@@ -120,6 +121,14 @@ NativeWindow* Shell::on_child_requested(NativeWindow&, const ChildMaker& make) {
     windows_.emplace(std::move(label), std::move(window).value());
     return child;
 }
+
+void Shell::on_user_input(NativeWindow&) { gestures_.user_acted(); }
+
+void Shell::on_open_outside(NativeWindow&, const std::string& uri) {
+    if (gestures_.admit(GestureEffect::outside_open)) platform_.open_outside(uri);
+}
+
+bool Shell::admit_download(NativeWindow&) { return gestures_.admit(GestureEffect::save_chooser); }
 
 void Shell::on_zoom_changed(NativeWindow& window, double level) {
     // A child's label is new each run: nothing to come back to.

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "webshell/core/app.h"
+#include "webshell/core/browsing/gesture_budget.h"
 #include "webshell/core/builtin_commands.h"
 #include "webshell/core/event_bus.h"
 #include "webshell/core/loop_handle.h"
@@ -59,6 +60,9 @@ class Shell final : public App, private WindowEvents {
     void on_new_document(NativeWindow& window) override;
     bool on_close_requested(NativeWindow& window) override;
     NativeWindow* on_child_requested(NativeWindow& opener, const ChildMaker& make) override;
+    void on_user_input(NativeWindow& window) override;
+    void on_open_outside(NativeWindow& window, const std::string& uri) override;
+    bool admit_download(NativeWindow& window) override;
     void on_zoom_changed(NativeWindow& window, double level) override;
     void on_destroyed(NativeWindow& window) override;
 
@@ -81,6 +85,8 @@ class Shell final : public App, private WindowEvents {
     std::map<std::string, std::unique_ptr<NativeWindow>, std::less<>> windows_;
     std::set<std::string, std::less<>> children_;  // labels of windows that pages opened
     unsigned children_opened_ = 0;
+    // What the user's last act still allows the pages of every window.
+    GestureBudget gestures_;
     // After the windows it looks up, so it is gone before they are.
     WindowMenus menus_;
 };

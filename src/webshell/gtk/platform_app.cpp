@@ -25,6 +25,7 @@
 #include "webshell/gtk/local_origin.h"
 #include "webshell/gtk/local_scheme.h"
 #include "webshell/gtk/menu/native_menu.h"
+#include "webshell/gtk/outside_opener.h"
 #include "webshell/gtk/page_notifications.h"
 #include "webshell/gtk/page_scripts.h"
 #include "webshell/gtk/permission_requests.h"
@@ -119,6 +120,8 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform {
     }
 
     void quit() override { gtk_main_quit(); }
+
+    void open_outside(const std::string& uri) override { gtk::open_outside(uri); }
 
     std::unique_ptr<LoopTimer> start_timer(std::chrono::milliseconds delay, std::function<void()> fire) override {
         return start_glib_timer(delay, std::move(fire));

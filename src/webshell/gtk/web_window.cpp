@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "webshell/core/fatal.h"
 #include "webshell/core/json_text.h"
+#include "handles/posix_handles.h"
 #include "webshell/gtk/byte_variant.h"
 #include "webshell/gtk/engine_settings.h"
 #include "webshell/gtk/message_reply.h"
@@ -31,12 +33,6 @@ void add_script(WebKitUserContentManager* manager, std::string_view source, WebK
     webkit_user_content_manager_add_script(manager, script.get());
 }
 
-// Our copy of a descriptor from a message's fd list, closed on every path.
-struct OwnedFd {
-    int fd;
-    ~OwnedFd() { ::close(fd); }
-};
-
 // The origin the extension stamped on a call, and the call's text: in the
 // message's own buffer, or in the sealed memory file it came with. Either
 // way the one copy of the call in this process is the engine's, read in
@@ -56,8 +52,8 @@ Result<std::pair<std::string, CallText>> read_call(WebKitUserMessage* message) {
         GUnixFDList* files = webkit_user_message_get_fd_list(message);
         const int fd = files == nullptr ? -1 : g_unix_fd_list_get(files, handle, nullptr);  // a copy of ours
         if (fd < 0) return error("malformed command call");
-        const OwnedFd owned{fd};
-        WEBSHELL_TRY_LET(text, map_shared_text(owned.fd, kMaxCallText));
+        const UniqueFd owned(fd);
+        WEBSHELL_TRY_LET(text, map_shared_text(owned.get(), kMaxCallText));
         return std::pair{std::string(origin), std::move(text)};
     }
     return error("malformed command call");
@@ -178,8 +174,9 @@ WebKitWebView* WebWindow::open_child(WebKitWebView* opener) {
 
 void WebWindow::add_behaviour(const WindowConfig* config) {
     const AppContext& app_context = *surroundings_.app;
-    navigation_ = std::make_unique<NavigationGuard>(view_, app_context.covered_origin,
-                                                    [this](WebKitWebView* opener) { return open_child(opener); });
+    navigation_ = std::make_unique<NavigationGuard>(
+        view_, app_context.covered_origin, [this](WebKitWebView* opener) { return open_child(opener); },
+        [this](const std::string& uri) { events_.on_open_outside(*this, uri); });
     if (config != nullptr && config->failure_page) {
         recovery_ = std::make_unique<LoadRecovery>(view_, *config->failure_page, app_context.covered_origin);
     }
@@ -193,7 +190,7 @@ void WebWindow::add_behaviour(const WindowConfig* config) {
         events_.on_zoom_changed(*this, level);
     };
     actions.print = [this] { print(); };
-    actions.user_input = [this] { download_gate_.user_acted(); };
+    actions.user_input = [this] { events_.on_user_input(*this); };
     // A child window's view shares its opener's settings, and with them the
     // opener's choice about the inspector.
     const bool developer_tools = config != nullptr
@@ -274,9 +271,7 @@ void WebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer 
     if (!self->extension_ready_) {
         // The file is there but the engine could not load it (a broken
         // install): say so rather than show pages that cannot call.
-        std::fprintf(stderr, "cannot run: the web extension in %s did not load\n",
-                     self->surroundings_.extension_dir.c_str());
-        std::abort();
+        fatal("cannot run: the web extension in " + self->surroundings_.extension_dir + " did not load");
     }
     self->events_.on_new_document(*self);
 }

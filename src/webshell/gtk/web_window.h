@@ -14,7 +14,6 @@
 
 #include "handles/glib_handles.h"
 #include "webshell/core/app_context.h"
-#include "webshell/core/browsing/download_gate.h"
 #include "webshell/core/native_platform.h"
 #include "webshell/core/result.h"
 #include "webshell/core/window_config.h"
@@ -77,9 +76,9 @@ class WebWindow final : public NativeWindow {
     GtkWindow* window() const { return window_; }
     // The strip under the page where its downloads show.
     DownloadBar& download_bar() { return download_bar_; }
-    // Counts a download the page starts; false when it is one too many
-    // since the user last pressed a key or a button in this window.
-    bool admit_download() { return download_gate_.admit(); }
+    // Counts a download the page starts; false when it is one too many for
+    // the user's last act.
+    bool admit_download() { return events_.admit_download(*this); }
 
   private:
     WebWindow(std::string label, const WindowSurroundings& surroundings, WindowEvents& events)
@@ -119,7 +118,6 @@ class WebWindow final : public NativeWindow {
     std::unique_ptr<WindowMenuBar> menu_bar_;  // above the view, in a box of its own
     std::unique_ptr<MenuPopup> popup_;
     DownloadBar download_bar_;
-    DownloadGate download_gate_;
 };
 
 }  // namespace webshell::gtk

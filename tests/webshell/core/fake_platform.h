@@ -84,6 +84,7 @@ class FakePlatform final : public NativePlatform {
         return std::unique_ptr<NativeWindow>(std::move(window));
     }
     void quit() override { ++quits; }
+    void open_outside(const std::string& uri) override { outside.push_back(uri); }
     std::unique_ptr<LoopTimer> start_timer(std::chrono::milliseconds delay, std::function<void()> fire) override {
         return clock.start(delay, std::move(fire));
     }
@@ -109,6 +110,7 @@ class FakePlatform final : public NativePlatform {
     int idle_quits = 0;
     std::vector<std::string> urls;
     std::vector<FakeWindow*> opened;
+    std::vector<std::string> outside;  // what went to the user's own programs
     WindowEvents* events = nullptr;
     int quits = 0;
 };
