@@ -19,6 +19,7 @@
 #include "webshell/core/loop_timer.h"
 #include "webshell/core/menu/menu_node.h"
 #include "webshell/core/native_window.h"
+#include "webshell/core/page_requests/page_request_seam.h"
 #include "webshell/core/path_commands.h"
 #include "webshell/core/result.h"
 #include "webshell/core/tray/tray_icon.h"
@@ -66,6 +67,29 @@ class WindowEvents {
         (void)window;
         (void)level;
     }
+    // A page of the window asks for a permission (the engine's request
+    // object carries the native handle; dropped unanswered it is denied),
+    // or asks what it would get for the kind it names as pages query it.
+    virtual void on_permission_request(NativeWindow& window, PermissionRequestInfo info,
+                                       std::unique_ptr<EnginePermissionRequest> request) {
+        (void)window;
+        (void)info;
+        (void)request;
+    }
+    virtual PermissionState on_permission_query(NativeWindow& window, std::string_view origin,
+                                                std::string_view name) {
+        (void)window;
+        (void)origin;
+        (void)name;
+        return PermissionState::denied;
+    }
+    // A page of the window shows a notification.
+    virtual void on_notification(NativeWindow& window, PageNotice notice,
+                                 std::unique_ptr<EngineNotification> notification) {
+        (void)window;
+        (void)notice;
+        (void)notification;
+    }
     // The window is gone. The core drops the NativeWindow object here, so
     // the window must not touch itself after this call.
     virtual void on_destroyed(NativeWindow& window) = 0;
@@ -101,6 +125,11 @@ class NativePlatform {
     }
     // The desktop's tray; null where there is none to publish icons to.
     virtual TrayHost* tray_host() { return nullptr; }
+    // The desktop's notification service; null where there is none.
+    virtual NotificationHost* notification_host() { return nullptr; }
+    // The user's first language as the system gives it ("fa_IR.UTF-8",
+    // "en", "C"); empty when it says none.
+    virtual std::string user_locale() const { return {}; }
 
     // ---- the user's own programs --------------------------------------------
     // Hands `uri` to the program the desktop opens it with (a web page to the

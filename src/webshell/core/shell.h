@@ -17,6 +17,8 @@
 #include "webshell/core/menu/menu_node.h"
 #include "webshell/core/menu/window_menus.h"
 #include "webshell/core/native_platform.h"
+#include "webshell/core/page_requests/page_notifications.h"
+#include "webshell/core/page_requests/permission_requests.h"
 #include "webshell/core/resource_table.h"
 #include "webshell/core/tray/tray_icon.h"
 
@@ -64,6 +66,12 @@ class Shell final : public App, private WindowEvents {
     void on_open_outside(NativeWindow& window, const std::string& uri) override;
     bool admit_download(NativeWindow& window) override;
     void on_zoom_changed(NativeWindow& window, double level) override;
+    void on_permission_request(NativeWindow& window, PermissionRequestInfo info,
+                               std::unique_ptr<EnginePermissionRequest> request) override;
+    PermissionState on_permission_query(NativeWindow& window, std::string_view origin,
+                                        std::string_view name) override;
+    void on_notification(NativeWindow& window, PageNotice notice,
+                         std::unique_ptr<EngineNotification> notification) override;
     void on_destroyed(NativeWindow& window) override;
 
     void deliver(const std::string& label, const std::string& event, const std::string& payload_json);
@@ -87,8 +95,10 @@ class Shell final : public App, private WindowEvents {
     unsigned children_opened_ = 0;
     // What the user's last act still allows the pages of every window.
     GestureBudget gestures_;
-    // After the windows it looks up, so it is gone before they are.
+    // After the windows they look up, so they are gone before they are.
     WindowMenus menus_;
+    PageNotifications notifications_;
+    PermissionRequests permission_requests_;
 };
 
 }  // namespace webshell

@@ -27,7 +27,7 @@ constexpr const char* kPartialSuffix = ".part";
 constexpr const char* kEngineScratchSuffix = ".wkdownload";
 
 std::string download_folder() {
-    if (auto folder = user_directory("download")) return *folder;
+    if (auto folder = user_directory(BaseDirectory::download)) return *folder;
     // No folder is set for downloads: ~/Downloads where it exists, else home.
     GCharPtr usual(g_build_filename(g_get_home_dir(), "Downloads", nullptr));
     if (g_file_test(usual.get(), G_FILE_TEST_IS_DIR)) return usual.get();

@@ -1,4 +1,5 @@
 #include "webshell/gtk/web_window.h"
+#include "webshell/core/text/page_errors.h"
 
 #include <gio/gunixfdlist.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include "webshell/core/fatal.h"
 #include "webshell/core/json_text.h"
 #include "handles/posix_handles.h"
+#include "webshell/gtk/permission_prompt.h"
 #include "webshell/gtk/byte_variant.h"
 #include "webshell/gtk/engine_settings.h"
 #include "webshell/gtk/message_reply.h"
@@ -51,12 +53,12 @@ Result<std::pair<std::string, CallText>> read_call(WebKitUserMessage* message) {
         g_variant_get(parameters, "(&sh)", &origin, &handle);
         GUnixFDList* files = webkit_user_message_get_fd_list(message);
         const int fd = files == nullptr ? -1 : g_unix_fd_list_get(files, handle, nullptr);  // a copy of ours
-        if (fd < 0) return error("malformed command call");
+        if (fd < 0) return error(page_errors::kMalformedCall);
         const UniqueFd owned(fd);
         WEBSHELL_TRY_LET(text, map_shared_text(owned.get(), kMaxCallText));
         return std::pair{std::string(origin), std::move(text)};
     }
-    return error("malformed command call");
+    return error(page_errors::kMalformedCall);
 }
 
 // A child window's size when its page asks for none.
@@ -160,8 +162,8 @@ void WebWindow::build(WebKitWebContext* web_context, WebKitWebView* opener,
     g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), this);
     g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), this);
     // The page's own permission requests and notifications, in every window.
-    if (surroundings_.permission_requests != nullptr) surroundings_.permission_requests->watch(view_, window_, label_);
-    if (surroundings_.notifications != nullptr) surroundings_.notifications->watch(view_, window_);
+    permissions_ = std::make_unique<PermissionRelay>(view_, *this, events_);
+    notifications_ = std::make_unique<NotificationRelay>(view_, *this, events_);
 }
 
 WebKitWebView* WebWindow::open_child(WebKitWebView* opener) {
@@ -216,6 +218,12 @@ void WebWindow::print() {
     webkit_print_operation_run_dialog(operation.get(), window_);
 }
 
+std::unique_ptr<ShownPrompt> WebWindow::show_prompt(const PermissionPromptText& text,
+                                                    std::function<void(PromptAnswer)> done) {
+    if (window_ == nullptr) return nullptr;
+    return show_permission_prompt(window_, text, std::move(done));
+}
+
 WebWindow* WebWindow::of_view(WebKitWebView* view) {
     return view == nullptr ? nullptr : static_cast<WebWindow*>(g_object_get_data(G_OBJECT(view), kWindowOfView));
 }
@@ -229,6 +237,8 @@ WebWindow::~WebWindow() {
         keys_.reset();
         recovery_.reset();
         navigation_.reset();
+        notifications_.reset();
+        permissions_.reset();
         g_signal_handlers_disconnect_by_data(view_, this);
         g_signal_handlers_disconnect_by_data(window_, this);
         gtk_widget_destroy(GTK_WIDGET(window_));
@@ -304,13 +314,13 @@ void WebWindow::on_ready_to_show(WebKitWebView*, gpointer self_ptr) {
 }
 
 Result<void> WebWindow::set_menu_bar(std::shared_ptr<NativeMenu> menu) {
-    if (!menu_bar_) return error("the window is closed");
+    if (!menu_bar_) return error(page_errors::kWindowClosed);
     menu_bar_->show(std::static_pointer_cast<GtkNativeMenu>(std::move(menu)));
     return {};
 }
 
 Result<void> WebWindow::popup_menu(std::shared_ptr<NativeMenu> menu, std::optional<Point> at) {
-    if (!popup_ || !menu) return error("the window is closed");
+    if (!popup_ || !menu) return error(page_errors::kWindowClosed);
     return popup_->show(static_cast<const GtkNativeMenu&>(*menu), at);
 }
 
@@ -323,6 +333,8 @@ void WebWindow::on_destroy(GtkWidget*, gpointer self_ptr) {
     self->keys_.reset();
     self->recovery_.reset();
     self->navigation_.reset();
+    self->notifications_.reset();
+    self->permissions_.reset();
     g_object_set_data(G_OBJECT(self->view_), kWindowOfView, nullptr);
     self->window_ = nullptr;
     self->view_ = nullptr;

@@ -33,8 +33,6 @@ namespace webshell::gtk {
 struct WindowSurroundings {
     const AppContext* app = nullptr;
     std::string extension_dir;  // named when the extension fails to load
-    PermissionRequests* permission_requests = nullptr;  // every view's requests and queries
-    PageNotifications* notifications = nullptr;         // every view's notifications
 };
 
 class WebWindow final : public NativeWindow {
@@ -70,6 +68,8 @@ class WebWindow final : public NativeWindow {
     Result<void> popup_menu(std::shared_ptr<NativeMenu> menu, std::optional<Point> at) override;
     void set_zoom(double level) override;
     void present() override;
+    std::unique_ptr<ShownPrompt> show_prompt(const PermissionPromptText& text,
+                                             std::function<void(PromptAnswer)> done) override;
 
     // The window showing `view`, or null when it is none of ours or gone.
     static WebWindow* of_view(WebKitWebView* view);
@@ -112,6 +112,8 @@ class WebWindow final : public NativeWindow {
     GtkWindow* window_ = nullptr;   // owned by GTK as a toplevel until destroyed
     WebKitWebView* view_ = nullptr; // owned by window_
     std::unique_ptr<NavigationGuard> navigation_;
+    std::unique_ptr<PermissionRelay> permissions_;      // the page's permission requests and queries
+    std::unique_ptr<NotificationRelay> notifications_;  // the page's notifications
     std::unique_ptr<LoadRecovery> recovery_;  // windows with a failure page only
     std::unique_ptr<WindowKeys> keys_;
     std::unique_ptr<ViewPlacement> placement_;  // windows that open maximized, until placed
