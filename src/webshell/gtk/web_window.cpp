@@ -16,6 +16,7 @@
 #include "webshell/gtk/engine_settings.h"
 #include "webshell/gtk/message_reply.h"
 #include "webshell/gtk/page_scripts.h"
+#include "webshell/gtk/save_chooser.h"
 #include "webshell/gtk/shared_text.h"
 #include "webshell/gtk/transport_protocol.h"
 #include "webshell/gtk/webkit_handles.h"
@@ -210,6 +211,16 @@ void WebWindow::present() {
     gtk_window_deiconify(window_);
     gtk_window_present_with_time(window_, GDK_CURRENT_TIME);
 }
+
+std::unique_ptr<ShownDialog> WebWindow::show_save_chooser(const SaveQuestion& question,
+                                                          std::function<void(std::optional<SaveAnswer>)> answer) {
+    if (window_ == nullptr) return nullptr;
+    return std::make_unique<SaveChooser>(window_, question.title, question.folder, question.name, std::move(answer));
+}
+
+void WebWindow::show_download_row(std::uint64_t id, DownloadRow row) { download_bar_.show(id, std::move(row)); }
+
+void WebWindow::remove_download_row(std::uint64_t id) { download_bar_.remove(id); }
 
 void WebWindow::print() {
     // The same dialog as the page's window.print(): the system's, with every
