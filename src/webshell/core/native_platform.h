@@ -20,6 +20,7 @@
 #include "webshell/core/menu/menu_node.h"
 #include "webshell/core/native_window.h"
 #include "webshell/core/path_commands.h"
+#include "webshell/core/recovery/page_events.h"
 #include "webshell/core/result.h"
 #include "webshell/core/tray/tray_icon.h"
 #include "webshell/core/window_config.h"
@@ -61,6 +62,28 @@ class WindowEvents {
         (void)window;
         return false;
     }
+    // The top document's load failed before it had a document; true when the
+    // core shows something in its place (the engine shows no error page).
+    virtual bool on_load_failed(NativeWindow& window, const std::string& address, LoadError error) {
+        (void)window;
+        (void)address;
+        (void)error;
+        return false;
+    }
+    // The top document's answer came with `status`; true: it is not shown.
+    virtual bool on_top_answer(NativeWindow& window, const std::string& address, int status) {
+        (void)window;
+        (void)address;
+        (void)status;
+        return false;
+    }
+    // The process of the window's page went away.
+    virtual void on_page_ended(NativeWindow& window, PageEnd end) {
+        (void)window;
+        (void)end;
+    }
+    // The user asked for the page again (F5, ctrl+R).
+    virtual void on_reload_asked(NativeWindow& window) { window.reload(); }
     // The user changed the page's zoom level with the keys.
     virtual void on_zoom_changed(NativeWindow& window, double level) {
         (void)window;
@@ -91,6 +114,10 @@ class NativePlatform {
                                                               WindowEvents& events) = 0;
     // The last window is gone: ends the event loop.
     virtual void quit() = 0;
+
+    // The user's first language as the system gives it ("fa_IR.UTF-8",
+    // "en", "C"); empty when it says none.
+    virtual std::string user_locale() const { return {}; }
 
     // ---- menus and tray icons ----------------------------------------------
     // A native menu that draws `menu` of the model, for a window's bar or a

@@ -17,6 +17,7 @@
 #include "webshell/core/menu/menu_node.h"
 #include "webshell/core/menu/window_menus.h"
 #include "webshell/core/native_platform.h"
+#include "webshell/core/recovery/page_recovery.h"
 #include "webshell/core/resource_table.h"
 #include "webshell/core/tray/tray_icon.h"
 
@@ -43,6 +44,10 @@ class Shell final : public App, private WindowEvents {
     // opened stay where they are).
     void present_own_windows();
 
+    // The backend heard whether the system has a usable network; first at
+    // start, then at each change.
+    void network_changed(bool available) { recovery_.network_changed(available); }
+
     // The first ready event of the loop: runs the setup step once. A failure
     // ends the process with "Failed to setup app: REASON".
     void run_setup();
@@ -64,6 +69,10 @@ class Shell final : public App, private WindowEvents {
     void on_open_outside(NativeWindow& window, const std::string& uri) override;
     bool admit_download(NativeWindow& window) override;
     void on_zoom_changed(NativeWindow& window, double level) override;
+    bool on_load_failed(NativeWindow& window, const std::string& address, LoadError error) override;
+    bool on_top_answer(NativeWindow& window, const std::string& address, int status) override;
+    void on_page_ended(NativeWindow& window, PageEnd end) override;
+    void on_reload_asked(NativeWindow& window) override;
     void on_destroyed(NativeWindow& window) override;
 
     void deliver(const std::string& label, const std::string& event, const std::string& payload_json);
@@ -85,6 +94,8 @@ class Shell final : public App, private WindowEvents {
     std::map<std::string, std::unique_ptr<NativeWindow>, std::less<>> windows_;
     std::set<std::string, std::less<>> children_;  // labels of windows that pages opened
     unsigned children_opened_ = 0;
+    // After the windows it refers to, so it is gone before they are.
+    RecoveryController recovery_;
     // What the user's last act still allows the pages of every window.
     GestureBudget gestures_;
     // After the windows it looks up, so it is gone before they are.

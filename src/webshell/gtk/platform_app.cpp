@@ -29,6 +29,7 @@
 #include "webshell/gtk/page_notifications.h"
 #include "webshell/gtk/page_scripts.h"
 #include "webshell/gtk/permission_requests.h"
+#include "webshell/gtk/signal_connection.h"
 #include "webshell/gtk/single_instance.h"
 #include "webshell/gtk/state_file.h"
 #include "webshell/gtk/transport_protocol.h"
@@ -79,6 +80,7 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform {
         downloads_ = std::make_unique<Downloads>(
             web_context_.get(), Downloads::Setup{shell_.context().identity.product_name, shell_.context().identity.identifier});
         if (!shell_.context().default_icon.rgba.empty()) set_default_icon();
+        watch_network();
         return {};
     }
 
@@ -104,6 +106,11 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform {
 
   private:
     std::string_view local_origin() const override { return kLocalOrigin; }
+
+    std::string user_locale() const override {
+        const gchar* const* names = g_get_language_names();
+        return names != nullptr && names[0] != nullptr ? names[0] : "";
+    }
 
     PlatformServices services() const override {
         PlatformServices services;
@@ -173,6 +180,17 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform {
         surroundings_.permission_requests = permission_requests_.get();
     }
 
+    // The core's recovery tries a failed load again when a network appears.
+    void watch_network() {
+        GNetworkMonitor* monitor = g_network_monitor_get_default();
+        shell_.network_changed(g_network_monitor_get_network_available(monitor) != FALSE);
+        network_ = SignalConnection(monitor, "network-changed",
+                                    G_CALLBACK(+[](GNetworkMonitor*, gboolean available, gpointer self) {
+                                        static_cast<GtkPlatformApp*>(self)->shell_.network_changed(available != FALSE);
+                                    }),
+                                    this);
+    }
+
     void set_default_icon() {
         const auto& icon = shell_.context().default_icon;
         auto pixbuf = adopt(gdk_pixbuf_new_from_data(icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, icon.width,
@@ -191,6 +209,7 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform {
     SingleInstance instance_{[this] { shell_.present_own_windows(); }};
     bool another_start_runs_ = false;
     std::unique_ptr<Downloads> downloads_;
+    SignalConnection network_;
     Shell shell_;  // last: its windows go before the loop's objects
 };
 

@@ -84,6 +84,7 @@ class FakePlatform final : public NativePlatform {
         return std::unique_ptr<NativeWindow>(std::move(window));
     }
     void quit() override { ++quits; }
+    std::string user_locale() const override { return locale; }
     void open_outside(const std::string& uri) override { outside.push_back(uri); }
     std::unique_ptr<LoopTimer> start_timer(std::chrono::milliseconds delay, std::function<void()> fire) override {
         return clock.start(delay, std::move(fire));
@@ -104,6 +105,7 @@ class FakePlatform final : public NativePlatform {
     }
 
     ManualClock clock;
+    std::string locale = "en_US.UTF-8";
     bool draws_menus = true;
     bool on_loop = true;
     std::vector<std::function<void()>> queued;
