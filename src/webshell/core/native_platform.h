@@ -19,6 +19,7 @@
 #include "webshell/core/loop_timer.h"
 #include "webshell/core/menu/menu_node.h"
 #include "webshell/core/native_window.h"
+#include "webshell/core/page_requests/page_request_seam.h"
 #include "webshell/core/path_commands.h"
 #include "webshell/core/recovery/page_events.h"
 #include "webshell/core/result.h"
@@ -57,11 +58,6 @@ class WindowEvents {
         (void)window;
         (void)uri;
     }
-    // A page of the window starts a download; false refuses it.
-    virtual bool admit_download(NativeWindow& window) {
-        (void)window;
-        return false;
-    }
     // The top document's load failed before it had a document; true when the
     // core shows something in its place (the engine shows no error page).
     virtual bool on_load_failed(NativeWindow& window, const std::string& address, LoadError error) {
@@ -89,6 +85,29 @@ class WindowEvents {
         (void)window;
         (void)level;
     }
+    // A page of the window asks for a permission (the engine's request
+    // object carries the native handle; dropped unanswered it is denied),
+    // or asks what it would get for the kind it names as pages query it.
+    virtual void on_permission_request(NativeWindow& window, PermissionRequestInfo info,
+                                       std::unique_ptr<EnginePermissionRequest> request) {
+        (void)window;
+        (void)info;
+        (void)request;
+    }
+    virtual PermissionState on_permission_query(NativeWindow& window, std::string_view origin,
+                                                std::string_view name) {
+        (void)window;
+        (void)origin;
+        (void)name;
+        return PermissionState::denied;
+    }
+    // A page of the window shows a notification.
+    virtual void on_notification(NativeWindow& window, PageNotice notice,
+                                 std::unique_ptr<EngineNotification> notification) {
+        (void)window;
+        (void)notice;
+        (void)notification;
+    }
     // The window is gone. The core drops the NativeWindow object here, so
     // the window must not touch itself after this call.
     virtual void on_destroyed(NativeWindow& window) = 0;
@@ -115,10 +134,6 @@ class NativePlatform {
     // The last window is gone: ends the event loop.
     virtual void quit() = 0;
 
-    // The user's first language as the system gives it ("fa_IR.UTF-8",
-    // "en", "C"); empty when it says none.
-    virtual std::string user_locale() const { return {}; }
-
     // ---- menus and tray icons ----------------------------------------------
     // A native menu that draws `menu` of the model, for a window's bar or a
     // pop-up; null where the backend draws no menus.
@@ -128,11 +143,26 @@ class NativePlatform {
     }
     // The desktop's tray; null where there is none to publish icons to.
     virtual TrayHost* tray_host() { return nullptr; }
+    // The desktop's notification service; null where there is none.
+    virtual NotificationHost* notification_host() { return nullptr; }
 
     // ---- the user's own programs --------------------------------------------
     // Hands `uri` to the program the desktop opens it with (a web page to the
     // browser, a folder to the file manager); returns at once.
     virtual void open_outside(const std::string& uri) { (void)uri; }
+    // The user's first language as the system gives it ("fa_IR.UTF-8",
+    // "en", "C"); empty when it says none.
+    virtual std::string user_locale() const { return {}; }
+
+    // ---- downloads -------------------------------------------------------------
+    // The files under downloads; null where pages download nothing.
+    virtual DownloadFiles* download_files() { return nullptr; }
+    // Announces a finished download; `open` runs when the user picks the
+    // notice or its action. Nothing where the desktop has no notifications.
+    virtual void post_download_notice(const DownloadNotice& notice, std::function<void()> open) {
+        (void)notice;
+        (void)open;
+    }
 
     // ---- time on the loop ----------------------------------------------------
     // Runs `fire` once on the loop after `delay`; dropping the timer first

@@ -24,13 +24,25 @@ Shell::Shell(AppContext context, AppParts parts, NativePlatform& platform)
       }),
       handle_(std::make_shared<LoopHandle>(platform, bus_)),
       router_(context_.permission, handle_, state_),
+      downloads_(platform, directory(), gestures_, platform.services().directories),
       recovery_(std::string(platform.local_origin()), context_.covered_origin,
                 [&platform](std::chrono::milliseconds delay, std::function<void()> fire) {
                     return platform.start_timer(delay, std::move(fire));
                 },
                 user_language(platform.user_locale())),
       menus_(directory(), [&platform](std::shared_ptr<MenuNode> menu) { return platform.make_menu(std::move(menu)); },
-             menu_hub_) {
+             menu_hub_),
+      notifications_(platform.notification_host(), [&platform](std::chrono::milliseconds delay, std::function<void()> fire) {
+                         return platform.start_timer(delay, std::move(fire));
+                     },
+                     [this](const std::string& label) { return window(label); }, context_.identity.product_name,
+                     context_.identity.identifier),
+      permission_requests_(
+          // The one policy for the pages' requests, over the remembered
+          // state that is in place before any window opens.
+          [this] { return std::make_shared<PermissionPolicy>(context_.page_permissions, state_.get<RememberedState>()); },
+          [this](std::function<void(bool)> answer) { notifications_.available(std::move(answer)); },
+          platform.user_locale()) {
     // The application's commands first: a built-in of the same name wins.
     if (parts_.commands) parts_.commands(router_);
     register_core_builtins(router_, context_, bus_, resources_, builtin_services());
@@ -87,6 +99,7 @@ void Shell::run_setup() {
 }
 
 int Shell::finish() {
+    downloads_.finish();
     state_.clear();
     return exit_status();
 }
@@ -104,10 +117,12 @@ void Shell::on_call(NativeWindow& window, std::string origin, CallText message, 
 }
 
 void Shell::on_new_document(NativeWindow& window) {
-    // A new document starts with no listeners and no resources.
+    // A new document starts with no listeners and no resources, and the old
+    // one's questions go with it.
     bus_.forget(window.label());
     resources_.forget(window.label());
     recovery_.document_committed(window);
+    permission_requests_.document_gone(window.label());
 }
 
 bool Shell::on_close_requested(NativeWindow& window) {
@@ -156,8 +171,6 @@ void Shell::on_open_outside(NativeWindow&, const std::string& uri) {
     if (gestures_.admit(GestureEffect::outside_open)) platform_.open_outside(uri);
 }
 
-bool Shell::admit_download(NativeWindow&) { return gestures_.admit(GestureEffect::save_chooser); }
-
 void Shell::on_zoom_changed(NativeWindow& window, double level) {
     // A child's label is new each run: nothing to come back to.
     if (children_.contains(window.label())) return;
@@ -168,8 +181,23 @@ void Shell::on_zoom_changed(NativeWindow& window, double level) {
     }
 }
 
+void Shell::on_permission_request(NativeWindow& window, PermissionRequestInfo info,
+                                  std::unique_ptr<EnginePermissionRequest> request) {
+    permission_requests_.request(window, std::move(info), std::move(request));
+}
+
+PermissionState Shell::on_permission_query(NativeWindow& window, std::string_view origin, std::string_view name) {
+    return permission_requests_.query(window, origin, name);
+}
+
+void Shell::on_notification(NativeWindow& window, PageNotice notice, std::unique_ptr<EngineNotification> notification) {
+    notifications_.show(window, std::move(notice), std::move(notification));
+}
+
 void Shell::on_destroyed(NativeWindow& window) {
     const std::string label = window.label();
+    permission_requests_.window_gone(label);
+    notifications_.window_gone(label);
     menus_.window_closed(label);
     recovery_.window_closed(label);
     bus_.forget(label);
@@ -196,7 +224,7 @@ BuiltinServices Shell::builtin_services() const {
     const PlatformServices platform = platform_.services();
     // Image files are read only from the application's own folders.
     std::vector<std::string> image_roots;
-    for (const char* base : {"config", "data", "cache"}) {
+    for (const auto base : {BaseDirectory::config, BaseDirectory::data, BaseDirectory::cache}) {
         if (auto dir = platform.directories ? platform.directories(base) : std::nullopt)
             image_roots.push_back(path_text::join({*dir, context_.identity.identifier}));
     }

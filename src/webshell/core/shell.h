@@ -12,12 +12,15 @@
 #include "webshell/core/app.h"
 #include "webshell/core/browsing/gesture_budget.h"
 #include "webshell/core/builtin_commands.h"
+#include "webshell/core/downloads/download_controller.h"
 #include "webshell/core/event_bus.h"
 #include "webshell/core/loop_handle.h"
 #include "webshell/core/menu/menu_node.h"
 #include "webshell/core/menu/window_menus.h"
 #include "webshell/core/native_platform.h"
 #include "webshell/core/recovery/page_recovery.h"
+#include "webshell/core/page_requests/page_notifications.h"
+#include "webshell/core/page_requests/permission_requests.h"
 #include "webshell/core/resource_table.h"
 #include "webshell/core/tray/tray_icon.h"
 
@@ -47,13 +50,17 @@ class Shell final : public App, private WindowEvents {
     // The backend heard whether the system has a usable network; first at
     // start, then at each change.
     void network_changed(bool available) { recovery_.network_changed(available); }
+    // Where the backend reports the downloads its engine starts.
+    DownloadController& downloads() { return downloads_; }
 
     // The first ready event of the loop: runs the setup step once. A failure
     // ends the process with "Failed to setup app: REASON".
     void run_setup();
-    // The loop has ended: values in the registry tidy up after themselves as
-    // they go (the update slot removes an unfinished download); nothing else
-    // is torn down on the way out. Returns the status to exit with.
+    // The loop has ended: page downloads still running are cancelled and
+    // their partial files removed, and values in the registry tidy up after
+    // themselves as they go (the update slot removes an unfinished
+    // download); nothing else is torn down on the way out. Returns the
+    // status to exit with.
     int finish();
 
     // The address a window's content is loaded from.
@@ -67,12 +74,17 @@ class Shell final : public App, private WindowEvents {
     NativeWindow* on_child_requested(NativeWindow& opener, const ChildMaker& make) override;
     void on_user_input(NativeWindow& window) override;
     void on_open_outside(NativeWindow& window, const std::string& uri) override;
-    bool admit_download(NativeWindow& window) override;
     void on_zoom_changed(NativeWindow& window, double level) override;
     bool on_load_failed(NativeWindow& window, const std::string& address, LoadError error) override;
     bool on_top_answer(NativeWindow& window, const std::string& address, int status) override;
     void on_page_ended(NativeWindow& window, PageEnd end) override;
     void on_reload_asked(NativeWindow& window) override;
+    void on_permission_request(NativeWindow& window, PermissionRequestInfo info,
+                               std::unique_ptr<EnginePermissionRequest> request) override;
+    PermissionState on_permission_query(NativeWindow& window, std::string_view origin,
+                                        std::string_view name) override;
+    void on_notification(NativeWindow& window, PageNotice notice,
+                         std::unique_ptr<EngineNotification> notification) override;
     void on_destroyed(NativeWindow& window) override;
 
     void deliver(const std::string& label, const std::string& event, const std::string& payload_json);
@@ -91,15 +103,19 @@ class Shell final : public App, private WindowEvents {
     std::shared_ptr<TrayRegistry> trays_ = std::make_shared<TrayRegistry>();
     ResourceTable resources_;
     CommandRouter router_;
+    // What the user's last act still allows the pages of every window.
+    GestureBudget gestures_;
+    // Before the windows, whose download rows call back into it.
+    DownloadController downloads_;
     std::map<std::string, std::unique_ptr<NativeWindow>, std::less<>> windows_;
     std::set<std::string, std::less<>> children_;  // labels of windows that pages opened
     unsigned children_opened_ = 0;
     // After the windows it refers to, so it is gone before they are.
     RecoveryController recovery_;
-    // What the user's last act still allows the pages of every window.
-    GestureBudget gestures_;
-    // After the windows it looks up, so it is gone before they are.
+    // After the windows they look up, so they are gone before they are.
     WindowMenus menus_;
+    PageNotifications notifications_;
+    PermissionRequests permission_requests_;
 };
 
 }  // namespace webshell

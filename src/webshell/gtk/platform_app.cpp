@@ -14,6 +14,8 @@
 #include "webshell/core/shell.h"
 #include "webshell/core/state/remembered_state.h"
 #include "webshell/gtk/app_directories.h"
+#include "webshell/gtk/download_files.h"
+#include "webshell/gtk/download_notices.h"
 #include "webshell/gtk/downloads.h"
 #include "webshell/gtk/earlier_website_data.h"
 #include "webshell/gtk/ending_signals.h"
@@ -25,10 +27,9 @@
 #include "webshell/gtk/local_origin.h"
 #include "webshell/gtk/local_scheme.h"
 #include "webshell/gtk/menu/native_menu.h"
+#include "webshell/gtk/desktop_notifications.h"
 #include "webshell/gtk/outside_opener.h"
-#include "webshell/gtk/page_notifications.h"
 #include "webshell/gtk/page_scripts.h"
-#include "webshell/gtk/permission_requests.h"
 #include "webshell/gtk/signal_connection.h"
 #include "webshell/gtk/single_instance.h"
 #include "webshell/gtk/state_file.h"
@@ -77,8 +78,9 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform {
                                                                 script.size(), TRUE, nullptr, nullptr),
                                         static_cast<guint64>(kMaxCallText)));
         register_local_scheme(web_context_.get(), shell_.context().content);
-        downloads_ = std::make_unique<Downloads>(
-            web_context_.get(), Downloads::Setup{shell_.context().identity.product_name, shell_.context().identity.identifier});
+        download_notices_ = std::make_unique<DownloadNotices>(shell_.context().identity.product_name,
+                                                              shell_.context().identity.identifier);
+        downloads_ = std::make_unique<Downloads>(web_context_.get(), shell_.downloads());
         if (!shell_.context().default_icon.rgba.empty()) set_default_icon();
         watch_network();
         return {};
@@ -98,7 +100,6 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform {
         end_loop_on_ending_signals([handle = shell_.handle()](int status) { handle->exit(status); });
         gtk_main();
         // Downloads still running take their partial files with them.
-        downloads_.reset();
         const int status = shell_.finish();
         std::fflush(nullptr);
         std::_Exit(status);
@@ -106,11 +107,6 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform {
 
   private:
     std::string_view local_origin() const override { return kLocalOrigin; }
-
-    std::string user_locale() const override {
-        const gchar* const* names = g_get_language_names();
-        return names != nullptr && names[0] != nullptr ? names[0] : "";
-    }
 
     PlatformServices services() const override {
         PlatformServices services;
@@ -130,6 +126,11 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform {
 
     void open_outside(const std::string& uri) override { gtk::open_outside(uri); }
 
+    DownloadFiles* download_files() override { return &download_files_; }
+    void post_download_notice(const DownloadNotice& notice, std::function<void()> open) override {
+        if (download_notices_) download_notices_->post(notice, std::move(open));
+    }
+
     std::unique_ptr<LoopTimer> start_timer(std::chrono::milliseconds delay, std::function<void()> fire) override {
         return start_glib_timer(delay, std::move(fire));
     }
@@ -138,6 +139,11 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform {
         return std::make_shared<GtkNativeMenu>(std::move(menu));
     }
     TrayHost* tray_host() override { return &trays_; }
+    NotificationHost* notification_host() override { return &notifications_; }
+    std::string user_locale() const override {
+        const gchar* const* names = g_get_language_names();
+        return names != nullptr && names[0] != nullptr ? names[0] : "";
+    }
 
     bool on_loop_thread() const override { return g_main_context_is_owner(g_main_context_default()); }
 
@@ -171,13 +177,6 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform {
         }
         remembered_ = std::make_shared<RememberedState>(std::move(storage));
         shell_.state().manage(remembered_);
-        const AppContext& context = shell_.context();
-        notifications_ = std::make_unique<PageNotifications>(context.identity.product_name, context.identity.identifier);
-        permission_requests_ = std::make_unique<PermissionRequests>(
-            std::make_shared<PermissionPolicy>(context.page_permissions, remembered_),
-            [this](std::function<void(bool)> answer) { notifications_->probe(std::move(answer)); });
-        surroundings_.notifications = notifications_.get();
-        surroundings_.permission_requests = permission_requests_.get();
     }
 
     // The core's recovery tries a failed load again when a network appears.
@@ -200,14 +199,15 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform {
 
     AppDirectories directories_;  // empty when they could not be made
     std::shared_ptr<RememberedState> remembered_;
-    std::unique_ptr<PageNotifications> notifications_;
-    std::unique_ptr<PermissionRequests> permission_requests_;
+    DesktopNotifications notifications_;
     GObjectPtr<WebKitWebContext> web_context_;  // shared by every window
     WindowSurroundings surroundings_;
     StatusNotifierHost trays_;
     // A later start asked: the application's own windows come to the front.
     SingleInstance instance_{[this] { shell_.present_own_windows(); }};
     bool another_start_runs_ = false;
+    PosixDownloadFiles download_files_;
+    std::unique_ptr<DownloadNotices> download_notices_;
     std::unique_ptr<Downloads> downloads_;
     SignalConnection network_;
     Shell shell_;  // last: its windows go before the loop's objects

@@ -1,4 +1,5 @@
 #include "webshell/gtk/web_window.h"
+#include "webshell/core/text/page_errors.h"
 
 #include <gio/gunixfdlist.h>
 #include <unistd.h>
@@ -10,10 +11,12 @@
 #include "webshell/core/fatal.h"
 #include "webshell/core/json_text.h"
 #include "handles/posix_handles.h"
+#include "webshell/gtk/permission_prompt.h"
 #include "webshell/gtk/byte_variant.h"
 #include "webshell/gtk/engine_settings.h"
 #include "webshell/gtk/message_reply.h"
 #include "webshell/gtk/page_scripts.h"
+#include "webshell/gtk/save_chooser.h"
 #include "webshell/gtk/shared_text.h"
 #include "webshell/gtk/transport_protocol.h"
 #include "webshell/gtk/webkit_handles.h"
@@ -51,12 +54,12 @@ Result<std::pair<std::string, CallText>> read_call(WebKitUserMessage* message) {
         g_variant_get(parameters, "(&sh)", &origin, &handle);
         GUnixFDList* files = webkit_user_message_get_fd_list(message);
         const int fd = files == nullptr ? -1 : g_unix_fd_list_get(files, handle, nullptr);  // a copy of ours
-        if (fd < 0) return error("malformed command call");
+        if (fd < 0) return error(page_errors::kMalformedCall);
         const UniqueFd owned(fd);
         WEBSHELL_TRY_LET(text, map_shared_text(owned.get(), kMaxCallText));
         return std::pair{std::string(origin), std::move(text)};
     }
-    return error("malformed command call");
+    return error(page_errors::kMalformedCall);
 }
 
 // A child window's size when its page asks for none.
@@ -167,8 +170,8 @@ void WebWindow::build(WebKitWebContext* web_context, WebKitWebView* opener,
     g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), this);
     g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), this);
     // The page's own permission requests and notifications, in every window.
-    if (surroundings_.permission_requests != nullptr) surroundings_.permission_requests->watch(view_, window_, label_);
-    if (surroundings_.notifications != nullptr) surroundings_.notifications->watch(view_, window_);
+    permissions_ = std::make_unique<PermissionRelay>(view_, *this, events_);
+    notifications_ = std::make_unique<NotificationRelay>(view_, *this, events_);
 }
 
 WebKitWebView* WebWindow::open_child(WebKitWebView* opener) {
@@ -230,11 +233,27 @@ void WebWindow::show_notice(const std::string& text) {
     gtk_widget_set_visible(notice_, !text.empty());
 }
 
+std::unique_ptr<ShownDialog> WebWindow::show_save_chooser(const SaveQuestion& question,
+                                                          std::function<void(std::optional<SaveAnswer>)> answer) {
+    if (window_ == nullptr) return nullptr;
+    return std::make_unique<SaveChooser>(window_, question.title, question.folder, question.name, std::move(answer));
+}
+
+void WebWindow::show_download_row(std::uint64_t id, DownloadRow row) { download_bar_.show(id, std::move(row)); }
+
+void WebWindow::remove_download_row(std::uint64_t id) { download_bar_.remove(id); }
+
 void WebWindow::print() {
     // The same dialog as the page's window.print(): the system's, with every
     // printer and "Print to File".
     auto operation = adopt(webkit_print_operation_new(view_));
     webkit_print_operation_run_dialog(operation.get(), window_);
+}
+
+std::unique_ptr<ShownPrompt> WebWindow::show_prompt(const PermissionPromptText& text,
+                                                    std::function<void(PromptAnswer)> done) {
+    if (window_ == nullptr) return nullptr;
+    return show_permission_prompt(window_, text, std::move(done));
 }
 
 WebWindow* WebWindow::of_view(WebKitWebView* view) {
@@ -250,6 +269,8 @@ WebWindow::~WebWindow() {
         keys_.reset();
         loads_.reset();
         navigation_.reset();
+        notifications_.reset();
+        permissions_.reset();
         g_signal_handlers_disconnect_by_data(view_, this);
         g_signal_handlers_disconnect_by_data(window_, this);
         gtk_widget_destroy(GTK_WIDGET(window_));
@@ -325,13 +346,13 @@ void WebWindow::on_ready_to_show(WebKitWebView*, gpointer self_ptr) {
 }
 
 Result<void> WebWindow::set_menu_bar(std::shared_ptr<NativeMenu> menu) {
-    if (!menu_bar_) return error("the window is closed");
+    if (!menu_bar_) return error(page_errors::kWindowClosed);
     menu_bar_->show(std::static_pointer_cast<GtkNativeMenu>(std::move(menu)));
     return {};
 }
 
 Result<void> WebWindow::popup_menu(std::shared_ptr<NativeMenu> menu, std::optional<Point> at) {
-    if (!popup_ || !menu) return error("the window is closed");
+    if (!popup_ || !menu) return error(page_errors::kWindowClosed);
     return popup_->show(static_cast<const GtkNativeMenu&>(*menu), at);
 }
 
@@ -344,6 +365,8 @@ void WebWindow::on_destroy(GtkWidget*, gpointer self_ptr) {
     self->keys_.reset();
     self->loads_.reset();
     self->navigation_.reset();
+    self->notifications_.reset();
+    self->permissions_.reset();
     g_object_set_data(G_OBJECT(self->view_), kWindowOfView, nullptr);
     self->window_ = nullptr;
     self->view_ = nullptr;

@@ -33,8 +33,6 @@ namespace webshell::gtk {
 struct WindowSurroundings {
     const AppContext* app = nullptr;
     std::string extension_dir;  // named when the extension fails to load
-    PermissionRequests* permission_requests = nullptr;  // every view's requests and queries
-    PageNotifications* notifications = nullptr;         // every view's notifications
 };
 
 class WebWindow final : public NativeWindow {
@@ -74,15 +72,16 @@ class WebWindow final : public NativeWindow {
     void load(const std::string& address) override;
     void reload() override;
     void show_notice(const std::string& text) override;
+    std::unique_ptr<ShownDialog> show_save_chooser(const SaveQuestion& question,
+                                                   std::function<void(std::optional<SaveAnswer>)> answer) override;
+    void show_download_row(std::uint64_t id, DownloadRow row) override;
+    void remove_download_row(std::uint64_t id) override;
+    std::unique_ptr<ShownPrompt> show_prompt(const PermissionPromptText& text,
+                                             std::function<void(PromptAnswer)> done) override;
 
     // The window showing `view`, or null when it is none of ours or gone.
     static WebWindow* of_view(WebKitWebView* view);
     GtkWindow* window() const { return window_; }
-    // The strip under the page where its downloads show.
-    DownloadBar& download_bar() { return download_bar_; }
-    // Counts a download the page starts; false when it is one too many for
-    // the user's last act.
-    bool admit_download() { return events_.admit_download(*this); }
 
   private:
     WebWindow(std::string label, const WindowSurroundings& surroundings, WindowEvents& events)
@@ -116,6 +115,8 @@ class WebWindow final : public NativeWindow {
     GtkWindow* window_ = nullptr;   // owned by GTK as a toplevel until destroyed
     WebKitWebView* view_ = nullptr; // owned by window_
     std::unique_ptr<NavigationGuard> navigation_;
+    std::unique_ptr<PermissionRelay> permissions_;      // the page's permission requests and queries
+    std::unique_ptr<NotificationRelay> notifications_;  // the page's notifications
     std::unique_ptr<LoadReports> loads_;
     std::unique_ptr<WindowKeys> keys_;
     std::unique_ptr<ViewPlacement> placement_;  // windows that open maximized, until placed

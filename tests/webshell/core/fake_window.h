@@ -3,6 +3,9 @@
 // window, which cannot be made without a display.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -56,6 +59,66 @@ class FakeWindow final : public NativeWindow {
         return {};
     }
 
+    // ---- downloads ----
+    std::unique_ptr<ShownDialog> show_save_chooser(const SaveQuestion& question,
+                                                   std::function<void(std::optional<SaveAnswer>)> answer) override {
+        if (!asks_where_to_save) return nullptr;
+        save_questions.push_back(question);
+        save_answer = std::move(answer);
+        return std::make_unique<ShownDialog>();
+    }
+    void show_download_row(std::uint64_t id, DownloadRow row) override {
+        download_rows[id] = std::move(row);
+        ++download_row_draws;
+    }
+    void remove_download_row(std::uint64_t id) override { download_rows.erase(id); }
+    // Presses the button labelled `label` of row `id`; false when it has none.
+    bool press(std::uint64_t id, const std::string& label) {
+        auto it = download_rows.find(id);
+        if (it == download_rows.end()) return false;
+        for (const auto& [text, action] : it->second.buttons) {
+            if (text != label) continue;
+            auto run = action;
+            run();
+            return true;
+        }
+        return false;
+    }
+
+    // A question on screen: its words, and the answer the test gives.
+    struct Prompt {
+        PermissionPromptText text;
+        std::function<void(PromptAnswer)> done;
+        bool up = true;  // false once answered or taken down
+        void answer(PromptAnswer reply) {
+            up = false;
+            auto once = std::move(done);
+            done = nullptr;
+            if (once) once(reply);
+        }
+    };
+    std::unique_ptr<ShownPrompt> show_prompt(const PermissionPromptText& text,
+                                             std::function<void(PromptAnswer)> done) override {
+        if (!shows_prompts) return nullptr;
+        auto prompt = std::make_shared<Prompt>(Prompt{text, std::move(done)});
+        prompts.push_back(prompt);
+        struct Handle final : ShownPrompt {
+            explicit Handle(std::shared_ptr<Prompt> p) : prompt(std::move(p)) {}
+            ~Handle() override {
+                prompt->up = false;
+                prompt->done = nullptr;
+            }
+            std::shared_ptr<Prompt> prompt;
+        };
+        return std::make_unique<Handle>(std::move(prompt));
+    }
+    // The prompt on screen now, or null.
+    Prompt* prompt_up() const {
+        for (const auto& prompt : prompts)
+            if (prompt->up) return prompt.get();
+        return nullptr;
+    }
+
     std::string title_text;
     Theme theme_value = Theme::light;
     int scale_value = 1;
@@ -80,6 +143,13 @@ class FakeWindow final : public NativeWindow {
     std::string notice;
     std::shared_ptr<NativeMenu> bar;
     std::vector<std::pair<std::shared_ptr<NativeMenu>, std::optional<Point>>> popups;
+    bool asks_where_to_save = true;
+    std::vector<SaveQuestion> save_questions;
+    std::function<void(std::optional<SaveAnswer>)> save_answer;  // the last chooser's
+    std::map<std::uint64_t, DownloadRow> download_rows;
+    int download_row_draws = 0;
+    bool shows_prompts = true;
+    std::vector<std::shared_ptr<Prompt>> prompts;
 
   private:
     std::string label_;
