@@ -158,14 +158,15 @@ RecoveryController::RecoveryController(std::string local_origin, OriginCover cov
 
 void RecoveryController::window_opened(NativeWindow& window, std::optional<std::string> failure_page,
                                        bool recovers_loads) {
-    PageRecovery::Setup setup;
-    setup.local_origin = local_origin_;
-    setup.failure_page = failure_page;
-    setup.recovers_loads = recovers_loads;
-    setup.covered = covered_;
-    setup.start_timer = start_timer_;
-    setup.language = language_;
-    windows_[window.label()] = Entry{std::move(failure_page), std::make_unique<PageRecovery>(window, std::move(setup))};
+    auto recovery = std::make_unique<PageRecovery>(
+        window, PageRecovery::Setup{.local_origin = local_origin_,
+                                    .failure_page = failure_page,
+                                    .recovers_loads = recovers_loads,
+                                    .covered = covered_,
+                                    .start_timer = start_timer_,
+                                    .language = language_,
+                                    .timing = {}});
+    windows_[window.label()] = Entry{std::move(failure_page), std::move(recovery)};
 }
 
 void RecoveryController::window_closed(const std::string& label) { windows_.erase(label); }
