@@ -22,6 +22,7 @@
 #include "webshell/core/native_window.h"
 #include "webshell/core/page_requests/page_request_seam.h"
 #include "webshell/core/path_commands.h"
+#include "webshell/core/recovery/page_events.h"
 #include "webshell/core/result.h"
 #include "webshell/core/tray/tray_icon.h"
 #include "webshell/core/window_config.h"
@@ -68,11 +69,38 @@ class WindowEvents {
         (void)button;
         return false;
     }
+    // That act went to a frame below the top document, of `frame_origin`
+    // (reported after on_key_down or on_button_down, before what the frame
+    // does with it).
+    virtual void on_frame_input(NativeWindow& window, const std::string& frame_origin) {
+        (void)window;
+        (void)frame_origin;
+    }
     // The window's navigation rules send `uri` to the user's own programs
     // (a click on an outside link). The core decides whether it goes.
     virtual void on_open_outside(NativeWindow& window, const std::string& uri) {
         (void)window;
         (void)uri;
+    }
+    // The top document's load failed before it had a document; true when the
+    // core shows something in its place (the engine shows no error page).
+    virtual bool on_load_failed(NativeWindow& window, const std::string& address, LoadError error) {
+        (void)window;
+        (void)address;
+        (void)error;
+        return false;
+    }
+    // The top document's answer came with `status`; true: it is not shown.
+    virtual bool on_top_answer(NativeWindow& window, const std::string& address, int status) {
+        (void)window;
+        (void)address;
+        (void)status;
+        return false;
+    }
+    // The process of the window's page went away.
+    virtual void on_page_ended(NativeWindow& window, PageEnd end) {
+        (void)window;
+        (void)end;
     }
     // A page of the window asks for a permission (the engine's request
     // object carries the native handle; dropped unanswered it is denied),

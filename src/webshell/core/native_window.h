@@ -85,6 +85,8 @@ class NativeWindow {
 
     // ---- queries -----------------------------------------------------------
     virtual std::string title() const = 0;
+    // The address of the top document the view shows.
+    virtual std::string page_url() const { return {}; }
     virtual Theme theme() const = 0;
     // Physical pixels per logical unit of this window.
     virtual int scale() const = 0;
@@ -118,10 +120,16 @@ class NativeWindow {
     // Raises the window above the others and gives it the focus.
     virtual void present() = 0;
 
-    // ---- what the window's shortcuts carry out -------------------------------
-    // Loads the page again (through the window's failure recovery, where it
-    // has one).
+    // ---- the top document ----------------------------------------------------
+    // The address the view shows or loads (empty before its first).
+    virtual std::string address() const { return {}; }
+    virtual void load(const std::string& address) { (void)address; }
+    // Loads the page it shows again, as it is.
     virtual void reload() {}
+    // A short line over the page, from the core's texts; empty takes it away.
+    virtual void show_notice(const std::string& text) { (void)text; }
+
+    // ---- what the window's shortcuts carry out -------------------------------
     virtual void go_back() {}
     virtual void go_forward() {}
     // Opens the system's print dialog for the page and returns at once.

@@ -3,11 +3,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "webshell/core/browsing/navigation_policy.h"
 #include "webshell/core/browsing/zoom_steps.h"
 #include "webshell/core/builtin_commands.h"
 #include "webshell/core/fatal.h"
 #include "webshell/core/menu/menu_commands.h"
 #include "webshell/core/state/remembered_state.h"
+#include "webshell/core/text/user_texts.h"
 #include "webshell/core/tray/tray_commands.h"
 #include "webshell/core/webview_commands.h"
 #include "webshell/core/window_commands.h"
@@ -23,18 +25,29 @@ Shell::Shell(AppContext context, AppParts parts, NativePlatform& platform)
       }),
       handle_(std::make_shared<LoopHandle>(platform, bus_)),
       router_(context_.permission, handle_, state_),
-      downloads_(platform, directory(), gestures_, platform.services().directories),
-      menus_(directory(), [&platform](std::shared_ptr<MenuNode> menu) { return platform.make_menu(std::move(menu)); },
-             menu_hub_),
-      notifications_(platform.notification_host(), [&platform](std::chrono::milliseconds delay, std::function<void()> fire) {
-                         return platform.start_timer(delay, std::move(fire));
-                     },
-                     [this](const std::string& label) { return window(label); }, context_.identity.product_name,
-                     context_.identity.identifier),
+      downloads_(platform, directory(), gestures_, platform.services().directories, context_.covered_origin),
+      recovery_(
+          std::string(platform.local_origin()), context_.covered_origin,
+          [&platform](std::chrono::milliseconds delay, std::function<void()> fire) {
+              return platform.start_timer(delay, std::move(fire));
+          },
+          user_language(platform.user_locale())),
+      menus_(
+          directory(), [&platform](std::shared_ptr<MenuNode> menu) { return platform.make_menu(std::move(menu)); },
+          menu_hub_),
+      notifications_(
+          platform.notification_host(),
+          [&platform](std::chrono::milliseconds delay, std::function<void()> fire) {
+              return platform.start_timer(delay, std::move(fire));
+          },
+          [this](const std::string& label) { return window(label); }, context_.identity.product_name,
+          context_.identity.identifier),
       permission_requests_(
           // The one policy for the pages' requests, over the remembered
           // state that is in place before any window opens.
-          [this] { return std::make_shared<PermissionPolicy>(context_.page_permissions, state_.get<RememberedState>()); },
+          [this] {
+              return std::make_shared<PermissionPolicy>(context_.page_permissions, state_.get<RememberedState>());
+          },
           [this](std::function<void(bool)> answer) { notifications_.available(std::move(answer)); },
           platform.user_locale()) {
     // The application's commands first: a built-in of the same name wins.
@@ -79,6 +92,7 @@ Result<void> Shell::create_window(const WindowConfig& config) {
             if (auto level = parse_zoom(*text)) window->set_zoom(*level);
         }
     }
+    recovery_.window_opened(*window, config.failure_page, true);
     windows_.emplace(config.label, std::move(window));
     menus_.window_opened(config.label);
     return {};
@@ -114,14 +128,30 @@ void Shell::on_new_document(NativeWindow& window) {
     // one's questions go with it.
     bus_.forget(window.label());
     resources_.forget(window.label());
+    recovery_.document_committed(window);
     permission_requests_.document_gone(window.label());
 }
 
-bool Shell::on_close_requested(NativeWindow&) { return true; }
+bool Shell::on_close_requested(NativeWindow& window) {
+    // A dead page has no unsaved work to ask about.
+    if (!recovery_.page_is_dead(window)) return true;
+    window.close();
+    return false;
+}
+
+bool Shell::on_load_failed(NativeWindow& window, const std::string& address, LoadError error) {
+    return recovery_.load_failed(window, address, error);
+}
+
+bool Shell::on_top_answer(NativeWindow& window, const std::string& address, int status) {
+    return recovery_.refuses_answer(window, address, status);
+}
+
+void Shell::on_page_ended(NativeWindow& window, PageEnd end) { recovery_.page_ended(window, end); }
 
 // A child window gets a label of its own, which no grant names: its pages
 // reach no command.
-NativeWindow* Shell::on_child_requested(NativeWindow&, const ChildMaker& make) {
+NativeWindow* Shell::on_child_requested(NativeWindow& opener, const ChildMaker& make) {
     if (!gestures_.admit(GestureEffect::child_window)) return nullptr;
     std::string label;
     do label = "child-" + std::to_string(++children_opened_);
@@ -133,6 +163,9 @@ NativeWindow* Shell::on_child_requested(NativeWindow&, const ChildMaker& make) {
     }
     NativeWindow* child = window.value().get();
     children_.insert(label);
+    // Its failed loads are the engine's to show; a page of it that ends
+    // comes back as the opener's would.
+    recovery_.window_opened(*child, recovery_.failure_page_of(opener.label()), false);
     windows_.emplace(std::move(label), std::move(window).value());
     return child;
 }
@@ -144,6 +177,12 @@ bool Shell::on_key_left_by_page(NativeWindow& window, const Accelerator& key) {
 }
 
 bool Shell::on_button_down(NativeWindow& window, MouseButton button) { return actions_.button_down(window, button); }
+
+void Shell::on_frame_input(NativeWindow& window, const std::string& frame_origin) {
+    // Frames of another site get no downloads, windows or outside addresses
+    // from the user's acts in them.
+    if (of_another_site(context_.covered_origin, frame_origin, window.page_url())) gestures_.spend();
+}
 
 void Shell::on_open_outside(NativeWindow&, const std::string& uri) {
     if (gestures_.admit(GestureEffect::outside_open)) platform_.open_outside(uri);
@@ -177,6 +216,7 @@ void Shell::on_destroyed(NativeWindow& window) {
     permission_requests_.window_gone(label);
     notifications_.window_gone(label);
     menus_.window_closed(label);
+    recovery_.window_closed(label);
     bus_.forget(label);
     resources_.forget(label);
     auto it = windows_.find(label);

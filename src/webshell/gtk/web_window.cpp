@@ -152,6 +152,13 @@ void WebWindow::build(WebKitWebContext* web_context, WebKitWebView* opener,
     GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_box_pack_end(GTK_BOX(box), download_bar_.widget(), FALSE, FALSE, 0);
     gtk_box_pack_end(GTK_BOX(box), view, TRUE, TRUE, 0);
+    // The notice line sits over the view and takes room only while shown.
+    notice_ = gtk_label_new(nullptr);
+    gtk_label_set_line_wrap(GTK_LABEL(notice_), TRUE);
+    gtk_widget_set_margin_top(notice_, 6);
+    gtk_widget_set_margin_bottom(notice_, 6);
+    gtk_widget_set_no_show_all(notice_, TRUE);
+    gtk_box_pack_end(GTK_BOX(box), notice_, FALSE, FALSE, 0);
     gtk_container_add(GTK_CONTAINER(window), box);
     menu_bar_ = std::make_unique<WindowMenuBar>(window_, GTK_BOX(box));
     popup_ = std::make_unique<MenuPopup>(window_);
@@ -180,9 +187,7 @@ void WebWindow::add_behaviour(const WindowConfig* config) {
     navigation_ = std::make_unique<NavigationGuard>(
         view_, app_context.covered_origin, [this](WebKitWebView* opener) { return open_child(opener); },
         [this](const std::string& uri) { events_.on_open_outside(*this, uri); });
-    if (config != nullptr && config->failure_page) {
-        recovery_ = std::make_unique<LoadRecovery>(view_, *config->failure_page, app_context.covered_origin);
-    }
+    loads_ = std::make_unique<LoadReports>(view_, *this, events_);
     // A child window's view shares its opener's settings, and with them the
     // opener's choice about the inspector.
     if (config != nullptr) {
@@ -198,18 +203,16 @@ void WebWindow::add_behaviour(const WindowConfig* config) {
         });
 }
 
+std::string WebWindow::page_url() const {
+    const char* uri = view_ != nullptr ? webkit_web_view_get_uri(view_) : nullptr;
+    return uri != nullptr ? uri : "";
+}
+
 void WebWindow::set_zoom(double level) {
     if (view_ != nullptr) webkit_web_view_set_zoom_level(view_, level);
 }
 
 double WebWindow::zoom_level() const { return view_ != nullptr ? webkit_web_view_get_zoom_level(view_) : 1.0; }
-
-void WebWindow::reload() {
-    if (recovery_)
-        recovery_->reload();
-    else if (view_ != nullptr)
-        webkit_web_view_reload(view_);
-}
 
 void WebWindow::go_back() {
     if (view_ != nullptr) webkit_web_view_go_back(view_);
@@ -231,6 +234,25 @@ void WebWindow::present() {
     if (window_ == nullptr) return;
     gtk_window_deiconify(window_);
     gtk_window_present_with_time(window_, GDK_CURRENT_TIME);
+}
+
+std::string WebWindow::address() const {
+    const char* uri = view_ != nullptr ? webkit_web_view_get_uri(view_) : nullptr;
+    return uri != nullptr ? uri : "";
+}
+
+void WebWindow::load(const std::string& address) {
+    if (view_ != nullptr) webkit_web_view_load_uri(view_, address.c_str());
+}
+
+void WebWindow::reload() {
+    if (view_ != nullptr) webkit_web_view_reload(view_);
+}
+
+void WebWindow::show_notice(const std::string& text) {
+    if (notice_ == nullptr || window_ == nullptr) return;
+    gtk_label_set_text(GTK_LABEL(notice_), text.c_str());
+    gtk_widget_set_visible(notice_, !text.empty());
 }
 
 std::unique_ptr<ShownDialog> WebWindow::show_save_chooser(const SaveQuestion& question,
@@ -268,7 +290,7 @@ WebWindow::~WebWindow() {
         menu_bar_.reset();
         placement_.reset();
         keys_.reset();
-        recovery_.reset();
+        loads_.reset();
         navigation_.reset();
         notifications_.reset();
         permissions_.reset();
@@ -306,6 +328,15 @@ gboolean WebWindow::on_message(WebKitWebView*, WebKitUserMessage* message, gpoin
         g_variant_get(parameters, "(u&s)", &modifiers, &key);
         if (self->keys_)
             self->keys_->arrow_key_left_by_page(Accelerator{static_cast<std::uint8_t>(modifiers & 0xF), key});
+        return TRUE;
+    }
+    if (name == transport::kFrameInput) {
+        GVariant* parameters = webkit_user_message_get_parameters(message);
+        if (parameters != nullptr && g_variant_is_of_type(parameters, G_VARIANT_TYPE(transport::kFrameInputType))) {
+            const gchar* origin = nullptr;
+            g_variant_get(parameters, "(&s)", &origin);
+            self->events_.on_frame_input(*self, origin);
+        }
         return TRUE;
     }
     if (name != transport::kCall) return FALSE;
@@ -376,7 +407,7 @@ void WebWindow::on_destroy(GtkWidget*, gpointer self_ptr) {
     self->menu_bar_.reset();
     self->placement_.reset();
     self->keys_.reset();
-    self->recovery_.reset();
+    self->loads_.reset();
     self->navigation_.reset();
     self->notifications_.reset();
     self->permissions_.reset();

@@ -18,7 +18,7 @@
 #include "webshell/core/result.h"
 #include "webshell/core/window_config.h"
 #include "webshell/gtk/download_bar.h"
-#include "webshell/gtk/load_recovery.h"
+#include "webshell/gtk/load_reports.h"
 #include "webshell/gtk/menu/menu_popup.h"
 #include "webshell/gtk/menu/window_menu_bar.h"
 #include "webshell/gtk/navigation_guard.h"
@@ -48,6 +48,7 @@ class WebWindow final : public NativeWindow {
 
     // Answered from the widgets (window_queries.cpp).
     std::string title() const override;
+    std::string page_url() const override;
     Theme theme() const override;
     int scale() const override;
     Point inner_position() const override;
@@ -69,7 +70,10 @@ class WebWindow final : public NativeWindow {
     void set_zoom(double level) override;
     double zoom_level() const override;
     void present() override;
+    std::string address() const override;
+    void load(const std::string& address) override;
     void reload() override;
+    void show_notice(const std::string& text) override;
     void go_back() override;
     void go_forward() override;
     void print() override;
@@ -118,11 +122,12 @@ class WebWindow final : public NativeWindow {
     std::unique_ptr<NavigationGuard> navigation_;
     std::unique_ptr<PermissionRelay> permissions_;      // the page's permission requests and queries
     std::unique_ptr<NotificationRelay> notifications_;  // the page's notifications
-    std::unique_ptr<LoadRecovery> recovery_;  // windows with a failure page only
+    std::unique_ptr<LoadReports> loads_;
     std::unique_ptr<WindowKeys> keys_;
     std::unique_ptr<ViewPlacement> placement_;  // windows that open maximized, until placed
     std::unique_ptr<WindowMenuBar> menu_bar_;  // above the view, in a box of its own
     std::unique_ptr<MenuPopup> popup_;
+    GtkWidget* notice_ = nullptr;  // a line over the page, owned by the window's box
     DownloadBar download_bar_;
 };
 

@@ -22,6 +22,7 @@ class FakeWindow final : public NativeWindow {
 
     const std::string& label() const override { return label_; }
     std::string title() const override { return title_text; }
+    std::string page_url() const override { return page_address; }
     Theme theme() const override { return theme_value; }
     int scale() const override { return scale_value; }
     Point inner_position() const override { return inner_origin; }
@@ -45,13 +46,16 @@ class FakeWindow final : public NativeWindow {
     }
     void set_zoom(double level) override { zoom = level; }
     double zoom_level() const override { return zoom; }
-    void reload() override { done.push_back("reload"); }
     void go_back() override { done.push_back("back"); }
     void go_forward() override { done.push_back("forward"); }
     void print() override { done.push_back("print"); }
     void set_fullscreen(bool on) override { window_flags.fullscreen = on; }
     void present() override { presented = true; }
     void close() override { closed = true; }
+    std::string address() const override { return shown; }
+    void load(const std::string& address) override { loads.push_back(address); }
+    void reload() override { ++reloads; }
+    void show_notice(const std::string& text) override { notice = text; }
     Result<void> set_menu_bar(std::shared_ptr<NativeMenu> menu) override {
         bar = std::move(menu);
         return {};
@@ -122,6 +126,7 @@ class FakeWindow final : public NativeWindow {
     }
 
     std::string title_text;
+    std::string page_address;
     Theme theme_value = Theme::light;
     int scale_value = 1;
     Point inner_origin;
@@ -140,6 +145,10 @@ class FakeWindow final : public NativeWindow {
     bool presented = false;
     std::vector<std::string> done;    // the shortcut primitives run, in order
     std::vector<std::string> events;  // "NAME PAYLOAD"
+    std::string shown;                // the address the view shows
+    std::vector<std::string> loads;   // what the core asked the view to load
+    int reloads = 0;
+    std::string notice;
     std::shared_ptr<NativeMenu> bar;
     std::vector<std::pair<std::shared_ptr<NativeMenu>, std::optional<Point>>> popups;
     bool asks_where_to_save = true;

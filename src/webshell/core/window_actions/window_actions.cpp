@@ -32,7 +32,12 @@ bool WindowActions::button_down(NativeWindow& window, MouseButton button) {
 
 void WindowActions::run(NativeWindow& window, WindowAction action) {
     switch (action) {
-        case WindowAction::reload: window.reload(); return;
+        case WindowAction::reload:
+            if (hooks_.reload_asked)
+                hooks_.reload_asked(window);
+            else
+                window.reload();
+            return;
         case WindowAction::zoom_in: set_zoom(window, zoom_in(window.zoom_level())); return;
         case WindowAction::zoom_out: set_zoom(window, zoom_out(window.zoom_level())); return;
         case WindowAction::zoom_reset: set_zoom(window, 1.0); return;

@@ -18,6 +18,8 @@ class WindowActions {
     struct Hooks {
         // A new act of the user, which the gesture budget counts from.
         std::function<void()> user_acted;
+        // The user asked for the page again; without it the window reloads.
+        std::function<void(NativeWindow& window)> reload_asked;
         // The user chose a zoom level for the window with the keys.
         std::function<void(NativeWindow& window, double level)> zoom_chosen;
     };

@@ -249,25 +249,76 @@ void on_arrow_key(unsigned modifiers, const char* key, gpointer page_ref) {
         nullptr, nullptr);
 }
 
-// In our own world, where the page's scripts cannot reach the reporter.
-void watch_arrow_keys(WebKitWebPage* page, WebKitFrame* frame) {
+// The user's input in a frame below the top one goes to the view with the
+// frame's origin, before the page's own handlers see it (a listener of our
+// world, added before any page script, on the window in the capture phase):
+// the view then knows whose act it is, and what it allows that frame.
+constexpr std::string_view kReportInput = R"((function (report) {
+  ['pointerdown', 'keydown', 'touchstart'].forEach(function (type) {
+    addEventListener(type, function (event) { if (event.isTrusted) report(); }, true);
+  });
+}))";
+
+struct FrameBinding {
+    GWeakRef frame;
+    GWeakRef page;
+    FrameBinding(WebKitFrame* f, WebKitWebPage* p) {
+        g_weak_ref_init(&frame, f);
+        g_weak_ref_init(&page, p);
+    }
+    ~FrameBinding() {
+        g_weak_ref_clear(&frame);
+        g_weak_ref_clear(&page);
+    }
+    FrameBinding(const FrameBinding&) = delete;
+    FrameBinding& operator=(const FrameBinding&) = delete;
+};
+
+void on_frame_input(gpointer binding_ptr) {
+    auto* binding = static_cast<FrameBinding*>(binding_ptr);
+    auto frame = adopt(static_cast<WebKitFrame*>(g_weak_ref_get(&binding->frame)));
+    auto page = adopt(static_cast<WebKitWebPage*>(g_weak_ref_get(&binding->page)));
+    if (!frame || !page) return;
+    const std::string origin = origin_of(frame.get());
+    webkit_web_page_send_message_to_view(
+        page.get(), webkit_user_message_new(protocol::kFrameInput, g_variant_new("(s)", origin.c_str())), nullptr,
+        nullptr, nullptr);
+}
+
+// Hands a reporter made by `make_report` to the function `script` makes, in
+// our own world of `frame`, where the page's scripts cannot reach it.
+template <class MakeReport>
+void install_reporter(WebKitFrame* frame, std::string_view script, MakeReport make_report) {
     auto context = adopt(webkit_frame_get_js_context_for_script_world(frame, origin_world));
     if (!context) return;
-    auto watch =
-        adopt(jsc_context_evaluate(context.get(), kWatchArrowKeys.data(), static_cast<gssize>(kWatchArrowKeys.size())));
-    if (watch && jsc_value_is_function(watch.get())) {
+    auto install = adopt(jsc_context_evaluate(context.get(), script.data(), static_cast<gssize>(script.size())));
+    if (install && jsc_value_is_function(install.get())) {
+        auto report = make_report(context.get());
+        auto done = adopt(jsc_value_function_call(install.get(), JSC_TYPE_VALUE, report.get(), G_TYPE_NONE));
+    }
+    jsc_context_clear_exception(context.get());
+}
+
+void watch_arrow_keys(WebKitWebPage* page, WebKitFrame* frame) {
+    install_reporter(frame, kWatchArrowKeys, [page](JSCContext* context) {
         auto* page_ref = new GWeakRef;
         g_weak_ref_init(page_ref, page);
-        auto report = adopt(jsc_value_new_function(
-            context.get(), nullptr, G_CALLBACK(on_arrow_key), page_ref,
+        return adopt(jsc_value_new_function(
+            context, nullptr, G_CALLBACK(on_arrow_key), page_ref,
             [](gpointer ref) {
                 g_weak_ref_clear(static_cast<GWeakRef*>(ref));
                 delete static_cast<GWeakRef*>(ref);
             },
             G_TYPE_NONE, 2, G_TYPE_UINT, G_TYPE_STRING));
-        auto result = adopt(jsc_value_function_call(watch.get(), JSC_TYPE_VALUE, report.get(), G_TYPE_NONE));
-    }
-    jsc_context_clear_exception(context.get());
+    });
+}
+
+void report_input(WebKitWebPage* page, WebKitFrame* frame) {
+    install_reporter(frame, kReportInput, [page, frame](JSCContext* context) {
+        return adopt(jsc_value_new_function(
+            context, nullptr, G_CALLBACK(on_frame_input), new FrameBinding(frame, page),
+            [](gpointer binding) { delete static_cast<FrameBinding*>(binding); }, G_TYPE_NONE, 0));
+    });
 }
 
 // A new script global in the page's world of `frame`: a new document, or the
@@ -277,6 +328,7 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
     g_object_set_data(G_OBJECT(frame), kDocumentKey, GSIZE_TO_POINTER(static_cast<gsize>(document)));
     separate_from_opener(frame);
     watch_arrow_keys(page, frame);
+    if (!webkit_frame_is_main_frame(frame)) report_input(page, frame);
     if (!settings.page_api) return;
 
     auto context = adopt(webkit_frame_get_js_context_for_script_world(frame, world));

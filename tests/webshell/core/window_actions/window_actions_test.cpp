@@ -55,7 +55,9 @@ TEST_F(WindowActionsTest, EachShortcutRunsItsPrimitive) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.keys);
         window->done.clear();
+        const int reloads = window->reloads;
         EXPECT_EQ(press(c.keys), c.done != nullptr);
+        if (window->reloads > reloads) window->done.push_back("reload");  // through the recovery controller
         EXPECT_EQ(window->done, c.done ? std::vector<std::string>{c.done} : std::vector<std::string>{});
     }
     window->done.clear();
