@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "webshell/core/browsing/mail_link.h"
 #include "webshell/core/browsing/zoom_steps.h"
 #include "webshell/core/builtin_commands.h"
 #include "webshell/core/fatal.h"
@@ -168,7 +169,13 @@ NativeWindow* Shell::on_child_requested(NativeWindow& opener, const ChildMaker& 
 void Shell::on_user_input(NativeWindow&) { gestures_.user_acted(); }
 
 void Shell::on_open_outside(NativeWindow&, const std::string& uri) {
-    if (gestures_.admit(GestureEffect::outside_open)) platform_.open_outside(uri);
+    if (!gestures_.admit(GestureEffect::outside_open)) return;
+    // A mail program gets the recipients and a plain subject and body only.
+    if (is_mail_link(uri)) {
+        if (auto mail = plain_mail_link(uri)) platform_.open_outside(*mail);
+        return;
+    }
+    platform_.open_outside(uri);
 }
 
 void Shell::on_zoom_changed(NativeWindow& window, double level) {
