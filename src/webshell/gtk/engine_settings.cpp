@@ -50,10 +50,14 @@ GObjectPtr<WebKitSettings> make_engine_settings(const EngineFeatures& features) 
         turn_on({"MediaDevices"});
     }
     choices.push_back({"ScreenCapture", features.screen_capture});
+    choices.push_back({"ScreenWakeLockAPI", features.screen_wake_lock});
     if (features.web_audio) webkit_settings_set_enable_webaudio(s, TRUE);
     webkit_settings_set_enable_encrypted_media(s, features.encrypted_media ? TRUE : FALSE);
     if (features.storage_api) turn_on({"StorageAPI", "StorageAPIEstimate"});
     set_features(s, choices);
+    // A page opens a window only in answer to the user's act (and then within
+    // the gesture budget), never by itself.
+    webkit_settings_set_javascript_can_open_windows_automatically(s, FALSE);
     return settings;
 }
 
