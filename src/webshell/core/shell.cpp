@@ -38,7 +38,7 @@ Shell::Shell(AppContext context, AppParts parts, NativePlatform& platform)
                          return platform.start_timer(delay, std::move(fire));
                      },
                      [this](const std::string& label) { return window(label); }, context_.identity.product_name,
-                     context_.identity.identifier),
+                     context_.identity.identifier, user_language(platform.user_locale())),
       permission_requests_(
           // The one policy for the pages' requests, over the remembered
           // state that is in place before any window opens.

@@ -236,23 +236,9 @@ constexpr std::string_view kReportInput = R"((function (report) {
   });
 }))";
 
-struct FrameBinding {
-    GWeakRef frame;
-    GWeakRef page;
-    FrameBinding(WebKitFrame* f, WebKitWebPage* p) {
-        g_weak_ref_init(&frame, f);
-        g_weak_ref_init(&page, p);
-    }
-    ~FrameBinding() {
-        g_weak_ref_clear(&frame);
-        g_weak_ref_clear(&page);
-    }
-    FrameBinding(const FrameBinding&) = delete;
-    FrameBinding& operator=(const FrameBinding&) = delete;
-};
-
+// Bound to its frame and page like an entry; its document is not looked at.
 void on_frame_input(gpointer binding_ptr) {
-    auto* binding = static_cast<FrameBinding*>(binding_ptr);
+    auto* binding = static_cast<EntryBinding*>(binding_ptr);
     auto frame = adopt(static_cast<WebKitFrame*>(g_weak_ref_get(&binding->frame)));
     auto page = adopt(static_cast<WebKitWebPage*>(g_weak_ref_get(&binding->page)));
     if (!frame || !page) return;
@@ -268,8 +254,8 @@ void report_input(WebKitWebPage* page, WebKitFrame* frame) {
     auto install = adopt(jsc_context_evaluate(context.get(), kReportInput.data(), static_cast<gssize>(kReportInput.size())));
     if (install && jsc_value_is_function(install.get())) {
         auto report = adopt(jsc_value_new_function(
-            context.get(), nullptr, G_CALLBACK(on_frame_input), new FrameBinding(frame, page),
-            [](gpointer binding) { delete static_cast<FrameBinding*>(binding); }, G_TYPE_NONE, 0));
+            context.get(), nullptr, G_CALLBACK(on_frame_input), new EntryBinding(frame, page, 0),
+            [](gpointer binding) { delete static_cast<EntryBinding*>(binding); }, G_TYPE_NONE, 0));
         auto done = adopt(jsc_value_function_call(install.get(), JSC_TYPE_VALUE, report.get(), G_TYPE_NONE));
     }
     jsc_context_clear_exception(context.get());
