@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "webshell/core/browsing/mail_link.h"
 #include "webshell/core/browsing/navigation_policy.h"
 #include "webshell/core/browsing/zoom_steps.h"
 #include "webshell/core/builtin_commands.h"
@@ -175,7 +176,13 @@ void Shell::on_frame_input(NativeWindow& window, const std::string& frame_origin
 }
 
 void Shell::on_open_outside(NativeWindow&, const std::string& uri) {
-    if (gestures_.admit(GestureEffect::outside_open)) platform_.open_outside(uri);
+    if (!gestures_.admit(GestureEffect::outside_open)) return;
+    // A mail program gets the recipients and a plain subject and body only.
+    if (is_mail_link(uri)) {
+        if (auto mail = plain_mail_link(uri)) platform_.open_outside(*mail);
+        return;
+    }
+    platform_.open_outside(uri);
 }
 
 void Shell::on_zoom_changed(NativeWindow& window, double level) {
