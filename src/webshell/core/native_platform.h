@@ -24,6 +24,7 @@
 #include "webshell/core/path_commands.h"
 #include "webshell/core/recovery/page_events.h"
 #include "webshell/core/result.h"
+#include "webshell/core/storage/storage_files.h"
 #include "webshell/core/tray/tray_icon.h"
 #include "webshell/core/window_config.h"
 
@@ -180,6 +181,15 @@ class NativePlatform {
         (void)notice;
         (void)open;
     }
+
+    // ---- the application's own files ------------------------------------------
+    // The file-system acts for the application's folders and its remembered
+    // state; null where the backend keeps no files (the state is then kept
+    // for this run only).
+    virtual StorageFiles* storage_files() { return nullptr; }
+    // The name the engine's default folders are named after (the program's
+    // name), where an earlier version left website data; empty for none.
+    virtual std::string program_name() const { return {}; }
 
     // ---- time on the loop ----------------------------------------------------
     // Runs `fire` once on the loop after `delay`; dropping the timer first

@@ -15,7 +15,7 @@
 
 #include "webshell/core/downloads/download_seam.h"
 #include "webshell/core/page_requests/page_request_seam.h"
-#include "webshell/core/permission_prompt_text.h"
+#include "webshell/core/text/user_texts.h"
 #include "webshell/core/result.h"
 
 namespace webshell {

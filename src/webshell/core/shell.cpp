@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "webshell/core/browsing/mail_link.h"
 #include "webshell/core/browsing/navigation_policy.h"
 #include "webshell/core/browsing/zoom_steps.h"
 #include "webshell/core/builtin_commands.h"
@@ -26,22 +27,18 @@ Shell::Shell(AppContext context, AppParts parts, NativePlatform& platform)
       handle_(std::make_shared<LoopHandle>(platform, bus_)),
       router_(context_.permission, handle_, state_),
       downloads_(platform, directory(), gestures_, platform.services().directories, context_.covered_origin),
-      recovery_(
-          std::string(platform.local_origin()), context_.covered_origin,
-          [&platform](std::chrono::milliseconds delay, std::function<void()> fire) {
-              return platform.start_timer(delay, std::move(fire));
-          },
-          user_language(platform.user_locale())),
-      menus_(
-          directory(), [&platform](std::shared_ptr<MenuNode> menu) { return platform.make_menu(std::move(menu)); },
-          menu_hub_),
-      notifications_(
-          platform.notification_host(),
-          [&platform](std::chrono::milliseconds delay, std::function<void()> fire) {
-              return platform.start_timer(delay, std::move(fire));
-          },
-          [this](const std::string& label) { return window(label); }, context_.identity.product_name,
-          context_.identity.identifier),
+      recovery_(std::string(platform.local_origin()), context_.covered_origin,
+                [&platform](std::chrono::milliseconds delay, std::function<void()> fire) {
+                    return platform.start_timer(delay, std::move(fire));
+                },
+                user_language(platform.user_locale())),
+      menus_(directory(), [&platform](std::shared_ptr<MenuNode> menu) { return platform.make_menu(std::move(menu)); },
+             menu_hub_),
+      notifications_(platform.notification_host(), [&platform](std::chrono::milliseconds delay, std::function<void()> fire) {
+                         return platform.start_timer(delay, std::move(fire));
+                     },
+                     [this](const std::string& label) { return window(label); }, context_.identity.product_name,
+                     context_.identity.identifier, user_language(platform.user_locale())),
       permission_requests_(
           // The one policy for the pages' requests, over the remembered
           // state that is in place before any window opens.
@@ -185,7 +182,13 @@ void Shell::on_frame_input(NativeWindow& window, const std::string& frame_origin
 }
 
 void Shell::on_open_outside(NativeWindow&, const std::string& uri) {
-    if (gestures_.admit(GestureEffect::outside_open)) platform_.open_outside(uri);
+    if (!gestures_.admit(GestureEffect::outside_open)) return;
+    // A mail program gets the recipients and a plain subject and body only.
+    if (is_mail_link(uri)) {
+        if (auto mail = plain_mail_link(uri)) platform_.open_outside(*mail);
+        return;
+    }
+    platform_.open_outside(uri);
 }
 
 void Shell::remember_zoom(NativeWindow& window, double level) {

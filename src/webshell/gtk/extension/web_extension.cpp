@@ -240,8 +240,10 @@ constexpr std::string_view kWatchArrowKeys = R"((function (report) {
   }, true);
 }))";
 
-void on_arrow_key(unsigned modifiers, const char* key, gpointer page_ref) {
-    auto page = adopt(static_cast<WebKitWebPage*>(g_weak_ref_get(static_cast<GWeakRef*>(page_ref))));
+// Bound to its frame and page like an entry; its document is not looked at.
+void on_arrow_key(unsigned modifiers, const char* key, gpointer binding_ptr) {
+    auto* binding = static_cast<EntryBinding*>(binding_ptr);
+    auto page = adopt(static_cast<WebKitWebPage*>(g_weak_ref_get(&binding->page)));
     if (!page || key == nullptr) return;
     webkit_web_page_send_message_to_view(
         page.get(),
@@ -259,23 +261,9 @@ constexpr std::string_view kReportInput = R"((function (report) {
   });
 }))";
 
-struct FrameBinding {
-    GWeakRef frame;
-    GWeakRef page;
-    FrameBinding(WebKitFrame* f, WebKitWebPage* p) {
-        g_weak_ref_init(&frame, f);
-        g_weak_ref_init(&page, p);
-    }
-    ~FrameBinding() {
-        g_weak_ref_clear(&frame);
-        g_weak_ref_clear(&page);
-    }
-    FrameBinding(const FrameBinding&) = delete;
-    FrameBinding& operator=(const FrameBinding&) = delete;
-};
-
+// Bound to its frame and page like an entry; its document is not looked at.
 void on_frame_input(gpointer binding_ptr) {
-    auto* binding = static_cast<FrameBinding*>(binding_ptr);
+    auto* binding = static_cast<EntryBinding*>(binding_ptr);
     auto frame = adopt(static_cast<WebKitFrame*>(g_weak_ref_get(&binding->frame)));
     auto page = adopt(static_cast<WebKitWebPage*>(g_weak_ref_get(&binding->page)));
     if (!frame || !page) return;
@@ -300,24 +288,19 @@ void install_reporter(WebKitFrame* frame, std::string_view script, MakeReport ma
 }
 
 void watch_arrow_keys(WebKitWebPage* page, WebKitFrame* frame) {
-    install_reporter(frame, kWatchArrowKeys, [page](JSCContext* context) {
-        auto* page_ref = new GWeakRef;
-        g_weak_ref_init(page_ref, page);
+    install_reporter(frame, kWatchArrowKeys, [page, frame](JSCContext* context) {
         return adopt(jsc_value_new_function(
-            context, nullptr, G_CALLBACK(on_arrow_key), page_ref,
-            [](gpointer ref) {
-                g_weak_ref_clear(static_cast<GWeakRef*>(ref));
-                delete static_cast<GWeakRef*>(ref);
-            },
-            G_TYPE_NONE, 2, G_TYPE_UINT, G_TYPE_STRING));
+            context, nullptr, G_CALLBACK(on_arrow_key), new EntryBinding(frame, page, 0),
+            [](gpointer binding) { delete static_cast<EntryBinding*>(binding); }, G_TYPE_NONE, 2, G_TYPE_UINT,
+            G_TYPE_STRING));
     });
 }
 
 void report_input(WebKitWebPage* page, WebKitFrame* frame) {
     install_reporter(frame, kReportInput, [page, frame](JSCContext* context) {
         return adopt(jsc_value_new_function(
-            context, nullptr, G_CALLBACK(on_frame_input), new FrameBinding(frame, page),
-            [](gpointer binding) { delete static_cast<FrameBinding*>(binding); }, G_TYPE_NONE, 0));
+            context, nullptr, G_CALLBACK(on_frame_input), new EntryBinding(frame, page, 0),
+            [](gpointer binding) { delete static_cast<EntryBinding*>(binding); }, G_TYPE_NONE, 0));
     });
 }
 
