@@ -574,3 +574,52 @@ class EarlierVersionTest(ProfileCase):
         for base in (".local/share", ".cache"):
             with self.subTest(base=base):
                 self.assertFalse(os.path.exists(os.path.join(self.home, base, program_name)))
+
+
+ENCODE_FIRST = """
+    // The page's very first media call: nothing has asked about a format yet.
+    (async () => {
+      const codec = %(codec)r;
+      const config = {codec, width: 320, height: 240, bitrate: 500000, framerate: 25};
+      const out = {supported: (await VideoEncoder.isConfigSupported(config)).supported,
+                   decodes: (await VideoDecoder.isConfigSupported({codec})).supported};
+      if (out.supported) {
+        const chunks = [];
+        const encoder = new VideoEncoder({output: chunk => chunks.push(chunk.byteLength),
+                                          error: e => { out.error = String(e); }});
+        encoder.configure(config);
+        const canvas = new OffscreenCanvas(320, 240);
+        const draw = canvas.getContext('2d');
+        for (let n = 0; n < 10; n++) {
+          draw.fillStyle = 'hsl(' + n * 36 + ', 80%%, 50%%)';
+          draw.fillRect(0, 0, 320, 240);
+          const frame = new VideoFrame(canvas, {timestamp: n * 40000});
+          encoder.encode(frame, {keyFrame: n === 0});
+          frame.close();
+        }
+        await encoder.flush().catch(e => { out.error = out.error || String(e); });
+        out.chunks = chunks.length;
+        out.bytes = chunks.reduce((a, b) => a + b, 0) > 0;
+      }
+      report('encoded', out);
+    })().catch(e => report('encoded', {error: String(e)}));
+"""
+
+
+class FirstEncoderTest(MediaCase):
+    def test_encoders_work_as_a_first_call_and_av1_encoding_is_unsupported(self):
+        cases = {
+            "vp8": {"supported": True, "decodes": True, "chunks": 10, "bytes": True},
+            "vp09.00.10.08": {"supported": True, "decodes": True, "chunks": 10, "bytes": True},
+            "avc1.42001e": {"supported": True, "decodes": True, "chunks": 10, "bytes": True},
+            # The AV1 encoder library aborts the web process; decoding stays.
+            "av01.0.04M.08": {"supported": False, "decodes": True},
+        }
+        for codec, expected in cases.items():
+            with self.subTest(codec=codec):
+                self.server.reset()
+                program = self.start(ENCODE_FIRST % {"codec": codec})
+                try:
+                    self.assertEqual(self.server.wait_for_report("encoded", timeout=40)["data"], expected)
+                finally:
+                    program.kill()

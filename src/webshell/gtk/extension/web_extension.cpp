@@ -21,6 +21,7 @@
 
 #include "webshell/core/call_text.h"
 #include "webshell/gtk/byte_variant.h"
+#include "webshell/gtk/extension/media_framework.h"
 #include "handles/glib_handles.h"
 #include "webshell/gtk/transport_protocol.h"
 
@@ -280,6 +281,7 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(W
     settings.api_script = std::string(webshell::gtk::byte_view(script));
     settings.call_limit = limit;
     origin_world = webkit_script_world_new_with_name("webshell-origin");
+    prepare_media_framework();
 
     g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(on_window_object_cleared),
                      nullptr);
