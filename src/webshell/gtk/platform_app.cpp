@@ -23,6 +23,7 @@
 #include "webshell/gtk/large_buffers.h"
 #include "webshell/gtk/local_origin.h"
 #include "webshell/gtk/local_scheme.h"
+#include "webshell/gtk/media_system.h"
 #include "webshell/gtk/menu/native_menu.h"
 #include "webshell/gtk/page_notifications.h"
 #include "webshell/gtk/page_scripts.h"
@@ -48,6 +49,9 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform {
     }
 
     Result<void> init() {
+        // The environment the web processes inherit is settled first, while
+        // no other thread reads it.
+        choose_video_sink_for_renderer();
         // The bus claim runs beside the toolkit's start.
         instance_.begin_claim(shell_.context().identity.identifier);
         // The loop is built here; command-line arguments are never looked at.
