@@ -37,6 +37,7 @@ class RealSpeech : public ::testing::Test {
     }
     static int running_clients() { return services_->running_clients(); }
     static bool await_clients_gone(std::chrono::seconds limit) { return services_->await_clients_gone(limit); }
+    static bool await_client_running() { return services_->await_client_running(std::chrono::seconds(2)); }
 
     static inline SpeechServices* services_ = nullptr;
 };
@@ -54,6 +55,7 @@ TEST_F(RealSpeech, LongTextIsSpokenToItsEnd) {
     auto r = tts_speak(kLongText, "en-US", 0.8);
     ASSERT_TRUE(r.ok()) << r.error();
     // The call returned while the client is still speaking.
+    EXPECT_TRUE(await_client_running());
     EXPECT_EQ(running_clients(), 1);
     ASSERT_TRUE(await_clients_gone(90s));
     // Listen for a fixed window longer than the speech, whenever the client
@@ -87,6 +89,7 @@ TEST_F(RealSpeech, PersianTextIsSpokenAsPersian) {
         "\xd8\xae\xd9\x88\xd8\xa7\xd9\x86\xd8\xaf\xd9\x86 \xd9\x85\xd8\xaa\xd9\x86 "
         "\xd9\x81\xd8\xa7\xd8\xb1\xd8\xb3\xdb\x8c \xd8\xa7\xd8\xb3\xd8\xaa.";  // a plain Persian sentence
     ASSERT_TRUE(tts_speak(text, "fa-IR", std::nullopt).ok());
+    EXPECT_TRUE(await_client_running());
     ASSERT_TRUE(await_clients_gone(60s));
     std::this_thread::sleep_for(500ms);
     Sound sound = rec.finish();
@@ -100,6 +103,7 @@ TEST_F(RealSpeech, TextStartingWithADashIsSpoken) {
     Recording rec(*services_, "dash");
     // Taken as options, this would print the client's usage and say nothing.
     ASSERT_TRUE(tts_speak("-r 100 hello world", "en", std::nullopt).ok());
+    EXPECT_TRUE(await_client_running());
     ASSERT_TRUE(await_clients_gone(30s));
     std::this_thread::sleep_for(500ms);
     Sound sound = rec.finish();

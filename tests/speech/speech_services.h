@@ -184,6 +184,16 @@ class SpeechServices {
         return count;
     }
 
+    // The speak call returns once the client is started, which may be a
+    // moment before the new program's name shows in /proc.
+    bool await_client_running(std::chrono::milliseconds limit) const {
+        for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
+            if (running_clients() > 0) return true;
+            std::this_thread::sleep_for(5ms);
+        }
+        return false;
+    }
+
     bool await_clients_gone(std::chrono::seconds limit) const {
         for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
             if (running_clients() == 0) return true;

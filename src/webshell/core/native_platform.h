@@ -3,6 +3,7 @@
 // what its windows report back.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "webshell/core/image_commands.h"
 #include "webshell/core/image_files.h"
 #include "webshell/core/invoke.h"
+#include "webshell/core/loop_timer.h"
 #include "webshell/core/menu/menu_node.h"
 #include "webshell/core/native_window.h"
 #include "webshell/core/path_commands.h"
@@ -84,6 +86,11 @@ class NativePlatform {
     }
     // The desktop's tray; null where there is none to publish icons to.
     virtual TrayHost* tray_host() { return nullptr; }
+
+    // ---- time on the loop ----------------------------------------------------
+    // Runs `fire` once on the loop after `delay`; dropping the timer first
+    // cancels it.
+    virtual std::unique_ptr<LoopTimer> start_timer(std::chrono::milliseconds delay, std::function<void()> fire) = 0;
 
     // ---- safe from any thread ---------------------------------------------
     virtual bool on_loop_thread() const = 0;

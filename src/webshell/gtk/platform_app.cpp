@@ -19,6 +19,7 @@
 #include "webshell/gtk/ending_signals.h"
 #include "handles/glib_handles.h"
 #include "webshell/gtk/engine_settings.h"
+#include "webshell/gtk/glib_loop_timer.h"
 #include "webshell/gtk/image_decoding.h"
 #include "webshell/gtk/large_buffers.h"
 #include "webshell/gtk/local_origin.h"
@@ -122,6 +123,10 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform {
     }
 
     void quit() override { gtk_main_quit(); }
+
+    std::unique_ptr<LoopTimer> start_timer(std::chrono::milliseconds delay, std::function<void()> fire) override {
+        return start_glib_timer(delay, std::move(fire));
+    }
 
     std::shared_ptr<NativeMenu> make_menu(std::shared_ptr<MenuNode> menu) override {
         return std::make_shared<GtkNativeMenu>(std::move(menu));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "call_router.h"
+#include "fake_platform.h"
 #include "fake_window.h"
 #include "webshell/core/shell.h"
 #include "webshell/core/state/remembered_state.h"
@@ -12,39 +13,8 @@ namespace webshell {
 namespace {
 
 using testing::Answer;
+using testing::FakePlatform;
 using testing::FakeWindow;
-
-class FakePlatform final : public NativePlatform {
-  public:
-    std::string_view local_origin() const override { return "app://localhost"; }
-    PlatformServices services() const override { return {}; }
-    Result<std::unique_ptr<NativeWindow>> open_window(const WindowConfig& config, const std::string& url,
-                                                      WindowEvents& window_events) override {
-        if (config.title == "refused") return error("cannot open");
-        urls.push_back(url);
-        events = &window_events;
-        auto window = std::make_unique<FakeWindow>(config.label);
-        window->title_text = config.title;
-        opened.push_back(window.get());
-        return std::unique_ptr<NativeWindow>(std::move(window));
-    }
-    void quit() override { ++quits; }
-    bool on_loop_thread() const override { return on_loop; }
-    void run_on_loop(std::function<void()> work) override { queued.push_back(std::move(work)); }
-    void quit_when_idle() override { ++idle_quits; }
-    std::shared_ptr<NativeMenu> make_menu(std::shared_ptr<MenuNode>) override {
-        return draws_menus ? std::make_shared<NativeMenu>() : nullptr;
-    }
-
-    bool draws_menus = true;
-    bool on_loop = true;
-    std::vector<std::function<void()>> queued;
-    int idle_quits = 0;
-    std::vector<std::string> urls;
-    std::vector<FakeWindow*> opened;
-    WindowEvents* events = nullptr;
-    int quits = 0;
-};
 
 class ShellTest : public ::testing::Test {
   protected:

@@ -7,6 +7,7 @@
 #include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/objects.h>
+#include <openssl/opensslv.h>
 #include <openssl/pem.h>
 
 #include "update/signature/authenticode/der_reader.h"
@@ -146,9 +147,18 @@ webshell::Result<std::time_t> verified_timestamp_time(const ASN1_STRING* token_d
     webshell::BioPtr data(BIO_new_mem_buf(ASN1_STRING_get0_data(signature_value), ASN1_STRING_length(signature_value)));
     if (!ctx || !data) return webshell::error("out of memory");
     TS_VERIFY_CTX_set_flags(ctx.get(), TS_VFY_VERSION | TS_VFY_SIGNATURE | TS_VFY_DATA);
+#if OPENSSL_VERSION_NUMBER >= 0x30400000L
+    // OpenSSL 3.4 deprecates the plain setters; the set0 forms take ownership
+    // only when they succeed, so each handle lets go after its call.
+    if (TS_VERIFY_CTX_set0_data(ctx.get(), data.get()) != 1) return webshell::error("out of memory");
+    data.release();
+    if (TS_VERIFY_CTX_set0_store(ctx.get(), store.value().get()) != 1) return webshell::error("out of memory");
+    store.value().release();
+#else
     // The context takes ownership of both.
     TS_VERIFY_CTX_set_data(ctx.get(), data.release());
     TS_VERIFY_CTX_set_store(ctx.get(), store.value().release());
+#endif
     // The TSA's chain must carry the time-stamping usage (checked by OpenSSL's
     // timestamp purpose) and end at a pinned timestamp root.
     if (TS_RESP_verify_token(ctx.get(), token.get()) != 1) return untrusted();

@@ -1,0 +1,116 @@
+// A backend made of plain values, for the core's shell and its controllers:
+// windows are FakeWindows, the loop is a queue the test runs, and time is a
+// clock the test advances. It stands in for a toolkit, which cannot run
+// without a display.
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fake_window.h"
+#include "webshell/core/native_platform.h"
+
+namespace webshell::testing {
+
+// Timers on a clock that moves only when the test says so.
+class ManualClock {
+  public:
+    std::unique_ptr<LoopTimer> start(std::chrono::milliseconds delay, std::function<void()> fire) {
+        auto entry = std::make_shared<Entry>(Entry{now_ + delay, std::move(fire), false});
+        entries_.push_back(entry);
+        return std::make_unique<Handle>(entry);
+    }
+    StartTimer starter() {
+        return [this](std::chrono::milliseconds delay, std::function<void()> fire) {
+            return start(delay, std::move(fire));
+        };
+    }
+    // Moves time on by `step`, firing what falls due in order.
+    void advance(std::chrono::milliseconds step) {
+        const auto until = now_ + step;
+        for (;;) {
+            std::erase_if(entries_, [](const auto& e) { return e->cancelled; });
+            auto next = std::min_element(entries_.begin(), entries_.end(),
+                                         [](const auto& a, const auto& b) { return a->due < b->due; });
+            if (next == entries_.end() || (*next)->due > until) break;
+            auto entry = *next;
+            entries_.erase(next);
+            now_ = std::max(now_, entry->due);
+            entry->cancelled = true;
+            auto fire = std::move(entry->fire);
+            fire();
+        }
+        now_ = until;
+    }
+    std::chrono::milliseconds now() const { return now_; }
+    std::size_t pending() const {
+        return static_cast<std::size_t>(
+            std::count_if(entries_.begin(), entries_.end(), [](const auto& e) { return !e->cancelled; }));
+    }
+
+  private:
+    struct Entry {
+        std::chrono::milliseconds due;
+        std::function<void()> fire;
+        bool cancelled;
+    };
+    struct Handle final : LoopTimer {
+        explicit Handle(std::shared_ptr<Entry> e) : entry(std::move(e)) {}
+        ~Handle() override { entry->cancelled = true; }
+        std::shared_ptr<Entry> entry;
+    };
+
+    std::chrono::milliseconds now_{0};
+    std::vector<std::shared_ptr<Entry>> entries_;
+};
+
+class FakePlatform final : public NativePlatform {
+  public:
+    std::string_view local_origin() const override { return "app://localhost"; }
+    PlatformServices services() const override { return {}; }
+    Result<std::unique_ptr<NativeWindow>> open_window(const WindowConfig& config, const std::string& url,
+                                                      WindowEvents& window_events) override {
+        if (config.title == "refused") return error("cannot open");
+        urls.push_back(url);
+        events = &window_events;
+        auto window = std::make_unique<FakeWindow>(config.label);
+        window->title_text = config.title;
+        opened.push_back(window.get());
+        return std::unique_ptr<NativeWindow>(std::move(window));
+    }
+    void quit() override { ++quits; }
+    std::unique_ptr<LoopTimer> start_timer(std::chrono::milliseconds delay, std::function<void()> fire) override {
+        return clock.start(delay, std::move(fire));
+    }
+    bool on_loop_thread() const override { return on_loop; }
+    void run_on_loop(std::function<void()> work) override { queued.push_back(std::move(work)); }
+    void quit_when_idle() override { ++idle_quits; }
+    std::shared_ptr<NativeMenu> make_menu(std::shared_ptr<MenuNode>) override {
+        return draws_menus ? std::make_shared<NativeMenu>() : nullptr;
+    }
+    // Runs what was queued onto the loop, including what that queues.
+    void run_queued() {
+        while (!queued.empty()) {
+            auto work = std::move(queued.front());
+            queued.erase(queued.begin());
+            work();
+        }
+    }
+
+    ManualClock clock;
+    bool draws_menus = true;
+    bool on_loop = true;
+    std::vector<std::function<void()>> queued;
+    int idle_quits = 0;
+    std::vector<std::string> urls;
+    std::vector<FakeWindow*> opened;
+    WindowEvents* events = nullptr;
+    int quits = 0;
+};
+
+}  // namespace webshell::testing
