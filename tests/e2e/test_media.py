@@ -603,10 +603,10 @@ class EarlierVersionTest(ProfileCase):
                 self.assertFalse(os.path.exists(os.path.join(self.home, base, program_name)))
 
 
-ENCODE_FIRST = """
-    // The page's very first media call: nothing has asked about a format yet.
-    (async () => {
-      const codec = %(codec)r;
+# The page's very first media call: nothing has asked about a format yet.
+# ENCODE runs in the page, or in a dedicated worker it starts.
+ENCODE = """
+    async function encode(codec) {
       const config = {codec, width: 320, height: 240, bitrate: 500000, framerate: 25};
       const out = {supported: (await VideoEncoder.isConfigSupported(config)).supported,
                    decodes: (await VideoDecoder.isConfigSupported({codec})).supported};
@@ -618,7 +618,7 @@ ENCODE_FIRST = """
         const canvas = new OffscreenCanvas(320, 240);
         const draw = canvas.getContext('2d');
         for (let n = 0; n < 10; n++) {
-          draw.fillStyle = 'hsl(' + n * 36 + ', 80%%, 50%%)';
+          draw.fillStyle = 'hsl(' + n * 36 + ', 80%, 50%)';
           draw.fillRect(0, 0, 320, 240);
           const frame = new VideoFrame(canvas, {timestamp: n * 40000});
           encoder.encode(frame, {keyFrame: n === 0});
@@ -628,9 +628,19 @@ ENCODE_FIRST = """
         out.chunks = chunks.length;
         out.bytes = chunks.reduce((a, b) => a + b, 0) > 0;
       }
-      report('encoded', out);
-    })().catch(e => report('encoded', {error: String(e)}));
+      return out;
+    }
 """
+
+def encode_in_page(codec):
+    return ENCODE + "encode(%s).then(out => report('encoded', out), e => report('encoded', {error: String(e)}));" % (
+        json.dumps(codec))
+
+
+def encode_in_worker(codec):
+    source = ENCODE + "encode(%s).then(postMessage, e => postMessage({error: String(e)}));" % json.dumps(codec)
+    return ("const worker = new Worker(URL.createObjectURL(new Blob([%s], {type: 'text/javascript'})));"
+            "worker.onmessage = e => report('encoded', e.data);" % json.dumps(source))
 
 
 class FirstEncoderTest(MediaCase):
@@ -642,11 +652,21 @@ class FirstEncoderTest(MediaCase):
             # The AV1 encoder library aborts the web process; decoding stays.
             "av01.0.04M.08": {"supported": False, "decodes": True},
         }
+        encoded = {"supported": True, "decodes": True, "chunks": 10, "bytes": True}
         for codec, expected in cases.items():
             with self.subTest(codec=codec), self.ending_programs():
                 self.server.reset()
-                self.start(ENCODE_FIRST % {"codec": codec})
+                self.start(encode_in_page(codec))
                 self.assertEqual(self.server.wait_for_report("encoded", timeout=40)["data"], expected)
+        # In a worker, out of the page's realm.
+        with self.subTest(codec="vp8", worker=True), self.ending_programs():
+            self.server.reset()
+            program = self.start(encode_in_worker("vp8"))
+            try:
+                self.assertEqual(self.server.wait_for_report("encoded", timeout=40)["data"], encoded)
+            except Exception:
+                print(program.stderr[-3000:])
+                raise
 
 
 def engine_version():

@@ -2,6 +2,8 @@
 
 #include <gst/gst.h>
 
+#include <future>
+#include <string>
 #include <string_view>
 
 #include "handles/glib_handles.h"
@@ -13,6 +15,8 @@ namespace {
 // The engine's recorder links these; the muxer is either of its containers.
 constexpr const char* kRecorderElements[] = {"autovideoflip", "encodebin2"};
 constexpr const char* kRecorderMuxers[] = {"mp4mux", "webmmux"};
+// GStreamer's AV1 encoders, in rank form: libaom's, SVT's and rav1e's.
+constexpr std::string_view kNoAv1Encoders = "av1enc:NONE,svtav1enc:NONE,rav1enc:NONE";
 
 bool has_element(const char* name) {
     return GstObjectPtr<GstElementFactory>(gst_element_factory_find(name)) != nullptr;
@@ -37,6 +41,11 @@ bool recorder_elements_present() {
     return false;
 }
 
+std::shared_future<bool>& recorder_answer() {
+    static std::shared_future<bool> answer;
+    return answer;
+}
+
 bool render_node_present() {
     GError* failure = nullptr;
     GDirPtr devices(g_dir_open("/dev/dri", 0, &failure));
@@ -53,20 +62,25 @@ bool set_and_not_zero(const char* variable) {
     return value != nullptr && *value != '\0' && std::string_view(value) != "0";
 }
 
+bool software_rendering() { return !render_node_present() || set_and_not_zero("LIBGL_ALWAYS_SOFTWARE"); }
+
 }  // namespace
 
-bool media_framework_can_record() {
-    static const bool can = recorder_elements_present();
-    return can;
-}
-
-bool software_rendering() {
-    return !render_node_present() || set_and_not_zero("LIBGL_ALWAYS_SOFTWARE");
-}
-
-void choose_video_sink_for_renderer() {
+void prepare_media_environment() {
     constexpr const char* kNoGlSink = "WEBKIT_GST_DISABLE_GL_SINK";
     if (g_getenv(kNoGlSink) == nullptr && software_rendering()) g_setenv(kNoGlSink, "1", FALSE);
+    // The user's own ranks come last and win.
+    constexpr const char* kRanks = "GST_PLUGIN_FEATURE_RANK";
+    std::string ranks(kNoAv1Encoders);
+    if (const char* own = g_getenv(kRanks); own != nullptr && *own != '\0') ranks.append(",").append(own);
+    g_setenv(kRanks, ranks.c_str(), TRUE);
+    recorder_answer() = std::async(std::launch::async, recorder_elements_present).share();
+}
+
+bool media_framework_can_record() {
+    auto& answer = recorder_answer();
+    if (!answer.valid()) answer = std::async(std::launch::deferred, recorder_elements_present).share();
+    return answer.get();
 }
 
 }  // namespace webshell::gtk

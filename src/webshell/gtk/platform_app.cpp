@@ -52,7 +52,7 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform {
     Result<void> init() {
         // The environment the web processes inherit is settled first, while
         // no other thread reads it.
-        choose_video_sink_for_renderer();
+        prepare_media_environment();
         // The bus claim runs beside the toolkit's start.
         instance_.begin_claim(shell_.context().identity.identifier);
         // The loop is built here; command-line arguments are never looked at.

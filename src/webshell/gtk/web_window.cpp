@@ -9,6 +9,7 @@
 
 #include "webshell/core/json_text.h"
 #include "webshell/gtk/byte_variant.h"
+#include "webshell/gtk/context_menu.h"
 #include "webshell/gtk/engine_settings.h"
 #include "webshell/gtk/message_reply.h"
 #include "webshell/gtk/page_scripts.h"
@@ -163,6 +164,7 @@ void WebWindow::build(WebKitWebContext* web_context, WebKitWebView* opener,
     g_signal_connect(view, "close", G_CALLBACK(on_close), this);
     g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), this);
     g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), this);
+    limit_context_menu(view_);
     // The page's own permission requests and notifications, in every window.
     if (surroundings_.permission_requests != nullptr) surroundings_.permission_requests->watch(view_, window_, label_);
     if (surroundings_.notifications != nullptr) surroundings_.notifications->watch(view_, window_);

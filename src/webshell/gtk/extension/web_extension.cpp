@@ -211,9 +211,10 @@ void on_post(JSCValue* text, JSCValue* answer, gpointer binding_ptr) {
 void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
     const std::uint64_t document = ++last_document;
     g_object_set_data(G_OBJECT(frame), kDocumentKey, GSIZE_TO_POINTER(static_cast<gsize>(document)));
+    auto context = adopt(webkit_frame_get_js_context_for_script_world(frame, world));
+    guard_first_media_use(context.get());
     if (!settings.page_api) return;
 
-    auto context = adopt(webkit_frame_get_js_context_for_script_world(frame, world));
     auto factory = adopt(jsc_context_evaluate_with_source_uri(context.get(), settings.api_script.data(),
                                                               static_cast<gssize>(settings.api_script.size()),
                                                               "webshell:shell-api.js", 1));
@@ -281,7 +282,6 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(W
     settings.api_script = std::string(webshell::gtk::byte_view(script));
     settings.call_limit = limit;
     origin_world = webkit_script_world_new_with_name("webshell-origin");
-    prepare_media_framework();
 
     g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(on_window_object_cleared),
                      nullptr);
