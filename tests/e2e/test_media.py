@@ -534,9 +534,10 @@ class SessionTest(ProfileCase):
             with self.subTest(base=base):
                 root = os.path.join(self.home, base)
                 # Nothing named after the program; the graphics driver keeps
-                # a shader cache of its own (named "..._db" from Mesa 24).
-                self.assertEqual(set(os.listdir(root)) - {"mesa_shader_cache", "mesa_shader_cache_db"},
-                                 {IDENTIFIER})
+                # a shader cache of its own (named "..._db" from Mesa 24), and
+                # GStreamer its plugin registry once asked whether it records.
+                self.assertEqual(set(os.listdir(root)) - {"mesa_shader_cache", "mesa_shader_cache_db",
+                                                          "gstreamer-1.0"}, {IDENTIFIER})
                 self.assertEqual(stat.S_IMODE(os.stat(os.path.join(root, IDENTIFIER)).st_mode), 0o700)
         self.assertTrue(os.path.isfile(os.path.join(self.data_dir(), "cookies.sqlite")))
 

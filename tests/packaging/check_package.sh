@@ -33,7 +33,7 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Package)" = "$name" ] || fail "Package"
 [ "$(field Version)" = "$version" ] || fail "Version"
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture"
-[ "$(field Recommends)" = "speech-dispatcher, gstreamer1.0-pulseaudio, gstreamer1.0-gl" ] || fail "Recommends"
+[ "$(field Recommends)" = "speech-dispatcher, gstreamer1.0-pulseaudio, gstreamer1.0-gl, hunspell-en-us, myspell-fa" ] || fail "Recommends"
 [ "$(dpkg-deb --field "$deb" Description | head -1)" = "Kivro desktop standalone — videoedit" ] || fail "Description"
 depends=$(field Depends)
 # Every library the binary and its installer-check module link must come

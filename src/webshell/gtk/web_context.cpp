@@ -15,6 +15,11 @@ GObjectPtr<WebKitWebContext> create_web_context(const AppDirectories& directorie
         webkit_cookie_manager_set_persistent_storage(cookies, path.get(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
     }
     webkit_cookie_manager_set_accept_policy(cookies, WEBKIT_COOKIE_POLICY_ACCEPT_NO_THIRD_PARTY);
+    // Words are checked against every dictionary installed of these; a
+    // language without one is left out by the checker.
+    static const gchar* const kSpellingLanguages[] = {"en_US", "fa_IR", nullptr};
+    webkit_web_context_set_spell_checking_languages(context.get(), kSpellingLanguages);
+    webkit_web_context_set_spell_checking_enabled(context.get(), TRUE);
     return context;
 }
 

@@ -11,7 +11,9 @@ namespace webshell::gtk {
 
 // Cookies go to an SQLite file in the data folder and last across runs;
 // third-party cookies are refused. With no folders (they could not be made)
-// the context keeps everything in memory for this run only.
+// the context keeps everything in memory for this run only. Text fields are
+// spell-checked in English and Persian, where those dictionaries are
+// installed.
 GObjectPtr<WebKitWebContext> create_web_context(const AppDirectories& directories);
 
 // The cookie file's name inside the data folder.
