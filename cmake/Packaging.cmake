@@ -43,8 +43,12 @@ foreach(pair IN ITEMS "32x32.png=32x32" "128x128.png=128x128" "128x128@2x.png=25
 endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/icons/icon.svg DESTINATION ${_hicolor}/scalable/apps RENAME ${KIVRO_APP_ID}.svg)
 
-# The manual page and the changelog are installed compressed, without a
-# timestamp in the gzip header so that the package builds reproducibly.
+# The manual page takes the project version at configure time. The changelog
+# is the release history, one entry per release written with it; the
+# packaging_versions test holds its newest entry to the project version.
+configure_file(${_linux}/kivro_videoedit.1.in ${_gen}/kivro_videoedit.1 @ONLY)
+# Both are installed compressed, without a timestamp in the gzip header so
+# that the package builds reproducibly.
 find_program(KIVRO_GZIP gzip REQUIRED)
 set(_man ${_gen}/kivro_videoedit.1.gz)
 set(_changelog ${_gen}/changelog.gz)
@@ -52,8 +56,8 @@ add_custom_command(
   OUTPUT ${_man} ${_changelog}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${_gen}
   COMMAND sh -c "${KIVRO_GZIP} -9n < \"$1\" > \"$2\" && ${KIVRO_GZIP} -9n < \"$3\" > \"$4\""
-          sh ${_linux}/kivro_videoedit.1 ${_man} ${_linux}/changelog ${_changelog}
-  DEPENDS ${_linux}/kivro_videoedit.1 ${_linux}/changelog
+          sh ${_gen}/kivro_videoedit.1 ${_man} ${_linux}/changelog ${_changelog}
+  DEPENDS ${_gen}/kivro_videoedit.1 ${_linux}/changelog
   VERBATIM)
 add_custom_target(kivro_package_docs ALL DEPENDS ${_man} ${_changelog})
 install(FILES ${_man} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

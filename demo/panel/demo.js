@@ -27,11 +27,18 @@
     });
   }
 
-  // Speech goes through the panel's own message protocol, as in a browser.
+  // Speech goes through the panel's own message protocol, as in a browser:
+  // a pong to the ping means the host speaks. Without a speech client the
+  // ping gets no pong; the shell's tts_available says so in so many words.
   window.addEventListener('message', function (e) {
     if (e.data && e.data.type === 'kivro.tts.pong') $('speech-state').textContent = 'native speech: available';
   });
   window.parent.postMessage({ type: 'kivro.tts.ping' }, '*');
+  if (shell) {
+    shell.core.invoke('tts_available').then(function (available) {
+      if (!available) $('speech-state').textContent = 'native speech: not available';
+    }, function (e) { $('speech-state').textContent = 'native speech: ' + e; });
+  }
   $('speak').addEventListener('click', function () {
     window.parent.postMessage({ type: 'kivro.tts.speak', text: $('speech-text').value,
       lang: $('speech-lang').value, rate: Number($('speech-rate').value) }, '*');

@@ -20,16 +20,12 @@ webshell::Result<webshell::AppContext> build_app_context(std::string_view local_
         {"/failure.html", "text/html", failure_page_brotli(), KIVRO_FAILURE_PAGE_SIZE},
     }, webshell::brotli_decode);
     context.default_icon = {default_window_icon_rgba(), default_window_icon_size, default_window_icon_size};
-    WEBSHELL_TRY_LET(permission,
-                     make_permission_check(local_origin, build_settings::panel_host(), build_settings::maker_domain()));
-    context.permission = std::move(permission);
-    WEBSHELL_TRY_LET(cover,
-                     make_origin_cover(local_origin, build_settings::panel_host(), build_settings::maker_domain()));
-    context.covered_origin = std::move(cover);
+    WEBSHELL_TRY_LET(checks, make_capability_checks(local_origin, build_settings::panel_host(),
+                                                    build_settings::maker_domain()));
+    context.permission = std::move(checks.permission);
+    context.covered_origin = std::move(checks.covered_origin);
     context.page_api = true;
-    WEBSHELL_TRY_LET(coverage,
-                     make_page_coverage(local_origin, build_settings::panel_host(), build_settings::maker_domain()));
-    context.page_permissions = media_page_permissions(std::move(coverage));
+    context.page_permissions = media_page_permissions(std::move(checks.covered_page));
     context.engine = media_engine_features();
     return context;
 }

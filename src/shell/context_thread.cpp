@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "config/app_context.h"
-#include "shell/fatal.h"
+#include "webshell/core/fatal.h"
 
 namespace kivro::shell {
 namespace {
@@ -34,9 +34,9 @@ webshell::AppContext build_context_on_large_stack(std::string_view local_origin)
         started = pthread_attr_setstacksize(&attr, kStackSize) == 0 && pthread_create(&thread, &attr, build, &job) == 0;
         pthread_attr_destroy(&attr);
     }
-    if (!started) fatal("unable to create thread with 8MiB stack");
+    if (!started) webshell::fatal("unable to create thread with 8MiB stack");
     pthread_join(thread, nullptr);
-    if (!*job.context) fatal(job.context->error());
+    if (!*job.context) webshell::fatal(job.context->error());
     return std::move(*job.context).value();
 }
 

@@ -4,10 +4,9 @@
 #include "config/build_settings.h"
 #include "config/identity.h"
 #include "shell/context_thread.h"
-#include "shell/fatal.h"
+#include "webshell/core/fatal.h"
 #include "shell/setup_step.h"
 #include "webshell/core/app.h"
-#include "webshell/gtk/local_origin.h"
 
 int main() {
     using namespace kivro;
@@ -17,9 +16,9 @@ int main() {
     builder.setup(shell::make_setup_step(std::string(build_settings::panel_url()), std::string(config::kWindowTitle)));
 
     // The backend's local origin is the one the permission tables grant.
-    webshell::AppContext context = shell::build_context_on_large_stack(webshell::gtk::kLocalOrigin);
+    webshell::AppContext context = shell::build_context_on_large_stack(webshell::platform_local_origin());
 
     auto app = builder.build(std::move(context));
-    if (!app) shell::fatal("error while running kivro desktop shell", app.error());
+    if (!app) webshell::fatal("error while running kivro desktop shell", app.error());
     app.value()->run();
 }

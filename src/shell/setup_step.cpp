@@ -6,7 +6,7 @@
 #include "config/build_settings.h"
 #include "config/packaged_files.h"
 #include "shell/content_choice.h"
-#include "shell/fatal.h"
+#include "webshell/core/fatal.h"
 #include "update/update_slot.h"
 
 namespace kivro::shell {
@@ -19,7 +19,7 @@ webshell::SetupStep make_setup_step(std::string panel_url, std::string window_ti
         (void)app.state().manage(std::make_shared<update::UpdateSlot>());
 
         auto content = choose_content(panel_url);
-        if (!content) fatal("invalid KIVRO_PANEL_URL", content.error());
+        if (!content) webshell::fatal("invalid KIVRO_PANEL_URL", content.error());
 
         webshell::WindowConfig main;
         main.label = kMainWindowLabel;

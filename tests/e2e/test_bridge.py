@@ -10,6 +10,7 @@ import unittest
 from harness import app, session
 
 PANEL = "https://panel.kivro.io/app/videoedit?standalone=1"
+VERSION = app.shell_version()
 E2E_HOSTS = ["panel.kivro.io", "x.kivro.io", "a.b.kivro.io", "kivro.io", "evilkivro.io", "other.example.test"]
 
 # Calls with no side effect whatever the outcome; an allowed one gets the
@@ -30,7 +31,7 @@ ALLOWED = {
     "kivro_update_begin": {"error": "unsupported installer kind"},
     "kivro_update_chunk": {"error": "bad base64"},
     "kivro_update_install": {"error": "no download in progress"},
-    "app.version": {"ok": "1.1.0"},
+    "app.version": {"ok": VERSION},
 }
 
 CALL_ALL = """

@@ -15,6 +15,7 @@ from harness.display import wait_until
 from harness.server import Response
 
 PANEL = "https://panel.kivro.io/app/videoedit?standalone=1"
+VERSION = app.shell_version()
 E2E_HOSTS = ["panel.kivro.io"]
 IDENTIFIER = "io.kivro.desktop.videoedit"
 TITLE = "\u062a\u062f\u0648\u06cc\u0646\u200c\u06af\u0631"
@@ -233,7 +234,7 @@ class BuiltinCommandsTest(session.TestCase):
             width, height = self.display.inner_size(window)
             expected = {
                 "app.name": "Kivro-videoedit",
-                "app.version": "1.1.0",
+                "app.version": VERSION,
                 "app.identifier": IDENTIFIER,
                 "window.list": ["main"],
                 "window.title": TITLE,
@@ -344,7 +345,7 @@ class BuiltinCommandsTest(session.TestCase):
         got = self.server.wait_for_report("sweep")["data"]
         sweep = got["names"]
         with self.subTest("a burst of calls"):
-            self.assertEqual(got["burst"], [{"ok": TITLE if i % 2 else "1.1.0"} for i in range(400)])
+            self.assertEqual(got["burst"], [{"ok": TITLE if i % 2 else VERSION} for i in range(400)])
             self.assertTrue(program.running())
         with self.subTest("every granted name answers"):
             self.assertEqual(sorted(sweep), sorted(names))

@@ -256,7 +256,49 @@ addEventListener('load', function () { next(); report('panel', null); });
         self.assertEqual(wait_for(lambda: len(choosers()), 3), 3)
         time.sleep(2)
         self.assertEqual(len(choosers()), 3)
-        self.assertEqual(self.program.stderr.count("too many without the user acting"), 3, self.program.stderr)
+        # Refused quietly: one line in the log for the whole flood.
+        self.assertEqual(self.program.stderr.count("too many without the user acting"), 1, self.program.stderr)
+
+    def test_twenty_popups_starting_downloads_from_one_key_press_get_the_bound_between_them(self):
+        popup = urllib.parse.urljoin(PANEL, "/app/popup")
+        self.server.add_page(popup, """<!doctype html><meta charset=utf-8><script src='/__harness.js'></script>
+<script>
+addEventListener('message', function () {
+  for (var i = 0; i < 3; i++) {
+    var link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob(['from ' + name]));
+    link.download = 'popup-' + name + '-' + i + '.txt';
+    link.click();
+  }
+});
+addEventListener('load', function () { report('popup', name); });
+</script>""")
+        window = self.start(panel_page="""<!doctype html><meta charset=utf-8><script src='/__harness.js'></script>
+<style>body{margin:0} #open{position:absolute;left:0;top:0;width:120px;height:120px;background:#9cf}</style>
+<div id=open></div>
+<script>
+var popups = [];
+document.getElementById('open').addEventListener('click', function () {
+  popups.push(window.open('/app/popup', 'p' + popups.length, 'width=200,height=150'));
+});
+addEventListener('keydown', function () {
+  popups.forEach(function (p) { p.postMessage('go', '*'); });
+  report('pressed', popups.length);
+});
+addEventListener('load', function () { report('panel', null); });
+</script>""")
+        # Each click is an act of its own, and opens one popup.
+        for n in range(20):
+            self.display.click(window, 60, 60)
+            self.server.wait_for_report("popup", count=n + 1)
+        self.assertEqual(len(self.display.windows(pid=self.program.pid)), 21)
+        self.display.key(window, "a")
+        self.assertEqual(self.server.wait_for_report("pressed")["data"], 20)
+        choosers = lambda: self.display.windows(name="^Save .*popup-")
+        self.assertEqual(wait_for(lambda: len(choosers()), 3), 3)
+        time.sleep(3)
+        self.assertEqual(len(choosers()), 3)
+        self.assertEqual(self.program.stderr.count("too many without the user acting"), 1, self.program.stderr)
 
 
 if __name__ == "__main__":

@@ -2,6 +2,7 @@
 world's names and certificates, the servers, the report channel and the
 display readers all behave as the shell's tests rely on."""
 import os
+import re
 import signal
 import stat
 import unittest
@@ -221,6 +222,14 @@ class NotificationServiceTest(session.TestCase):
                                 "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
                                 "string:org.freedesktop.Notifications").stdout.decode()
         self.assertIn("boolean false", gone)
+
+    def test_the_session_bus_starts_nothing_the_machine_installed(self):
+        # The bus's configuration names only the session's own service
+        # folder: a notification daemon (or anything else) installed for
+        # activation on this machine is not even known to it.
+        names = self.display.run("dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                                 "/org/freedesktop/DBus", "org.freedesktop.DBus.ListActivatableNames").stdout.decode()
+        self.assertEqual(re.findall(r'string "([^"]*)"', names), ["org.freedesktop.DBus"])
 
 
 if __name__ == "__main__":

@@ -2,7 +2,9 @@
 window.open from the panel opens a child window that keeps its opener and has
 no command access; a user's click on a link to an outside origin reaches the
 user's browser (a recording xdg-open stand-in: the session bus has no desktop
-portal) while the panel stays; alt+Left and the mouse's back button go back."""
+portal) while the panel stays; one click allows one outside start and one
+child window, however many links a script clicks or windows it opens;
+alt+Left and the mouse's back button go back."""
 import os
 import tempfile
 import time
@@ -88,6 +90,58 @@ addEventListener('load', function () {
         self.assertTrue(self.program.running())
 
 
+    def test_a_child_reaches_no_command_through_its_opener(self):
+        # A same-origin child, a frame in it (from the server, and a blank one
+        # the child made), and a child that arrived from an
+        # outside site each call through the opener's own shell API.
+        attempt = """<script>
+function attempt(name, target) {
+  var call;
+  try { call = target.__WEBSHELL__.core.invoke('tts_available', {}); }
+  catch (e) { return report(name, {thrown: e.name}); }
+  call.then(function (v) { report(name, {ok: v}); }, function (e) { report(name, {error: String(e)}); });
+}
+</script>"""
+        child = urllib.parse.urljoin(PANEL, "/app/child")
+        self.server.add_page(child, page("<iframe src='/app/child-frame'></iframe>", attempt + """<script>
+attempt('child', window.opener);
+var blank = document.createElement('iframe');
+blank.srcdoc = "<script src='/__harness.js'></" + "script><script>(" + attempt + ")('blank', top.opener)</" + "script>";
+document.documentElement.appendChild(blank);
+opener.postMessage('child here', '*');
+</script>"""))
+        self.server.add_page(urllib.parse.urljoin(PANEL, "/app/child-frame"),
+                             page("", attempt + "<script>attempt('frame', top.opener);</script>"))
+        self.server.add_page("https://other.example.test/hop", page("", """<script>
+location.href = 'https://panel.kivro.io/app/arrived';</script>"""))
+        self.server.add_page(urllib.parse.urljoin(PANEL, "/app/arrived"),
+                             page("", attempt + "<script>attempt('arrived', window.opener);</script>"))
+        window = self.start(page("<a class=hit style='left:0' id=open href='#'>open</a>"
+                                 "<a class=hit style='left:500px' id=hop href='#'>hop</a>", attempt + """<script>
+addEventListener('message', function (e) { report('message', e.data); attempt('own', window); });
+addEventListener('load', function () {
+  document.getElementById('open').addEventListener('click', function (e) {
+    e.preventDefault(); window.open('/app/child', 'child');
+  });
+  document.getElementById('hop').addEventListener('click', function (e) {
+    e.preventDefault(); window.open('https://other.example.test/hop', 'hop');
+  });
+  report('ready', null);
+});
+</script>"""))
+        self.server.wait_for_report("ready")
+        self.display.click(window, 200, 150)
+        self.assertEqual(self.server.wait_for_report("message")["data"], "child here")
+        for name in ("child", "frame", "blank"):
+            with self.subTest(caller=name):
+                self.assertEqual(self.server.wait_for_report(name)["data"], {"thrown": "SecurityError"})
+        self.display.click(window, 700, 150)
+        self.assertEqual(self.server.wait_for_report("arrived")["data"], {"thrown": "SecurityError"})
+        self.display.screenshot(self.session.artifact("navigation-child-opener.png"))
+        # The panel's own calls still go through, with its children open.
+        self.assertIn("ok", self.server.wait_for_report("own")["data"])
+
+
 class OutsideLinkTest(NavigationCase):
     def test_clicks_on_outside_links_go_to_the_browser_and_the_panel_stays(self):
         self.server.add_page(urllib.parse.urljoin(OUTSIDE, "/help/page"), page("outside"))
@@ -114,6 +168,92 @@ class OutsideLinkTest(NavigationCase):
                             " location.href = 'https://other.example.test/signin'; });</script>"))
         self.assertEqual(self.server.wait_for_report("back")["data"], back)
         self.assertEqual(self.opened(), [])
+
+
+# A click handler that clicks a thousand links of its own making, half of
+# them with a target, all to outside addresses.
+LINK_FLOOD = """<script>
+addEventListener('load', function () {
+  document.getElementById('flood').addEventListener('click', function (e) {
+    e.preventDefault();
+    for (var i = 0; i < 1000; i++) {
+      var link = document.createElement('a');
+      link.href = 'https://other.example.test/flood/' + i;
+      if (i %% 2 === 0) link.target = '_blank';
+      document.body.appendChild(link);
+      link.click();
+    }
+    report('flooded', location.href);
+  });
+  report('%s', location.href);
+});
+</script>"""
+
+
+def rss_kib(pid):
+    with open("/proc/%d/status" % pid) as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    return 0
+
+
+class FloodTest(NavigationCase):
+    """One act of the user allows one outside opener start and one child
+    window, however many a page's scripts ask for."""
+
+    def test_a_thousand_links_clicked_from_one_click_start_the_opener_once(self):
+        outside = "https://other.example.test/help/flood"
+        self.server.add_page(outside, page("<a class=hit style='left:0' id=flood href='#'>flood</a>",
+                                           LINK_FLOOD % "outside"))
+        panel = page("<a class=hit style='left:0' id=flood href='#'>flood</a>", LINK_FLOOD % "panel")
+        for where in ("panel", "outside"):
+            with self.subTest(where=where):
+                if where == "panel":
+                    window = self.start(panel)
+                else:
+                    # An outside page loaded in the main window by a script.
+                    self.program.kill()
+                    window = self.start(page("", "<script>location.href = '%s';</script>" % outside))
+                self.server.wait_for_report(where)
+                count = len(self.server.reports("flooded"))
+                self.display.click(window, 200, 150)
+                self.server.wait_for_report("flooded", count=count + 1)
+                time.sleep(3)
+                self.assertEqual(len(self.opened()), 1, self.opened()[:5])
+                self.assertEqual(self.program.stderr.count("an outside address was not opened"), 1)
+                self.assertEqual(len(self.display.windows(pid=self.program.pid)), 1)
+                # The next click is a new act: one start again.
+                self.display.click(window, 200, 150)
+                self.assertEqual(wait_for(lambda: len(self.opened()), 2), 2)
+                time.sleep(1)
+                self.assertEqual(len(self.opened()), 2)
+                os.remove(self.opened_log)
+
+    def test_a_thousand_window_opens_from_one_click_make_one_child_window(self):
+        self.server.add_page(urllib.parse.urljoin(PANEL, "/app/child"), page("<p>child</p>"))
+        window = self.start(page("<a class=hit style='left:0' id=open href='#'>open</a>", """<script>
+addEventListener('load', function () {
+  document.getElementById('open').addEventListener('click', function (e) {
+    e.preventDefault();
+    var made = 0;
+    for (var i = 0; i < 1000; i++) if (window.open('/app/child?n=' + i, 'child' + i)) made++;
+    report('opened', made);
+  });
+  report('ready', null);
+});
+</script>"""))
+        self.server.wait_for_report("ready")
+        time.sleep(1)
+        before = rss_kib(self.program.pid)
+        self.display.click(window, 200, 150)
+        self.assertEqual(self.server.wait_for_report("opened")["data"], 1)
+        time.sleep(3)
+        self.assertEqual(len(self.display.windows(pid=self.program.pid)), 2)
+        self.assertEqual(self.program.stderr.count("a new window was refused"), 1)
+        grown = rss_kib(self.program.pid) - before
+        self.assertLess(grown, 200 * 1024, "the UI process grew by %d KiB" % grown)
+        self.assertTrue(self.program.running())
 
 
 class BackForwardTest(NavigationCase):

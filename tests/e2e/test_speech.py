@@ -417,8 +417,14 @@ class DirectCallTest(SpeechCase):
 
 class NoBackendTest(SpeechCase):
     PROBE = """
-var pongs = 0;
-addEventListener('message', function (e) { if (e.data && e.data.type === 'kivro.tts.pong') pongs++; });
+// Every speech message that is not one of the page's own three: the shell's
+// whole answer to them, which must be silence.
+var sent = ['kivro.tts.ping', 'kivro.tts.speak', 'kivro.tts.stop'];
+var replies = [];
+addEventListener('message', function (e) {
+  var type = e.data && e.data.type;
+  if (typeof type === 'string' && type.indexOf('kivro.tts.') === 0 && sent.indexOf(type) < 0) replies.push(type);
+});
 function roundTrip() { return window.__WEBSHELL__.core.invoke('app.version', {}); }
 async function call(name, args) {
   try { return {ok: await window.__WEBSHELL__.core.invoke(name, args)}; } catch (e) { return {error: String(e)}; }
@@ -432,7 +438,7 @@ async function call(name, args) {
   await new Promise(function (resolve) { setTimeout(resolve, 300); });
   var first = [await call('tts_available', {}), await call('tts_speak', {text: 'hello'}),
                await call('tts_speak', {text: ''}), await call('tts_stop', {})];
-  await report('first', {pongs: pongs, answers: first});
+  await report('first', {replies: replies, answers: first});
   await fetch('%s');
   report('later', [await call('tts_available', {}), await call('tts_speak', {text: 'hello'})]);
 })();
@@ -446,7 +452,9 @@ async function call(name, args) {
                 following = self.serve_next()
                 program = self.start(page(self.PROBE), folder)
                 got = self.server.wait_for_report("first", timeout=60)["data"]
-                self.assertEqual(got, {"pongs": 0, "answers": [
+                # Not available, in the panel's terms: no pong (nor any other
+                # speech message), false from tts_available.
+                self.assertEqual(got, {"replies": [], "answers": [
                     {"ok": False}, {"error": "no tts backend"}, {"error": "no tts backend"}, {"ok": None}]})
                 # The client appears: the cached answer stays, speaking works
                 # as soon as "which" can find it.

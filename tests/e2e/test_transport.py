@@ -14,6 +14,7 @@ import unittest
 from harness import app, server, session
 
 PANEL = "https://panel.kivro.io/app/videoedit?standalone=1"
+VERSION = app.shell_version()
 E2E_HOSTS = ["panel.kivro.io", "evilkivro.io"]
 MIB = 1 << 20
 TOO_LARGE = "command call too large"
@@ -89,7 +90,7 @@ blank.documentElement.appendChild(s);
 </script>""" % script_string(frames)
         self.start(page)
         got = self.report("frames")
-        once = {"origin": "https://panel.kivro.io", "settled": 2, "got": ["1.1.0", "1.1.0"]}
+        once = {"origin": "https://panel.kivro.io", "settled": 2, "got": [VERSION, VERSION]}
         self.assertEqual(got, {key: once for key in frames})
 
     def test_an_entry_kept_from_an_earlier_document_calls_as_an_opaque_origin(self):
@@ -139,7 +140,7 @@ next(0);
 </script>""")
         pid = self.program.pid
         outcomes = []
-        for i, expected in enumerate([{"ok": "1.1.0"}, {"error": TOO_LARGE}]):
+        for i, expected in enumerate([{"ok": VERSION}, {"error": TOO_LARGE}]):
             self.server.wait_for_report("ready", timeout=60, count=i + 1)
             time.sleep(0.5)
             before = proc_status(pid)["VmRSS"]

@@ -25,6 +25,7 @@ import unittest
 from harness import app, server, session
 
 PANEL = "https://panel.kivro.io/app/videoedit?standalone=1"
+VERSION = app.shell_version()
 FILES = "https://panel.kivro.io/files/"
 E2E_HOSTS = ["panel.kivro.io"]
 FIXTURE_SCRIPTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures")
@@ -248,7 +249,7 @@ class UpdateCase(session.TestCase):
         self.assertFalse(os.path.lexists(begun))
 
     def assert_still_running(self):
-        self.assertEqual(self.panel.call("app.version"), {"ok": "1.1.0"})
+        self.assertEqual(self.panel.call("app.version"), {"ok": VERSION})
         self.assertTrue(self.program.running())
 
     def exit_watch(self):
@@ -628,7 +629,7 @@ class FaultTest(UpdateCase):
                                 "           await invoke('kivro_update_chunk', {data: 'QUJD'}),"
                                 "           await invoke('app.version')];"
                                 "return out;" % json.dumps(name), timeout=30)
-                self.assertEqual(got, {"ok": [os.path.join(self.update_dir, name), 3, "1.1.0"]})
+                self.assertEqual(got, {"ok": [os.path.join(self.update_dir, name), 3, VERSION]})
                 self.assertLess(time.monotonic() - started, 10)
                 path = os.path.join(self.update_dir, name)
                 info = os.lstat(path)

@@ -1,7 +1,9 @@
 """The shell's main window as the window manager and the panel see it: title,
 maximized start, restored and minimum sizes, the start-of-document script on
-every top-level document, and a clean exit on close."""
+every top-level document, a clean exit on close, and a window that is up at
+once whatever sits where the remembered state is kept."""
 import os
+import tempfile
 import unittest
 import urllib.parse
 
@@ -105,6 +107,66 @@ class MainWindowTest(ShellCase):
                     # A shell left running would answer the next case's start as
                     # its single instance and fail every case after this one.
                     program.kill()
+
+
+IDENTIFIER = "io.kivro.desktop.videoedit"
+
+
+def peak_memory(pid):
+    """The process's peak resident size (VmHWM), in bytes."""
+    with open("/proc/%d/status" % pid) as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) * 1024
+    return 0
+
+
+class StateFileTest(ShellCase):
+    """What sits at the state file's place is read only when it is a plain
+    file of a sane size: a FIFO no one writes to, a link to a device without
+    end and a 1 GiB file cost neither time nor memory before the window."""
+
+    def run_with_state(self, make):
+        home = tempfile.mkdtemp(prefix="user-", dir=self.session.world.dir)
+        data = os.path.join(home, ".local", "share", IDENTIFIER)
+        os.makedirs(data, mode=0o700)
+        path = os.path.join(data, "shell-state")
+        if make:
+            make(path)
+        self.server.reset()
+        self.server.add_page(PANEL, panel_page(report_on_load("panel")))
+        program = self.launch(self.binary, env={"HOME": home, "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
+                                                "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+                                                "XDG_CONFIG_HOME": os.path.join(home, ".config")})
+        try:
+            # The harness's own bound on the window is the test's: a FIFO held
+            # the window back for good.
+            window = program.window(timeout=20)
+            self.server.wait_for_report("panel")
+            peak = peak_memory(program.pid)
+            self.display.close(window)
+            self.assertEqual(program.wait(timeout=20), 0, program.stderr)
+            return peak
+        finally:
+            # A shell left running would answer the next start as its single instance.
+            program.kill()
+
+    def test_a_fifo_a_device_and_a_huge_file_read_as_nothing_remembered(self):
+        baseline = self.run_with_state(None)
+
+        def sparse(path):
+            with open(path, "wb") as out:
+                out.truncate(1 << 30)
+
+        cases = [("a FIFO", lambda path: os.mkfifo(path, 0o600)),
+                 ("a link to /dev/zero", lambda path: os.symlink("/dev/zero", path)),
+                 ("a 1 GiB sparse file", sparse)]
+        for what, make in cases:
+            with self.subTest(what):
+                peak = self.run_with_state(make)
+                # A 1 GiB read cost 1.1 GB and /dev/zero more than 3 GB; a
+                # start is some hundreds of megabytes whatever the file.
+                self.assertLess(peak, baseline + 64 * 1024 * 1024, (what, peak, baseline))
 
 
 class StartOfDocumentScriptTest(ShellCase):

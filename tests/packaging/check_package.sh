@@ -84,6 +84,8 @@ done
 zcat "$work/x/usr/share/doc/$name/changelog.gz" | head -1 | grep -q "^$name ($version) " || fail "changelog is not at $version"
 grep -q "<release version=\"$version\"" "$work/x/usr/share/metainfo/$app_id.metainfo.xml" || fail "metainfo has no release $version"
 zcat "$work/x/usr/share/man/man1/kivro_videoedit.1.gz" | grep -q "^\.TH .*\"$name $version\"" || fail "manual page is not at $version"
+# Debian's machine-readable copyright format, covering every file shipped.
+/usr/bin/python3 "$here/check_copyright.py" "$work/x/usr/share/doc/$name/copyright" "$work/contents" || fail "copyright file"
 desktop-file-validate "$work/x/usr/share/applications/$app_id.desktop"
 appstreamcli validate --no-net "$work/x/usr/share/metainfo/$app_id.metainfo.xml"
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "handles/posix_handles.h"
 #include "handles/rnp_handles.h"
 
 namespace kivro::signature {
@@ -24,12 +25,10 @@ webshell::Result<rnp::Ffi> new_ffi() {
     rnp::Ffi ffi(raw);
     // The library writes its diagnostics to standard error; our refusals carry
     // the reason already. On success the context owns the descriptor.
-    int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (null_fd < 0) return error("cannot open /dev/null");
-    if (rnp_ffi_set_log_fd(ffi.get(), null_fd) != RNP_SUCCESS) {
-        close(null_fd);
-        return error("openpgp library unavailable");
-    }
+    webshell::UniqueFd null_fd(open("/dev/null", O_WRONLY | O_CLOEXEC));
+    if (!null_fd) return error("cannot open /dev/null");
+    if (rnp_ffi_set_log_fd(ffi.get(), null_fd.get()) != RNP_SUCCESS) return error("openpgp library unavailable");
+    (void)null_fd.release();  // the context owns it now
     return ffi;
 }
 

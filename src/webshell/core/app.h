@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include "webshell/core/app_context.h"
 #include "webshell/core/app_handle.h"
@@ -43,6 +44,9 @@ struct AppParts {
 
 // Implemented by the platform backend that is linked in.
 Result<std::unique_ptr<RunnableApp>> create_platform_app(AppContext context, AppParts parts);
+// The origin on which that backend serves packaged content: a plain value,
+// known before any toolkit code runs, so the permission tables can grant it.
+std::string_view platform_local_origin();
 
 class AppBuilder {
   public:

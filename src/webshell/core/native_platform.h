@@ -19,6 +19,7 @@
 #include "webshell/core/loop_timer.h"
 #include "webshell/core/menu/menu_node.h"
 #include "webshell/core/native_window.h"
+#include "webshell/core/page_requests/page_request_seam.h"
 #include "webshell/core/path_commands.h"
 #include "webshell/core/result.h"
 #include "webshell/core/tray/tray_icon.h"
@@ -46,10 +47,48 @@ class WindowEvents {
     // the core keeps it from then on. Null refuses the request.
     using ChildMaker = std::function<Result<std::unique_ptr<NativeWindow>>(std::string label)>;
     virtual NativeWindow* on_child_requested(NativeWindow& opener, const ChildMaker& make) = 0;
+    // The user pressed a key or a mouse button in the window (handled by the
+    // window or not): a new act of the user, which the gesture budget counts
+    // from.
+    virtual void on_user_input(NativeWindow& window) { (void)window; }
+    // The window's navigation rules send `uri` to the user's own programs
+    // (a click on an outside link). The core decides whether it goes.
+    virtual void on_open_outside(NativeWindow& window, const std::string& uri) {
+        (void)window;
+        (void)uri;
+    }
+    // A page of the window starts a download; false refuses it.
+    virtual bool admit_download(NativeWindow& window) {
+        (void)window;
+        return false;
+    }
     // The user changed the page's zoom level with the keys.
     virtual void on_zoom_changed(NativeWindow& window, double level) {
         (void)window;
         (void)level;
+    }
+    // A page of the window asks for a permission (the engine's request
+    // object carries the native handle; dropped unanswered it is denied),
+    // or asks what it would get for the kind it names as pages query it.
+    virtual void on_permission_request(NativeWindow& window, PermissionRequestInfo info,
+                                       std::unique_ptr<EnginePermissionRequest> request) {
+        (void)window;
+        (void)info;
+        (void)request;
+    }
+    virtual PermissionState on_permission_query(NativeWindow& window, std::string_view origin,
+                                                std::string_view name) {
+        (void)window;
+        (void)origin;
+        (void)name;
+        return PermissionState::denied;
+    }
+    // A page of the window shows a notification.
+    virtual void on_notification(NativeWindow& window, PageNotice notice,
+                                 std::unique_ptr<EngineNotification> notification) {
+        (void)window;
+        (void)notice;
+        (void)notification;
     }
     // The window is gone. The core drops the NativeWindow object here, so
     // the window must not touch itself after this call.
@@ -86,6 +125,16 @@ class NativePlatform {
     }
     // The desktop's tray; null where there is none to publish icons to.
     virtual TrayHost* tray_host() { return nullptr; }
+    // The desktop's notification service; null where there is none.
+    virtual NotificationHost* notification_host() { return nullptr; }
+    // The user's first language as the system gives it ("fa_IR.UTF-8",
+    // "en", "C"); empty when it says none.
+    virtual std::string user_locale() const { return {}; }
+
+    // ---- the user's own programs --------------------------------------------
+    // Hands `uri` to the program the desktop opens it with (a web page to the
+    // browser, a folder to the file manager); returns at once.
+    virtual void open_outside(const std::string& uri) { (void)uri; }
 
     // ---- time on the loop ----------------------------------------------------
     // Runs `fire` once on the loop after `delay`; dropping the timer first

@@ -5,12 +5,15 @@
 // the scale that turns it into the physical pixels pages see.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "webshell/core/page_requests/page_request_seam.h"
+#include "webshell/core/permission_prompt_text.h"
 #include "webshell/core/result.h"
 
 namespace webshell {
@@ -120,6 +123,18 @@ class NativeWindow {
         (void)menu;
         (void)at;
         return error("menus are not available");
+    }
+
+    // ---- the pages' permission requests -----------------------------------
+    // Asks the user `text` over the window; `done` runs once with the answer
+    // (dismissed when the question is closed or goes with its window), never
+    // after the returned prompt is dropped. Null where the backend shows no
+    // prompts: the request is then denied.
+    virtual std::unique_ptr<ShownPrompt> show_prompt(const PermissionPromptText& text,
+                                                     std::function<void(PromptAnswer)> done) {
+        (void)text;
+        (void)done;
+        return nullptr;
     }
 };
 

@@ -1,5 +1,7 @@
 #include "webshell/core/permission_prompt_text.h"
 
+#include "webshell/core/text/user_texts.h"
+
 namespace webshell {
 namespace {
 
@@ -40,8 +42,7 @@ std::string join(std::span<const PermissionKind> kinds, bool persian) {
 
 PermissionPromptText permission_prompt_text(std::string_view language, std::string_view origin,
                                             std::span<const PermissionKind> kinds) {
-    const bool persian = language == "fa" || language.starts_with("fa_") || language.starts_with("fa.") ||
-                         language.starts_with("fa@");
+    const bool persian = user_language(language) == Language::persian;
     PermissionPromptText text;
     if (persian) {
         // A right-to-left mark first: the sentence starts with the origin,

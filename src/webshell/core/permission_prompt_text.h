@@ -20,8 +20,8 @@ struct PermissionPromptText {
     bool right_to_left = false;
 };
 
-// `language`: the user's first language as the system gives it ("fa_IR",
-// "fa", "en_US.UTF-8", "C", ...). Persian for "fa", English otherwise.
+// `language`: the user's first locale as the system gives it ("fa_IR",
+// "fa", "en_US.UTF-8", "C", ...), read by the shell's one language rule.
 PermissionPromptText permission_prompt_text(std::string_view language, std::string_view origin,
                                             std::span<const PermissionKind> kinds);
 

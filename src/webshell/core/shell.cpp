@@ -5,6 +5,7 @@
 
 #include "webshell/core/browsing/zoom_steps.h"
 #include "webshell/core/builtin_commands.h"
+#include "webshell/core/fatal.h"
 #include "webshell/core/menu/menu_commands.h"
 #include "webshell/core/state/remembered_state.h"
 #include "webshell/core/tray/tray_commands.h"
@@ -23,7 +24,18 @@ Shell::Shell(AppContext context, AppParts parts, NativePlatform& platform)
       handle_(std::make_shared<LoopHandle>(platform, bus_)),
       router_(context_.permission, handle_, state_),
       menus_(directory(), [&platform](std::shared_ptr<MenuNode> menu) { return platform.make_menu(std::move(menu)); },
-             menu_hub_) {
+             menu_hub_),
+      notifications_(platform.notification_host(), [&platform](std::chrono::milliseconds delay, std::function<void()> fire) {
+                         return platform.start_timer(delay, std::move(fire));
+                     },
+                     [this](const std::string& label) { return window(label); }, context_.identity.product_name,
+                     context_.identity.identifier),
+      permission_requests_(
+          // The one policy for the pages' requests, over the remembered
+          // state that is in place before any window opens.
+          [this] { return std::make_shared<PermissionPolicy>(context_.page_permissions, state_.get<RememberedState>()); },
+          [this](std::function<void(bool)> answer) { notifications_.available(std::move(answer)); },
+          platform.user_locale()) {
     // The application's commands first: a built-in of the same name wins.
     if (parts_.commands) parts_.commands(router_);
     register_core_builtins(router_, context_, bus_, resources_, builtin_services());
@@ -74,8 +86,7 @@ Result<void> Shell::create_window(const WindowConfig& config) {
 void Shell::run_setup() {
     if (!parts_.setup) return;
     if (auto done = parts_.setup(*this); !done) {
-        std::fprintf(stderr, "Failed to setup app: %s\n", done.error().c_str());
-        std::abort();
+        fatal("Failed to setup app", done.error());
     }
 }
 
@@ -97,9 +108,11 @@ void Shell::on_call(NativeWindow& window, std::string origin, CallText message, 
 }
 
 void Shell::on_new_document(NativeWindow& window) {
-    // A new document starts with no listeners and no resources.
+    // A new document starts with no listeners and no resources, and the old
+    // one's questions go with it.
     bus_.forget(window.label());
     resources_.forget(window.label());
+    permission_requests_.document_gone(window.label());
 }
 
 bool Shell::on_close_requested(NativeWindow&) { return true; }
@@ -107,6 +120,7 @@ bool Shell::on_close_requested(NativeWindow&) { return true; }
 // A child window gets a label of its own, which no grant names: its pages
 // reach no command.
 NativeWindow* Shell::on_child_requested(NativeWindow&, const ChildMaker& make) {
+    if (!gestures_.admit(GestureEffect::child_window)) return nullptr;
     std::string label;
     do label = "child-" + std::to_string(++children_opened_);
     while (windows_.contains(label));
@@ -121,6 +135,14 @@ NativeWindow* Shell::on_child_requested(NativeWindow&, const ChildMaker& make) {
     return child;
 }
 
+void Shell::on_user_input(NativeWindow&) { gestures_.user_acted(); }
+
+void Shell::on_open_outside(NativeWindow&, const std::string& uri) {
+    if (gestures_.admit(GestureEffect::outside_open)) platform_.open_outside(uri);
+}
+
+bool Shell::admit_download(NativeWindow&) { return gestures_.admit(GestureEffect::save_chooser); }
+
 void Shell::on_zoom_changed(NativeWindow& window, double level) {
     // A child's label is new each run: nothing to come back to.
     if (children_.contains(window.label())) return;
@@ -131,8 +153,23 @@ void Shell::on_zoom_changed(NativeWindow& window, double level) {
     }
 }
 
+void Shell::on_permission_request(NativeWindow& window, PermissionRequestInfo info,
+                                  std::unique_ptr<EnginePermissionRequest> request) {
+    permission_requests_.request(window, std::move(info), std::move(request));
+}
+
+PermissionState Shell::on_permission_query(NativeWindow& window, std::string_view origin, std::string_view name) {
+    return permission_requests_.query(window, origin, name);
+}
+
+void Shell::on_notification(NativeWindow& window, PageNotice notice, std::unique_ptr<EngineNotification> notification) {
+    notifications_.show(window, std::move(notice), std::move(notification));
+}
+
 void Shell::on_destroyed(NativeWindow& window) {
     const std::string label = window.label();
+    permission_requests_.window_gone(label);
+    notifications_.window_gone(label);
     menus_.window_closed(label);
     bus_.forget(label);
     resources_.forget(label);

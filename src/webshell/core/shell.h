@@ -10,12 +10,15 @@
 #include <string>
 
 #include "webshell/core/app.h"
+#include "webshell/core/browsing/gesture_budget.h"
 #include "webshell/core/builtin_commands.h"
 #include "webshell/core/event_bus.h"
 #include "webshell/core/loop_handle.h"
 #include "webshell/core/menu/menu_node.h"
 #include "webshell/core/menu/window_menus.h"
 #include "webshell/core/native_platform.h"
+#include "webshell/core/page_requests/page_notifications.h"
+#include "webshell/core/page_requests/permission_requests.h"
 #include "webshell/core/resource_table.h"
 #include "webshell/core/tray/tray_icon.h"
 
@@ -59,7 +62,16 @@ class Shell final : public App, private WindowEvents {
     void on_new_document(NativeWindow& window) override;
     bool on_close_requested(NativeWindow& window) override;
     NativeWindow* on_child_requested(NativeWindow& opener, const ChildMaker& make) override;
+    void on_user_input(NativeWindow& window) override;
+    void on_open_outside(NativeWindow& window, const std::string& uri) override;
+    bool admit_download(NativeWindow& window) override;
     void on_zoom_changed(NativeWindow& window, double level) override;
+    void on_permission_request(NativeWindow& window, PermissionRequestInfo info,
+                               std::unique_ptr<EnginePermissionRequest> request) override;
+    PermissionState on_permission_query(NativeWindow& window, std::string_view origin,
+                                        std::string_view name) override;
+    void on_notification(NativeWindow& window, PageNotice notice,
+                         std::unique_ptr<EngineNotification> notification) override;
     void on_destroyed(NativeWindow& window) override;
 
     void deliver(const std::string& label, const std::string& event, const std::string& payload_json);
@@ -81,8 +93,12 @@ class Shell final : public App, private WindowEvents {
     std::map<std::string, std::unique_ptr<NativeWindow>, std::less<>> windows_;
     std::set<std::string, std::less<>> children_;  // labels of windows that pages opened
     unsigned children_opened_ = 0;
-    // After the windows it looks up, so it is gone before they are.
+    // What the user's last act still allows the pages of every window.
+    GestureBudget gestures_;
+    // After the windows they look up, so they are gone before they are.
     WindowMenus menus_;
+    PageNotifications notifications_;
+    PermissionRequests permission_requests_;
 };
 
 }  // namespace webshell

@@ -41,7 +41,7 @@ std::string size_text(guint64 bytes) { return GCharPtr(g_format_size(bytes)).get
 
 Language user_language() {
     const gchar* const* names = g_get_language_names();
-    return language_of_locale(names != nullptr && names[0] != nullptr ? names[0] : "");
+    return webshell::user_language(names != nullptr && names[0] != nullptr ? names[0] : "");
 }
 
 // Moves the complete file to its name; without the user's leave to replace,
@@ -153,8 +153,7 @@ void Downloads::on_started(WebKitWebContext*, WebKitDownload* download, gpointer
     g_signal_connect(download, "finished", G_CALLBACK(on_finished), raw);
     if (window == nullptr || !window->admit_download()) {
         // Not from a window of ours, or one too many without the user.
-        std::fprintf(stderr, "a download was refused: %s\n",
-                     window == nullptr ? "it belongs to no window" : "too many without the user acting");
+        if (window == nullptr) std::fprintf(stderr, "a download was refused: it belongs to no window\n");
         webkit_download_cancel(download);
         return;
     }

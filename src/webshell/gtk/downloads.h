@@ -16,7 +16,7 @@
 #include <optional>
 #include <string>
 
-#include "webshell/core/browsing/download_words.h"
+#include "webshell/core/text/user_texts.h"
 #include "webshell/gtk/notification_client.h"
 #include "webshell/gtk/save_chooser.h"
 

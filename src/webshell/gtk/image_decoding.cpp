@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "handles/glib_handles.h"
+#include "webshell/gtk/signal_connection.h"
 
 namespace webshell::gtk {
 namespace {
@@ -63,7 +64,7 @@ Result<Image> decode_image(std::span<const std::uint8_t> encoded) {
     if (!loader) return decode_error(format, load_error.get());
 
     SizeGuard guard;
-    g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(on_size_prepared), &guard);
+    SignalConnection sized(loader.get(), "size-prepared", G_CALLBACK(on_size_prepared), &guard);
     // Fed in pieces, so a header that claims too many pixels stops the work.
     constexpr std::size_t kPiece = 64 * 1024;
     bool written = true;
@@ -76,7 +77,7 @@ Result<Image> decode_image(std::span<const std::uint8_t> encoded) {
     raw_error = nullptr;
     const bool closed = gdk_pixbuf_loader_close(loader.get(), &raw_error);
     GErrorPtr close_error(raw_error);
-    g_signal_handlers_disconnect_by_data(loader.get(), &guard);
+    sized.disconnect();
 
     if (guard.too_large) {
         auto fits = check_image_size(static_cast<std::uint64_t>(std::max(guard.width, 0)),

@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 
 #include "handles/glib_handles.h"
+#include "webshell/core/app.h"
 #include "webshell/gtk/local_origin.h"
 
 namespace webshell::gtk {
@@ -38,3 +39,9 @@ void register_local_scheme(WebKitWebContext* context, const PackagedContent& con
 }
 
 }  // namespace webshell::gtk
+
+namespace webshell {
+
+std::string_view platform_local_origin() { return gtk::kLocalOrigin; }
+
+}  // namespace webshell

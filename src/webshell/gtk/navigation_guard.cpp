@@ -3,7 +3,6 @@
 #include <string>
 
 #include "webshell/core/browsing/navigation_policy.h"
-#include "webshell/gtk/outside_opener.h"
 
 namespace webshell::gtk {
 namespace {
@@ -20,8 +19,10 @@ NavigationRequest request_of(WebKitNavigationAction* action, std::string& target
 
 }  // namespace
 
-NavigationGuard::NavigationGuard(WebKitWebView* view, OriginCover covered, ChildFactory make_child)
-    : view_(view), covered_(std::move(covered)), make_child_(std::move(make_child)) {
+NavigationGuard::NavigationGuard(WebKitWebView* view, OriginCover covered, ChildFactory make_child,
+                                 OpenOutside open_outside)
+    : view_(view), covered_(std::move(covered)), make_child_(std::move(make_child)),
+      open_outside_(std::move(open_outside)) {
     g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
 }
@@ -40,7 +41,7 @@ gboolean NavigationGuard::on_decide_policy(WebKitWebView*, WebKitPolicyDecision*
             return FALSE;  // the engine's own decision
         case NavigationRoute::open_outside:
             webkit_policy_decision_ignore(decision);
-            open_outside(target);
+            self->open_outside_(target);
             return TRUE;
         case NavigationRoute::refuse:
             webkit_policy_decision_ignore(decision);
@@ -57,7 +58,7 @@ GtkWidget* NavigationGuard::on_create(WebKitWebView* view, WebKitNavigationActio
         case NewWindowRoute::child_window:
             return GTK_WIDGET(self->make_child_(view));
         case NewWindowRoute::open_outside:
-            open_outside(target);
+            self->open_outside_(target);
             return nullptr;
         case NewWindowRoute::refuse:
             return nullptr;

@@ -7,6 +7,7 @@
 #include <webkit2/webkit2.h>
 
 #include <functional>
+#include <string>
 
 #include "webshell/core/origin_cover.h"
 
@@ -17,8 +18,11 @@ class NavigationGuard {
     // Makes the child window's view for a request of `opener`, related to
     // it so that the opener relation holds; null refuses the window.
     using ChildFactory = std::function<WebKitWebView*(WebKitWebView* opener)>;
+    // Asks for an address to go to the user's own programs; whether it goes
+    // is decided beyond the window (one per act of the user).
+    using OpenOutside = std::function<void(const std::string& uri)>;
 
-    NavigationGuard(WebKitWebView* view, OriginCover covered, ChildFactory make_child);
+    NavigationGuard(WebKitWebView* view, OriginCover covered, ChildFactory make_child, OpenOutside open_outside);
     ~NavigationGuard();
     NavigationGuard(const NavigationGuard&) = delete;
     NavigationGuard& operator=(const NavigationGuard&) = delete;
@@ -30,6 +34,7 @@ class NavigationGuard {
     WebKitWebView* view_;  // owned by its window, which outlives this guard
     OriginCover covered_;
     ChildFactory make_child_;
+    OpenOutside open_outside_;
 };
 
 }  // namespace webshell::gtk

@@ -1,5 +1,8 @@
 #include "webshell/gtk/notification_client.h"
 
+#include <cstdio>
+#include <utility>
+
 namespace webshell::gtk {
 namespace {
 
@@ -18,6 +21,21 @@ std::string error_text(const GError* failure, const char* fallback) {
         return "no notification service";
     }
     return failure->message;
+}
+
+// The session bus's address, found without blocking: the environment's, or
+// the user's bus socket. Never the toolkit's autolaunch, which would start a
+// program and wait for it.
+Result<std::string> session_bus_address() {
+    if (const char* address = g_getenv("DBUS_SESSION_BUS_ADDRESS"); address != nullptr && *address != '\0') {
+        return std::string(address);
+    }
+    GCharPtr socket(g_build_filename(g_get_user_runtime_dir(), "bus", nullptr));
+    if (g_file_test(socket.get(), G_FILE_TEST_EXISTS)) {
+        GCharPtr escaped(g_dbus_address_escape_value(socket.get()));
+        return std::string("unix:path=") + escaped.get();
+    }
+    return error("no session bus: none is named in the environment");
 }
 
 // Hears the call's reply, or its error; never once the client has cancelled
@@ -46,40 +64,107 @@ NotificationClient::NotificationClient(Handlers handlers, std::string bus_addres
     : handlers_(std::move(handlers)), bus_address_(std::move(bus_address)), cancellable_(adopt(g_cancellable_new())) {}
 
 NotificationClient::~NotificationClient() {
-    // Pending calls finish as cancelled and drop their callbacks unheard.
+    // Pending calls and a connection being made finish as cancelled and
+    // drop their callbacks unheard.
     g_cancellable_cancel(cancellable_.get());
-    if (subscription_ != 0) g_dbus_connection_signal_unsubscribe(connection_.get(), subscription_);
+    disconnect();
 }
 
-Result<GDBusConnection*> NotificationClient::connection() {
-    if (connection_) return connection_.get();
-    GError* raw_error = nullptr;
-    GDBusConnection* bus = nullptr;
-    if (bus_address_.empty()) {
-        bus = g_bus_get_sync(G_BUS_TYPE_SESSION, cancellable_.get(), &raw_error);
-    } else {
-        bus = g_dbus_connection_new_for_address_sync(
-            bus_address_.c_str(),
-            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-            nullptr, cancellable_.get(), &raw_error);
+void NotificationClient::with_connection(Connected then) {
+    if (connection_) {
+        then(connection_.get());
+        return;
     }
-    GErrorPtr failure(raw_error);
-    if (bus == nullptr) return error("no session bus: " + error_text(failure.get(), "cannot connect"));
+    waiting_.push_back(std::move(then));
+    if (connecting_) return;
+    auto address = bus_address_.empty() ? session_bus_address() : Result<std::string>(bus_address_);
+    if (!address) {
+        auto waiting = std::move(waiting_);
+        waiting_.clear();
+        for (auto& call : waiting) call(error(address.error()));
+        return;
+    }
+    connecting_ = true;
+    g_dbus_connection_new_for_address(
+        address.value().c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, cancellable_.get(),
+        [](GObject*, GAsyncResult* result, gpointer self_ptr) {
+            GError* raw_error = nullptr;
+            GDBusConnection* bus = g_dbus_connection_new_for_address_finish(result, &raw_error);
+            GErrorPtr failure(raw_error);
+            if (g_error_matches(failure.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+                if (bus != nullptr) g_object_unref(bus);
+                return;  // the client is gone
+            }
+            auto* self = static_cast<NotificationClient*>(self_ptr);
+            self->connecting_ = false;
+            auto waiting = std::move(self->waiting_);
+            self->waiting_.clear();
+            if (bus == nullptr) {
+                const std::string reason = "no session bus: " + error_text(failure.get(), "cannot connect");
+                for (auto& call : waiting) call(error(reason));
+                return;
+            }
+            self->connected(bus);
+            for (auto& call : waiting) {
+                if (self->connection_) {
+                    call(self->connection_.get());
+                } else {
+                    call(error("no session bus: the connection closed"));
+                }
+            }
+        },
+        this);
+}
+
+void NotificationClient::connected(GDBusConnection* bus) {
     connection_ = adopt(bus);
-    // Any sender: the service's owner may change while we run. Ids that are
-    // not ours are left to the handlers to ignore.
-    subscription_ = g_dbus_connection_signal_subscribe(connection_.get(), nullptr, kInterface, nullptr, kPath,
-                                                       nullptr, G_DBUS_SIGNAL_FLAGS_NONE, on_signal, this, nullptr);
-    return connection_.get();
+    // Ours alone, so a drop ends nothing but this connection.
+    g_dbus_connection_set_exit_on_close(bus, FALSE);
+    closed_handler_ = g_signal_connect(bus, "closed", G_CALLBACK(+[](GDBusConnection*, gboolean, GError* reason,
+                                                                     gpointer self_ptr) {
+                                           auto* self = static_cast<NotificationClient*>(self_ptr);
+                                           std::fprintf(stderr,
+                                                        "the notification service's bus connection closed (%s); "
+                                                        "the next notice connects again\n",
+                                                        reason != nullptr ? reason->message : "no reason given");
+                                           self->disconnect();
+                                       }),
+                                       this);
+    // Signals are taken only from the unique name that owns the service
+    // now, which the watch keeps up to date; before it knows one, none.
+    name_watch_ = g_bus_watch_name_on_connection(
+        bus, kService, G_BUS_NAME_WATCHER_FLAGS_NONE,
+        [](GDBusConnection*, const gchar*, const gchar* owner, gpointer self_ptr) {
+            static_cast<NotificationClient*>(self_ptr)->owner_ = owner != nullptr ? owner : "";
+        },
+        [](GDBusConnection*, const gchar*, gpointer self_ptr) {
+            static_cast<NotificationClient*>(self_ptr)->owner_.clear();
+        },
+        this, nullptr);
+    subscription_ = g_dbus_connection_signal_subscribe(bus, nullptr, kInterface, nullptr, kPath, nullptr,
+                                                       G_DBUS_SIGNAL_FLAGS_NONE, on_signal, this, nullptr);
+}
+
+void NotificationClient::disconnect() {
+    if (!connection_) return;
+    if (subscription_ != 0) g_dbus_connection_signal_unsubscribe(connection_.get(), subscription_);
+    if (name_watch_ != 0) g_bus_unwatch_name(name_watch_);
+    if (closed_handler_ != 0) g_signal_handler_disconnect(connection_.get(), closed_handler_);
+    subscription_ = 0;
+    name_watch_ = 0;
+    closed_handler_ = 0;
+    owner_.clear();
+    // A connection still open is closed; its calls in flight answer with errors.
+    if (!g_dbus_connection_is_closed(connection_.get())) g_dbus_connection_close(connection_.get(), nullptr, nullptr, nullptr);
+    connection_.reset();
 }
 
 void NotificationClient::show(const Notice& notice, Shown done) {
-    auto bus = connection();
-    if (!bus) {
-        done(std::move(bus).take_error());
-        return;
-    }
+    // The parameters are made now, while `notice` is there; the floating
+    // reference is sunk here and handed to the call later.
     GVariantBuilder actions;
     g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
     for (const auto& action : notice.actions) {
@@ -91,29 +176,52 @@ void NotificationClient::show(const Notice& notice, Shown done) {
     if (!notice.desktop_entry.empty()) {
         g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string(notice.desktop_entry.c_str()));
     }
-    // Floating; the call takes it over.
-    GVariant* parameters = g_variant_new("(susssasa{sv}i)", notice.app_name.c_str(), 0u, notice.icon.c_str(),
-                                         notice.title.c_str(), notice.body.c_str(), &actions, &hints, -1);
-    call_service(bus.value(), "Notify", parameters, G_VARIANT_TYPE("(u)"), cancellable_.get(),
-                 [done = std::move(done)](GVariantPtr reply, GErrorPtr failure) {
-                     if (!reply) {
-                         done(error(error_text(failure.get(), "the notification service did not answer")));
-                         return;
-                     }
-                     guint32 id = 0;
-                     g_variant_get(reply.get(), "(u)", &id);
-                     done(static_cast<std::uint32_t>(id));
-                 });
+    auto parameters = std::make_shared<GVariantPtr>(g_variant_ref_sink(
+        g_variant_new("(susssasa{sv}i)", notice.app_name.c_str(), 0u, notice.icon.c_str(), notice.title.c_str(),
+                      notice.body.c_str(), &actions, &hints, -1)));
+    with_connection([this, parameters, done = std::move(done)](Result<GDBusConnection*> bus) mutable {
+        if (!bus) {
+            done(std::move(bus).take_error());
+            return;
+        }
+        call_service(bus.value(), "Notify", parameters->get(), G_VARIANT_TYPE("(u)"), cancellable_.get(),
+                     [done = std::move(done)](GVariantPtr reply, GErrorPtr failure) {
+                         if (!reply) {
+                             done(error(error_text(failure.get(), "the notification service did not answer")));
+                             return;
+                         }
+                         guint32 id = 0;
+                         g_variant_get(reply.get(), "(u)", &id);
+                         done(static_cast<std::uint32_t>(id));
+                     });
+    });
+}
+
+void NotificationClient::capabilities(Capabilities done) {
+    with_connection([this, done = std::move(done)](Result<GDBusConnection*> bus) mutable {
+        if (!bus) {
+            done(std::move(bus).take_error());
+            return;
+        }
+        call_service(bus.value(), "GetCapabilities", nullptr, G_VARIANT_TYPE("(as)"), cancellable_.get(),
+                     [done = std::move(done)](GVariantPtr reply, GErrorPtr failure) {
+                         if (!reply) {
+                             done(error(error_text(failure.get(), "the notification service did not answer")));
+                             return;
+                         }
+                         std::vector<std::string> names;
+                         GVariantIter* raw_iter = nullptr;
+                         g_variant_get(reply.get(), "(as)", &raw_iter);
+                         GVariantIterPtr iter(raw_iter);
+                         const gchar* name = nullptr;
+                         while (g_variant_iter_next(iter.get(), "&s", &name)) names.emplace_back(name);
+                         done(std::move(names));
+                     });
+    });
 }
 
 void NotificationClient::probe(std::function<void(bool)> done) {
-    auto bus = connection();
-    if (!bus) {
-        done(false);
-        return;
-    }
-    call_service(bus.value(), "GetCapabilities", nullptr, G_VARIANT_TYPE("(as)"), cancellable_.get(),
-                 [done = std::move(done)](GVariantPtr reply, GErrorPtr) { done(reply != nullptr); });
+    capabilities([done = std::move(done)](Result<std::vector<std::string>> names) { done(names.ok()); });
 }
 
 void NotificationClient::close(std::uint32_t id) {
@@ -123,9 +231,12 @@ void NotificationClient::close(std::uint32_t id) {
                            cancellable_.get(), nullptr, nullptr);
 }
 
-void NotificationClient::on_signal(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* signal,
-                                   GVariant* parameters, gpointer self_ptr) {
+void NotificationClient::on_signal(GDBusConnection*, const gchar* sender, const gchar*, const gchar*,
+                                   const gchar* signal, GVariant* parameters, gpointer self_ptr) {
     auto* self = static_cast<NotificationClient*>(self_ptr);
+    // Any client of the bus may send a signal on this interface; only the
+    // service's own are its users' clicks and closes.
+    if (self->owner_.empty() || g_strcmp0(sender, self->owner_.c_str()) != 0) return;
     if (g_strcmp0(signal, "ActionInvoked") == 0 && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) {
         guint32 id = 0;
         const gchar* action = nullptr;

@@ -1,8 +1,14 @@
 // A client of the desktop's notification service (org.freedesktop.Notifications
 // on the session bus). Shows notifications with actions and reports the
 // user's clicks and the closing of each notification. The bus is reached at
-// the first show(), so a desktop without one costs nothing until a page asks;
+// the first call, so a desktop without one costs nothing until a page asks;
 // without a bus or a service, show() fails with an error text.
+//
+// Nothing blocks the loop: the connection is made and every call is sent
+// asynchronously. The connection is the client's own, so nothing sent or
+// received on it can end the process or touch another part's connection; if
+// it drops, the next call makes a new one. Only the signals of the
+// service's current owner are heard: another bus client cannot fake a click.
 //
 // Everything runs on the thread whose main context was the default when the
 // client was created (the GTK loop): callbacks come there, never after the
@@ -42,6 +48,7 @@ class NotificationClient {
         std::function<void(std::uint32_t id, std::uint32_t reason)> closed;
     };
     using Shown = std::function<void(Result<std::uint32_t> id)>;
+    using Capabilities = std::function<void(Result<std::vector<std::string>> capabilities)>;
 
     // bus_address empty: the user's session bus.
     explicit NotificationClient(Handlers handlers, std::string bus_address = {});
@@ -53,11 +60,17 @@ class NotificationClient {
     void show(const Notice& notice, Shown done);
     // Whether a service answers on the bus now (it may be started on demand).
     void probe(std::function<void(bool available)> done);
+    // What the service says it can do ("actions", "body-markup", ...).
+    void capabilities(Capabilities done);
     // Asks the service to take a notification down; errors are ignored.
     void close(std::uint32_t id);
 
   private:
-    Result<GDBusConnection*> connection();
+    using Connected = std::function<void(Result<GDBusConnection*> bus)>;
+
+    void with_connection(Connected then);
+    void connected(GDBusConnection* bus);
+    void disconnect();
     static void on_signal(GDBusConnection*, const gchar* sender, const gchar* path, const gchar* interface,
                           const gchar* signal, GVariant* parameters, gpointer self);
 
@@ -65,7 +78,12 @@ class NotificationClient {
     std::string bus_address_;
     GObjectPtr<GCancellable> cancellable_;
     GObjectPtr<GDBusConnection> connection_;
+    bool connecting_ = false;
+    std::vector<Connected> waiting_;  // calls made while connecting
     guint subscription_ = 0;
+    guint name_watch_ = 0;
+    gulong closed_handler_ = 0;
+    std::string owner_;  // the unique bus name owning the service now; empty while none does
 };
 
 }  // namespace webshell::gtk

@@ -1,83 +1,62 @@
 #include "webshell/gtk/page_notifications.h"
 
-#include <gtk/gtk.h>
+#include "handles/glib_handles.h"
 
 namespace webshell::gtk {
+namespace {
 
-PageNotifications::PageNotifications(std::string app_name, std::string desktop_entry)
-    : app_name_(std::move(app_name)),
-      desktop_entry_(std::move(desktop_entry)),
-      client_({[this](std::uint32_t id, const std::string& action) {
-                   if (action == "default") on_clicked(id);
-               },
-               [this](std::uint32_t id, std::uint32_t) { on_service_closed(id); }}),
-      self_(std::make_shared<PageNotifications*>(this)) {}
+class PageNotification final : public EngineNotification {
+  public:
+    explicit PageNotification(GObjectPtr<WebKitNotification> notification) : notification_(std::move(notification)) {}
+    ~PageNotification() override {
+        if (handler_ != 0) g_signal_handler_disconnect(notification_.get(), handler_);
+    }
+    PageNotification(const PageNotification&) = delete;
+    PageNotification& operator=(const PageNotification&) = delete;
 
-PageNotifications::~PageNotifications() {
-    for (auto& [id, shown] : shown_) g_signal_handlers_disconnect_by_data(shown.notification.get(), this);
-}
-
-void PageNotifications::watch(WebKitWebView* view, GtkWindow* window) {
-    g_signal_connect(view, "show-notification", G_CALLBACK(on_show), this);
-    g_object_set_data(G_OBJECT(view), "webshell-notification-window", window);
-}
-
-gboolean PageNotifications::on_show(WebKitWebView* view, WebKitNotification* notification, gpointer self_ptr) {
-    auto* self = static_cast<PageNotifications*>(self_ptr);
-    auto* window = static_cast<GtkWindow*>(g_object_get_data(G_OBJECT(view), "webshell-notification-window"));
-    NotificationClient::Notice notice;
-    const gchar* title = webkit_notification_get_title(notification);
-    const gchar* body = webkit_notification_get_body(notification);
-    notice.app_name = self->app_name_;
-    notice.title = title != nullptr ? title : "";
-    notice.body = body != nullptr ? body : "";
-    notice.desktop_entry = self->desktop_entry_;
-    notice.actions = {{"default", "Open"}};
-    auto pending = std::make_shared<Shown>(Shown{retain(notification), std::make_unique<WeakRef>(window)});
-    std::weak_ptr<PageNotifications*> weak = self->self_;
-    self->client_.show(notice, [weak, pending](Result<std::uint32_t> id) {
-        auto alive = weak.lock();
-        if (!alive) return;
-        PageNotifications* me = *alive;
-        WebKitNotification* shown = pending->notification.get();
-        if (!id) {
-            // No service after all: the page sees its notification close.
-            webkit_notification_close(shown);
-            return;
+    void clicked() override { webkit_notification_clicked(notification_.get()); }
+    void closed() override {
+        // Not heard back as the page's own close.
+        if (handler_ != 0) g_signal_handler_disconnect(notification_.get(), handler_);
+        handler_ = 0;
+        webkit_notification_close(notification_.get());
+    }
+    void on_page_close(std::function<void()> closed) override {
+        page_closed_ = std::move(closed);
+        if (handler_ == 0) {
+            handler_ = g_signal_connect(notification_.get(), "closed", G_CALLBACK(+[](WebKitNotification*, gpointer self) {
+                                            auto* me = static_cast<PageNotification*>(self);
+                                            // May drop this object.
+                                            if (auto closed = me->page_closed_) closed();
+                                        }),
+                                        this);
         }
-        g_object_set_data(G_OBJECT(shown), "webshell-notification-id", GUINT_TO_POINTER(id.value()));
-        g_signal_connect(shown, "closed", G_CALLBACK(on_page_closed), me);
-        me->shown_[id.value()] = std::move(*pending);
-    });
+    }
+
+  private:
+    GObjectPtr<WebKitNotification> notification_;
+    std::function<void()> page_closed_;
+    gulong handler_ = 0;
+};
+
+const char* or_empty(const gchar* text) { return text != nullptr ? text : ""; }
+
+}  // namespace
+
+NotificationRelay::NotificationRelay(WebKitWebView* view, NativeWindow& window, WindowEvents& events)
+    : view_(view), window_(window), events_(events) {
+    g_signal_connect(view, "show-notification", G_CALLBACK(on_show), this);
+}
+
+NotificationRelay::~NotificationRelay() { g_signal_handlers_disconnect_by_data(view_, this); }
+
+gboolean NotificationRelay::on_show(WebKitWebView*, WebKitNotification* notification, gpointer self_ptr) {
+    auto* self = static_cast<NotificationRelay*>(self_ptr);
+    PageNotice notice{or_empty(webkit_notification_get_title(notification)),
+                      or_empty(webkit_notification_get_body(notification))};
+    self->events_.on_notification(self->window_, std::move(notice),
+                                  std::make_unique<PageNotification>(retain(notification)));
     return TRUE;
-}
-
-void PageNotifications::on_page_closed(WebKitNotification* notification, gpointer self_ptr) {
-    auto* self = static_cast<PageNotifications*>(self_ptr);
-    const auto id = GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(notification), "webshell-notification-id"));
-    auto it = self->shown_.find(id);
-    if (it == self->shown_.end()) return;
-    g_signal_handlers_disconnect_by_data(notification, self);
-    auto doomed = std::move(it->second);
-    self->shown_.erase(it);
-    self->client_.close(id);
-}
-
-void PageNotifications::on_clicked(std::uint32_t id) {
-    auto it = shown_.find(id);
-    if (it == shown_.end()) return;
-    if (auto window = it->second.window->get()) gtk_window_present(GTK_WINDOW(window.get()));
-    webkit_notification_clicked(it->second.notification.get());
-}
-
-void PageNotifications::on_service_closed(std::uint32_t id) {
-    auto it = shown_.find(id);
-    if (it == shown_.end()) return;
-    auto doomed = std::move(it->second);
-    shown_.erase(it);
-    g_signal_handlers_disconnect_by_data(doomed.notification.get(), this);
-    // The page hears its notification's close event.
-    webkit_notification_close(doomed.notification.get());
 }
 
 }  // namespace webshell::gtk

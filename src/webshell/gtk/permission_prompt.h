@@ -6,16 +6,17 @@
 #include <gtk/gtk.h>
 
 #include <functional>
+#include <memory>
 
+#include "webshell/core/page_requests/page_request_seam.h"
 #include "webshell/core/permission_prompt_text.h"
 
 namespace webshell::gtk {
 
-enum class PromptAnswer { allow, deny, dismissed };
-
 // `done` runs once: with the button pressed, or with dismissed when the
-// dialog is closed or goes with its window.
-void show_permission_prompt(GtkWindow* parent, const PermissionPromptText& text,
-                            std::function<void(PromptAnswer)> done);
+// dialog is closed or goes with its window; never after the returned prompt
+// is dropped, which takes the dialog down.
+std::unique_ptr<ShownPrompt> show_permission_prompt(GtkWindow* parent, const PermissionPromptText& text,
+                                                    std::function<void(PromptAnswer)> done);
 
 }  // namespace webshell::gtk

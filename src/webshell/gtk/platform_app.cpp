@@ -26,9 +26,9 @@
 #include "webshell/gtk/local_scheme.h"
 #include "webshell/gtk/media_system.h"
 #include "webshell/gtk/menu/native_menu.h"
-#include "webshell/gtk/page_notifications.h"
+#include "webshell/gtk/desktop_notifications.h"
+#include "webshell/gtk/outside_opener.h"
 #include "webshell/gtk/page_scripts.h"
-#include "webshell/gtk/permission_requests.h"
 #include "webshell/gtk/single_instance.h"
 #include "webshell/gtk/state_file.h"
 #include "webshell/gtk/transport_protocol.h"
@@ -124,6 +124,8 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform {
 
     void quit() override { gtk_main_quit(); }
 
+    void open_outside(const std::string& uri) override { gtk::open_outside(uri); }
+
     std::unique_ptr<LoopTimer> start_timer(std::chrono::milliseconds delay, std::function<void()> fire) override {
         return start_glib_timer(delay, std::move(fire));
     }
@@ -132,6 +134,11 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform {
         return std::make_shared<GtkNativeMenu>(std::move(menu));
     }
     TrayHost* tray_host() override { return &trays_; }
+    NotificationHost* notification_host() override { return &notifications_; }
+    std::string user_locale() const override {
+        const gchar* const* names = g_get_language_names();
+        return names != nullptr && names[0] != nullptr ? names[0] : "";
+    }
 
     bool on_loop_thread() const override { return g_main_context_is_owner(g_main_context_default()); }
 
@@ -165,13 +172,6 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform {
         }
         remembered_ = std::make_shared<RememberedState>(std::move(storage));
         shell_.state().manage(remembered_);
-        const AppContext& context = shell_.context();
-        notifications_ = std::make_unique<PageNotifications>(context.identity.product_name, context.identity.identifier);
-        permission_requests_ = std::make_unique<PermissionRequests>(
-            std::make_shared<PermissionPolicy>(context.page_permissions, remembered_),
-            [this](std::function<void(bool)> answer) { notifications_->probe(std::move(answer)); });
-        surroundings_.notifications = notifications_.get();
-        surroundings_.permission_requests = permission_requests_.get();
     }
 
     void set_default_icon() {
@@ -183,8 +183,7 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform {
 
     AppDirectories directories_;  // empty when they could not be made
     std::shared_ptr<RememberedState> remembered_;
-    std::unique_ptr<PageNotifications> notifications_;
-    std::unique_ptr<PermissionRequests> permission_requests_;
+    DesktopNotifications notifications_;
     GObjectPtr<WebKitWebContext> web_context_;  // shared by every window
     WindowSurroundings surroundings_;
     StatusNotifierHost trays_;

@@ -15,12 +15,8 @@ ViewPlacement::ViewPlacement(GtkWindow* window, GtkWidget* view, LogicalSize res
     gtk_widget_set_halign(view_, GTK_ALIGN_START);
     gtk_widget_set_valign(view_, GTK_ALIGN_START);
     gtk_widget_set_size_request(view_, kStandIn.width, kStandIn.height);
-    g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
-    g_signal_connect(window_, "map-event", G_CALLBACK(on_map), this);
-}
-
-ViewPlacement::~ViewPlacement() {
-    g_signal_handlers_disconnect_by_data(window_, this);
+    configured_ = SignalConnection(window_, "configure-event", G_CALLBACK(on_configure), this);
+    mapped_ = SignalConnection(window_, "map-event", G_CALLBACK(on_map), this);
 }
 
 // The window manager's own size for the window arrives as a configure event

@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "webshell/core/window_config.h"
+#include "webshell/gtk/signal_connection.h"
 
 namespace webshell::gtk {
 
@@ -24,7 +25,6 @@ class ViewPlacement {
     // `restore_size` is the window's default size; `min_size` the view's own
     // size request once it fills the window, if it has one.
     ViewPlacement(GtkWindow* window, GtkWidget* view, LogicalSize restore_size, std::optional<LogicalSize> min_size);
-    ~ViewPlacement();
     ViewPlacement(const ViewPlacement&) = delete;
     ViewPlacement& operator=(const ViewPlacement&) = delete;
 
@@ -38,6 +38,8 @@ class ViewPlacement {
     LogicalSize restore_size_;
     std::optional<LogicalSize> min_size_;
     bool placed_ = false;
+    SignalConnection configured_;
+    SignalConnection mapped_;
 };
 
 }  // namespace webshell::gtk

@@ -7,7 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "webshell/core/fatal.h"
 #include "webshell/core/json_text.h"
+#include "handles/posix_handles.h"
+#include "webshell/gtk/permission_prompt.h"
 #include "webshell/gtk/byte_variant.h"
 #include "webshell/gtk/context_menu.h"
 #include "webshell/gtk/engine_settings.h"
@@ -32,12 +35,6 @@ void add_script(WebKitUserContentManager* manager, std::string_view source, WebK
     webkit_user_content_manager_add_script(manager, script.get());
 }
 
-// Our copy of a descriptor from a message's fd list, closed on every path.
-struct OwnedFd {
-    int fd;
-    ~OwnedFd() { ::close(fd); }
-};
-
 // The origin the extension stamped on a call, and the call's text: in the
 // message's own buffer, or in the sealed memory file it came with. Either
 // way the one copy of the call in this process is the engine's, read in
@@ -57,8 +54,8 @@ Result<std::pair<std::string, CallText>> read_call(WebKitUserMessage* message) {
         GUnixFDList* files = webkit_user_message_get_fd_list(message);
         const int fd = files == nullptr ? -1 : g_unix_fd_list_get(files, handle, nullptr);  // a copy of ours
         if (fd < 0) return error("malformed command call");
-        const OwnedFd owned{fd};
-        WEBSHELL_TRY_LET(text, map_shared_text(owned.fd, kMaxCallText));
+        const UniqueFd owned(fd);
+        WEBSHELL_TRY_LET(text, map_shared_text(owned.get(), kMaxCallText));
         return std::pair{std::string(origin), std::move(text)};
     }
     return error("malformed command call");
@@ -166,8 +163,8 @@ void WebWindow::build(WebKitWebContext* web_context, WebKitWebView* opener,
     g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), this);
     limit_context_menu(view_);
     // The page's own permission requests and notifications, in every window.
-    if (surroundings_.permission_requests != nullptr) surroundings_.permission_requests->watch(view_, window_, label_);
-    if (surroundings_.notifications != nullptr) surroundings_.notifications->watch(view_, window_);
+    permissions_ = std::make_unique<PermissionRelay>(view_, *this, events_);
+    notifications_ = std::make_unique<NotificationRelay>(view_, *this, events_);
 }
 
 WebKitWebView* WebWindow::open_child(WebKitWebView* opener) {
@@ -180,8 +177,9 @@ WebKitWebView* WebWindow::open_child(WebKitWebView* opener) {
 
 void WebWindow::add_behaviour(const WindowConfig* config) {
     const AppContext& app_context = *surroundings_.app;
-    navigation_ = std::make_unique<NavigationGuard>(view_, app_context.covered_origin,
-                                                    [this](WebKitWebView* opener) { return open_child(opener); });
+    navigation_ = std::make_unique<NavigationGuard>(
+        view_, app_context.covered_origin, [this](WebKitWebView* opener) { return open_child(opener); },
+        [this](const std::string& uri) { events_.on_open_outside(*this, uri); });
     if (config != nullptr && config->failure_page) {
         recovery_ = std::make_unique<LoadRecovery>(view_, *config->failure_page, app_context.covered_origin);
     }
@@ -195,7 +193,7 @@ void WebWindow::add_behaviour(const WindowConfig* config) {
         events_.on_zoom_changed(*this, level);
     };
     actions.print = [this] { print(); };
-    actions.user_input = [this] { download_gate_.user_acted(); };
+    actions.user_input = [this] { events_.on_user_input(*this); };
     // A child window's view shares its opener's settings, and with them the
     // opener's choice about the inspector.
     const bool developer_tools = config != nullptr
@@ -221,6 +219,12 @@ void WebWindow::print() {
     webkit_print_operation_run_dialog(operation.get(), window_);
 }
 
+std::unique_ptr<ShownPrompt> WebWindow::show_prompt(const PermissionPromptText& text,
+                                                    std::function<void(PromptAnswer)> done) {
+    if (window_ == nullptr) return nullptr;
+    return show_permission_prompt(window_, text, std::move(done));
+}
+
 WebWindow* WebWindow::of_view(WebKitWebView* view) {
     return view == nullptr ? nullptr : static_cast<WebWindow*>(g_object_get_data(G_OBJECT(view), kWindowOfView));
 }
@@ -234,6 +238,8 @@ WebWindow::~WebWindow() {
         keys_.reset();
         recovery_.reset();
         navigation_.reset();
+        notifications_.reset();
+        permissions_.reset();
         g_signal_handlers_disconnect_by_data(view_, this);
         g_signal_handlers_disconnect_by_data(window_, this);
         gtk_widget_destroy(GTK_WIDGET(window_));
@@ -276,9 +282,7 @@ void WebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer 
     if (!self->extension_ready_) {
         // The file is there but the engine could not load it (a broken
         // install): say so rather than show pages that cannot call.
-        std::fprintf(stderr, "cannot run: the web extension in %s did not load\n",
-                     self->surroundings_.extension_dir.c_str());
-        std::abort();
+        fatal("cannot run: the web extension in " + self->surroundings_.extension_dir + " did not load");
     }
     self->events_.on_new_document(*self);
 }
@@ -330,6 +334,8 @@ void WebWindow::on_destroy(GtkWidget*, gpointer self_ptr) {
     self->keys_.reset();
     self->recovery_.reset();
     self->navigation_.reset();
+    self->notifications_.reset();
+    self->permissions_.reset();
     g_object_set_data(G_OBJECT(self->view_), kWindowOfView, nullptr);
     self->window_ = nullptr;
     self->view_ = nullptr;

@@ -14,7 +14,6 @@
 
 #include "handles/glib_handles.h"
 #include "webshell/core/app_context.h"
-#include "webshell/core/browsing/download_gate.h"
 #include "webshell/core/native_platform.h"
 #include "webshell/core/result.h"
 #include "webshell/core/window_config.h"
@@ -34,8 +33,6 @@ namespace webshell::gtk {
 struct WindowSurroundings {
     const AppContext* app = nullptr;
     std::string extension_dir;  // named when the extension fails to load
-    PermissionRequests* permission_requests = nullptr;  // every view's requests and queries
-    PageNotifications* notifications = nullptr;         // every view's notifications
 };
 
 class WebWindow final : public NativeWindow {
@@ -71,15 +68,17 @@ class WebWindow final : public NativeWindow {
     Result<void> popup_menu(std::shared_ptr<NativeMenu> menu, std::optional<Point> at) override;
     void set_zoom(double level) override;
     void present() override;
+    std::unique_ptr<ShownPrompt> show_prompt(const PermissionPromptText& text,
+                                             std::function<void(PromptAnswer)> done) override;
 
     // The window showing `view`, or null when it is none of ours or gone.
     static WebWindow* of_view(WebKitWebView* view);
     GtkWindow* window() const { return window_; }
     // The strip under the page where its downloads show.
     DownloadBar& download_bar() { return download_bar_; }
-    // Counts a download the page starts; false when it is one too many
-    // since the user last pressed a key or a button in this window.
-    bool admit_download() { return download_gate_.admit(); }
+    // Counts a download the page starts; false when it is one too many for
+    // the user's last act.
+    bool admit_download() { return events_.admit_download(*this); }
 
   private:
     WebWindow(std::string label, const WindowSurroundings& surroundings, WindowEvents& events)
@@ -113,13 +112,14 @@ class WebWindow final : public NativeWindow {
     GtkWindow* window_ = nullptr;   // owned by GTK as a toplevel until destroyed
     WebKitWebView* view_ = nullptr; // owned by window_
     std::unique_ptr<NavigationGuard> navigation_;
+    std::unique_ptr<PermissionRelay> permissions_;      // the page's permission requests and queries
+    std::unique_ptr<NotificationRelay> notifications_;  // the page's notifications
     std::unique_ptr<LoadRecovery> recovery_;  // windows with a failure page only
     std::unique_ptr<WindowKeys> keys_;
     std::unique_ptr<ViewPlacement> placement_;  // windows that open maximized, until placed
     std::unique_ptr<WindowMenuBar> menu_bar_;  // above the view, in a box of its own
     std::unique_ptr<MenuPopup> popup_;
     DownloadBar download_bar_;
-    DownloadGate download_gate_;
 };
 
 }  // namespace webshell::gtk

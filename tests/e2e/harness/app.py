@@ -1,5 +1,6 @@
 """Launching the program under test with a controlled environment."""
 import os
+import re
 import signal
 import subprocess
 import tempfile
@@ -13,6 +14,14 @@ DEFAULT_PATH = "/usr/local/bin:/usr/bin:/bin"
 
 def shell_binary():
     return os.environ.get("KIVRO_SHELL_BINARY")
+
+
+def shell_version():
+    """The version the shell answers to app.version: the project version,
+    read from the repository's CMakeLists.txt, where it is written."""
+    top = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "CMakeLists.txt")
+    with open(top, encoding="utf-8") as cmake:
+        return re.search(r"^project\(\S+ VERSION (\S+)", cmake.read(), re.M).group(1)
 
 
 def floor_binary():

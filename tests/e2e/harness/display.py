@@ -10,6 +10,9 @@ import subprocess
 import time
 
 SCREEN = "1920x1080x24"
+# Every bus a test starts takes its configuration from this one template.
+BUS_CONFIG = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "fixtures",
+                          "private-session-bus.conf")
 
 
 def wait_until(probe, timeout=10.0, interval=0.05):
@@ -56,8 +59,19 @@ class Display:
         return child
 
     def _start_bus(self):
-        bus = self._spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile",
-                           "--address=unix:path=%s" % os.path.join(self.dir, "bus"),
+        # A configuration of the session's own: the bus starts only what the
+        # session put in its own service folder, never what the machine has
+        # installed for activation.
+        services = os.path.join(self.dir, "bus-services")
+        os.makedirs(services, exist_ok=True)
+        with open(BUS_CONFIG) as template:
+            config = template.read()
+        config = config.replace("@ADDRESS@", "unix:path=%s" % os.path.join(self.dir, "bus"))
+        config = config.replace("@SERVICE_DIR@", services)
+        config_path = os.path.join(self.dir, "bus.conf")
+        with open(config_path, "w") as out:
+            out.write(config)
+        bus = self._spawn(["dbus-daemon", "--config-file=%s" % config_path, "--nofork", "--nopidfile",
                            "--print-address"], stdout=subprocess.PIPE)
         address = bus.stdout.readline().decode().strip()
         bus.stdout.close()

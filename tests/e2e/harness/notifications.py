@@ -18,14 +18,17 @@ def service_binary():
 class NotificationService(RecordingService):
     """Only one can own the name on a bus at a time."""
 
-    def __init__(self, display, workdir, binary=None):
+    def __init__(self, display, workdir, binary=None, capabilities=None):
+        """capabilities: what GetCapabilities answers (by default actions
+        and body; "body-markup" makes it a service that reads markup)."""
         binary = binary or service_binary()
         if not binary:
             raise RuntimeError("%s names no notification service" % BINARY_VARIABLE)
         super().__init__(display, workdir, binary, "notification service", "calls.jsonl")
+        self.capabilities = capabilities
 
     def start(self):
-        return self.start_with([self.record])
+        return self.start_with([self.record] + ([",".join(self.capabilities)] if self.capabilities else []))
 
     def calls(self):
         return self.records()
@@ -50,3 +53,10 @@ class NotificationService(RecordingService):
 
     def dismiss(self, notification_id):
         self._send("Dismiss", "uint32:%d" % notification_id)
+
+    def forge_click(self, notification_id, action="default"):
+        """Another client of the bus, not the service, sends the signal a
+        click would."""
+        self.display.run("dbus-send", "--session", "--type=signal", "/org/freedesktop/Notifications",
+                         "org.freedesktop.Notifications.ActionInvoked", "uint32:%d" % notification_id,
+                         "string:%s" % action)

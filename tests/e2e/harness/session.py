@@ -77,12 +77,13 @@ class TestCase(unittest.TestCase):
         self.addCleanup(program.kill)
         return program
 
-    def start_notification_service(self):
+    def start_notification_service(self, capabilities=None):
         """The test's own notification service on the session bus, stopped
         when the test ends (harness/notifications.py)."""
         if not notifications.service_binary():
             self.skipTest("%s is not set" % notifications.BINARY_VARIABLE)
-        service = notifications.NotificationService(self.display, self.session.world.dir).start()
+        service = notifications.NotificationService(self.display, self.session.world.dir,
+                                                    capabilities=capabilities).start()
         self.addCleanup(service.stop)
         return service
 

@@ -2,6 +2,8 @@
 // session bus it is started on, records every call as one JSON line in the
 // file named by its argument, and on request sends back what a user's click
 // or dismissal would (io.kivro.test.NotificationRecorder.Invoke / Dismiss).
+// A second argument names the capabilities it advertises, separated by
+// commas (by default "actions,body").
 // Prints "ready" on stdout once it owns the name; exits when the bus goes.
 #include <gio/gio.h>
 
@@ -44,6 +46,7 @@ struct Service {
     std::string record_path;
     guint32 next_id = 1;
     webshell::GMainLoopPtr loop;
+    webshell::GStrvPtr capabilities;
 };
 
 void record(const Service& service, const std::string& line) {
@@ -108,8 +111,7 @@ void on_method(GDBusConnection* bus, const gchar* sender, const gchar*, const gc
         emit(bus, "NotificationClosed", g_variant_new("(uu)", id, 3u));
         g_dbus_method_invocation_return_value(invocation, nullptr);
     } else if (name == "GetCapabilities") {
-        const gchar* caps[] = {"actions", "body", nullptr};
-        g_dbus_method_invocation_return_value(invocation, g_variant_new("(^as)", caps));
+        g_dbus_method_invocation_return_value(invocation, g_variant_new("(^as)", service->capabilities.get()));
     } else if (name == "GetServerInformation") {
         g_dbus_method_invocation_return_value(invocation,
                                               g_variant_new("(ssss)", "test-notifications", "kivro", "1", "1.2"));
@@ -132,11 +134,11 @@ void on_method(GDBusConnection* bus, const gchar* sender, const gchar*, const gc
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s RECORD-FILE\n", argv[0]);
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: %s RECORD-FILE [CAPABILITY,...]\n", argv[0]);
         return 2;
     }
-    Service service{argv[1], 1, nullptr};
+    Service service{argv[1], 1, nullptr, webshell::GStrvPtr(g_strsplit(argc == 3 ? argv[2] : "actions,body", ",", -1))};
     GError* raw_error = nullptr;
     webshell::GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw_error));
     webshell::GErrorPtr failure(raw_error);

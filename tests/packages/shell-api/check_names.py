@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The typed package declares exactly the commands a page can be granted:
-every built-in of the default sets and the six commands of the shell.
+every built-in of the default sets and the six commands of the shell, each
+with a doc comment of its own right above it (what an editor shows).
 Usage: check_names.py PACKAGE_DIR PERMISSIONS_DIR"""
 import json
 import pathlib
@@ -11,10 +12,16 @@ DECLARED = re.compile(r"^\s+'?([a-z_]+(?:\.[a-z_]+)?)'?\s*:\s*(?:\{ args:|Window
 
 
 def declared(package):
-    names = []
+    """The declared command names, and those without a doc comment."""
+    names, undocumented = [], []
     for path in sorted(pathlib.Path(package).glob("*.d.ts")):
-        names += DECLARED.findall(path.read_text(encoding="utf-8"))
-    return names
+        text = path.read_text(encoding="utf-8")
+        for match in DECLARED.finditer(text):
+            names.append(match.group(1))
+            before = text[:match.start()].rstrip()
+            if not before.endswith("*/"):
+                undocumented.append(match.group(1))
+    return names, undocumented
 
 
 def grantable(permissions):
@@ -27,17 +34,19 @@ def grantable(permissions):
 
 
 def main():
-    names = declared(sys.argv[1])
+    names, undocumented = declared(sys.argv[1])
     tables = grantable(sys.argv[2])
     twice = sorted({n for n in names if names.count(n) > 1})
     missing = sorted(tables - set(names))
     extra = sorted(set(names) - tables)
-    for label, group in (("declared twice", twice), ("not declared", missing), ("declared but not grantable", extra)):
+    groups = (("declared twice", twice), ("not declared", missing), ("declared but not grantable", extra),
+              ("no doc comment", undocumented))
+    for label, group in groups:
         if group:
             print(label + ": " + ", ".join(group))
-    if twice or missing or extra:
+    if any(group for _, group in groups):
         return 1
-    print("%d commands declared, as in the permission tables" % len(names))
+    print("%d commands declared, each with its doc comment, as in the permission tables" % len(names))
     return 0
 
 

@@ -1,9 +1,16 @@
 // A panel's use of the typed shell API, compiled with tsc: the calls below
 // must compile, and every line marked @ts-expect-error must not (tsc fails
 // on a marked line that compiles).
-import type { Monitor, Rid, Size, WebShell } from '@kivro/shell-api';
+import type { MenuActivated, Monitor, Rid, ShellEvent, Size, WebShell } from '@kivro/shell-api';
 
 declare const shell: WebShell;
+
+// A panel declares its own events' payloads.
+declare module '@kivro/shell-api' {
+  interface PageEvents {
+    'document-saved': { path: string };
+  }
+}
 
 export async function rightUse(): Promise<void> {
   const version: string = await shell.core.invoke('app.version');
@@ -24,7 +31,25 @@ export async function rightUse(): Promise<void> {
     void percent;
   });
   await unlisten();
+  await shell.event.listen('webshell://menu-activated', (e: ShellEvent<MenuActivated>) => {
+    const checked: boolean | null = e.payload.checked;
+    void checked;
+  });
+  await shell.event.listen('webshell://tray-activated', (e) => {
+    const action: 'primary' | 'secondary' | 'context' = e.payload.action;
+    void action;
+  });
   await shell.event.emit('saved', { at: version });
+  await shell.event.emit('ping');
+  await shell.event.emit('document-saved', { path: '/tmp/a.kve' });
+  const off = await shell.event.listen('document-saved', (e) => {
+    const saved: string = e.payload.path;
+    void saved;
+  });
+  await off();
+  const name: string = 'any-' + version;
+  await shell.event.listen(name, (e) => void e.payload);
+  await shell.event.unlisten('kivro://update-progress', 1);
   void [many, size, own, at, joined, dir, image, path, received];
 }
 
@@ -59,6 +84,23 @@ export async function wrongUse(): Promise<void> {
     // @ts-expect-error a member the progress event does not carry
     const left: number = e.payload.remaining;
     void left;
+  });
+  // @ts-expect-error a misspelt event of the shell
+  await shell.event.listen('webshell://menu-activatd', () => {});
+  // @ts-expect-error an event in the shell's scheme that the shell does not send
+  await shell.event.listen('kivro://update-finished', () => {});
+  // @ts-expect-error unlistening from a misspelt event of the shell
+  await shell.event.unlisten('kivro://update-progres', 1);
+  // @ts-expect-error a page emitting one of the shell's events
+  await shell.event.emit('kivro://update-progress', { received: 1, total: 2, percent: 50 });
+  // @ts-expect-error a declared page event's payload of the wrong shape
+  await shell.event.emit('document-saved', { file: 'a.kve' });
+  // @ts-expect-error a declared page event's payload left out
+  await shell.event.emit('document-saved');
+  await shell.event.listen('webshell://tray-activated', (e) => {
+    // @ts-expect-error a tray click carries no check state
+    const checked: boolean = e.payload.checked;
+    void checked;
   });
   void [version, monitor];
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -69,6 +70,29 @@ class ManualClock {
     std::vector<std::shared_ptr<Entry>> entries_;
 };
 
+// The desktop's notification service: posts are kept, ids count up, and the
+// test plays the user's clicks and closes.
+class FakeNotificationHost final : public NotificationHost {
+  public:
+    void listen(NotificationEvents* heard) override { events = heard; }
+    void probe(std::function<void(NotificationServiceInfo)> done) override { done(service); }
+    void post(const DesktopNotice& notice, std::function<void(Result<std::uint32_t>)> done) override {
+        if (!service.available) {
+            done(error("no notification service"));
+            return;
+        }
+        posted.push_back(notice);
+        done(next_id++);
+    }
+    void withdraw(std::uint32_t id) override { withdrawn.push_back(id); }
+
+    NotificationServiceInfo service{true, false};
+    NotificationEvents* events = nullptr;
+    std::vector<DesktopNotice> posted;
+    std::vector<std::uint32_t> withdrawn;
+    std::uint32_t next_id = 1;
+};
+
 class FakePlatform final : public NativePlatform {
   public:
     std::string_view local_origin() const override { return "app://localhost"; }
@@ -84,12 +108,15 @@ class FakePlatform final : public NativePlatform {
         return std::unique_ptr<NativeWindow>(std::move(window));
     }
     void quit() override { ++quits; }
+    void open_outside(const std::string& uri) override { outside.push_back(uri); }
     std::unique_ptr<LoopTimer> start_timer(std::chrono::milliseconds delay, std::function<void()> fire) override {
         return clock.start(delay, std::move(fire));
     }
     bool on_loop_thread() const override { return on_loop; }
     void run_on_loop(std::function<void()> work) override { queued.push_back(std::move(work)); }
     void quit_when_idle() override { ++idle_quits; }
+    NotificationHost* notification_host() override { return &notifications; }
+    std::string user_locale() const override { return locale; }
     std::shared_ptr<NativeMenu> make_menu(std::shared_ptr<MenuNode>) override {
         return draws_menus ? std::make_shared<NativeMenu>() : nullptr;
     }
@@ -103,12 +130,15 @@ class FakePlatform final : public NativePlatform {
     }
 
     ManualClock clock;
+    FakeNotificationHost notifications;
+    std::string locale = "en_US.UTF-8";
     bool draws_menus = true;
     bool on_loop = true;
     std::vector<std::function<void()>> queued;
     int idle_quits = 0;
     std::vector<std::string> urls;
     std::vector<FakeWindow*> opened;
+    std::vector<std::string> outside;  // what went to the user's own programs
     WindowEvents* events = nullptr;
     int quits = 0;
 };

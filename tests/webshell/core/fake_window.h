@@ -3,6 +3,7 @@
 // window, which cannot be made without a display.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,6 +53,40 @@ class FakeWindow final : public NativeWindow {
         return {};
     }
 
+    // A question on screen: its words, and the answer the test gives.
+    struct Prompt {
+        PermissionPromptText text;
+        std::function<void(PromptAnswer)> done;
+        bool up = true;  // false once answered or taken down
+        void answer(PromptAnswer reply) {
+            up = false;
+            auto once = std::move(done);
+            done = nullptr;
+            if (once) once(reply);
+        }
+    };
+    std::unique_ptr<ShownPrompt> show_prompt(const PermissionPromptText& text,
+                                             std::function<void(PromptAnswer)> done) override {
+        if (!shows_prompts) return nullptr;
+        auto prompt = std::make_shared<Prompt>(Prompt{text, std::move(done)});
+        prompts.push_back(prompt);
+        struct Handle final : ShownPrompt {
+            explicit Handle(std::shared_ptr<Prompt> p) : prompt(std::move(p)) {}
+            ~Handle() override {
+                prompt->up = false;
+                prompt->done = nullptr;
+            }
+            std::shared_ptr<Prompt> prompt;
+        };
+        return std::make_unique<Handle>(std::move(prompt));
+    }
+    // The prompt on screen now, or null.
+    Prompt* prompt_up() const {
+        for (const auto& prompt : prompts)
+            if (prompt->up) return prompt.get();
+        return nullptr;
+    }
+
     std::string title_text;
     Theme theme_value = Theme::light;
     int scale_value = 1;
@@ -72,6 +107,8 @@ class FakeWindow final : public NativeWindow {
     std::vector<std::string> events;  // "NAME PAYLOAD"
     std::shared_ptr<NativeMenu> bar;
     std::vector<std::pair<std::shared_ptr<NativeMenu>, std::optional<Point>>> popups;
+    bool shows_prompts = true;
+    std::vector<std::shared_ptr<Prompt>> prompts;
 
   private:
     std::string label_;

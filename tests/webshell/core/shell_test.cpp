@@ -150,10 +150,13 @@ TEST_F(ShellTest, ChildWindowsGetFreshLabelsAndKeepNothingAlive) {
         platform.opened.push_back(child.get());
         return std::unique_ptr<NativeWindow>(std::move(child));
     };
+    platform.events->on_user_input(main);
     NativeWindow* first = platform.events->on_child_requested(main, make);
+    platform.events->on_user_input(main);
     NativeWindow* second = platform.events->on_child_requested(main, make);
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
+    platform.events->on_user_input(main);
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(platform.events->on_child_requested(main, make), nullptr);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "cannot open a child window: no room\n");
@@ -172,6 +175,33 @@ TEST_F(ShellTest, ChildWindowsGetFreshLabelsAndKeepNothingAlive) {
     EXPECT_EQ(platform.quits, 0);
     platform.events->on_destroyed(main);
     EXPECT_EQ(platform.quits, 1);
+}
+
+TEST_F(ShellTest, OneActOfTheUserOpensOneWindowAndOneOutsideAddressAcrossAllWindows) {
+    shell.run_setup();
+    FakeWindow& main = *platform.opened.at(0);
+    const auto make = [](std::string label) {
+        return Result<std::unique_ptr<NativeWindow>>(std::make_unique<FakeWindow>(std::move(label)));
+    };
+    platform.events->on_user_input(main);
+    NativeWindow* child = platform.events->on_child_requested(main, make);
+    ASSERT_NE(child, nullptr);
+    ::testing::internal::CaptureStderr();
+    // The child asks in its turn, and both ask for many more.
+    for (int i = 0; i < 1000; ++i) {
+        EXPECT_EQ(platform.events->on_child_requested(i % 2 ? main : *child, make), nullptr);
+        platform.events->on_open_outside(i % 2 ? main : *child, "https://other.example/" + std::to_string(i));
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "a new window was refused: one per user action\n"
+              "an outside address was not opened: one per user action\n");
+    EXPECT_EQ(platform.outside, (std::vector<std::string>{"https://other.example/0"}));
+
+    // The next act, in either window, allows one of each again.
+    platform.events->on_user_input(*child);
+    platform.events->on_open_outside(main, "https://other.example/again");
+    EXPECT_NE(platform.events->on_child_requested(main, make), nullptr);
+    EXPECT_EQ(platform.outside.back(), "https://other.example/again");
 }
 
 TEST_F(ShellTest, AWindowsZoomComesBackUnderItsLabel) {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -78,8 +79,20 @@ class NotificationClientTest : public ::testing::Test {
     void SetUp() override {
         GCharPtr dir(g_dir_make_tmp("notify-XXXXXX", nullptr));
         dir_ = dir.get();
-        bus_.emplace(std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--nopidfile",
-                                              "--address=unix:path=" + (dir_ / "bus").string(), "--print-address"});
+        // A bus of the test's own configuration: it starts nothing the
+        // machine has installed for activation.
+        std::filesystem::create_directory(dir_ / "services");
+        std::ifstream in(TEST_BUS_CONFIG);
+        std::string config(std::istreambuf_iterator<char>(in), {});
+        const std::pair<std::string, std::string> fills[] = {{"@ADDRESS@", "unix:path=" + (dir_ / "bus").string()},
+                                                             {"@SERVICE_DIR@", (dir_ / "services").string()}};
+        for (const auto& [placeholder, value] : fills) {
+            ASSERT_NE(config.find(placeholder), std::string::npos) << placeholder;
+            config.replace(config.find(placeholder), placeholder.size(), value);
+        }
+        std::ofstream(dir_ / "bus.conf") << config;
+        bus_.emplace(std::vector<std::string>{"dbus-daemon", "--config-file=" + (dir_ / "bus.conf").string(),
+                                              "--nofork", "--nopidfile", "--print-address"});
         ASSERT_TRUE(bus_->ok());
         address_ = bus_->read_line();
         ASSERT_FALSE(address_.empty());

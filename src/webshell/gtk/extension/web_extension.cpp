@@ -23,6 +23,7 @@
 #include "webshell/gtk/byte_variant.h"
 #include "webshell/gtk/extension/media_framework.h"
 #include "handles/glib_handles.h"
+#include "handles/posix_handles.h"
 #include "webshell/gtk/transport_protocol.h"
 
 namespace webshell::gtk::extension {
@@ -84,26 +85,20 @@ std::string origin_of(WebKitFrame* frame) {
 }
 
 // A large call text in a memory file of its own, sealed so that the UI
-// process can map it and rely on its bytes; -1 when the system gives none.
-int sealed_file_of(std::string_view text) {
-    const int fd = ::memfd_create("webshell-call", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-    if (fd < 0) return -1;
+// process can map it and rely on its bytes; empty when the system gives none.
+UniqueFd sealed_file_of(std::string_view text) {
+    UniqueFd fd(::memfd_create("webshell-call", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+    if (!fd) return fd;
     const char* data = text.data();
     gsize left = text.size();
     while (left > 0) {
-        const ssize_t n = ::write(fd, data, left);
+        const ssize_t n = ::write(fd.get(), data, left);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ::close(fd);
-            return -1;
-        }
+        if (n <= 0) return UniqueFd();
         data += n;
         left -= static_cast<gsize>(n);
     }
-    if (::fcntl(fd, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL) != 0) {
-        ::close(fd);
-        return -1;
-    }
+    if (::fcntl(fd.get(), F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL) != 0) return UniqueFd();
     return fd;
 }
 
@@ -135,10 +130,9 @@ CallBody body_of(JSCValue* text) {
 // parsed anew at every call.
 WebKitUserMessage* call_message(const std::string& origin, const CallBody& body) {
     if (body.text.size() >= protocol::kSharedTextFrom) {
-        if (const int fd = sealed_file_of(body.text); fd >= 0) {
+        if (const UniqueFd fd = sealed_file_of(body.text)) {
             auto files = adopt(g_unix_fd_list_new());
-            const int index = g_unix_fd_list_append(files.get(), fd, nullptr);  // keeps a copy of its own
-            ::close(fd);
+            const int index = g_unix_fd_list_append(files.get(), fd.get(), nullptr);  // keeps a copy of its own
             if (index >= 0) {
                 return webkit_user_message_new_with_fd_list(
                     protocol::kCall, g_variant_new("(sh)", origin.c_str(), index), files.get());
@@ -206,11 +200,39 @@ void on_post(JSCValue* text, JSCValue* answer, gpointer binding_ptr) {
                                          retain(answer).release());
 }
 
+// A document of a window that a page opened, with its opener still there,
+// is set apart from the opener's documents: its own `document.domain` is set
+// (to what it is), so the engine no longer counts the two as the same origin
+// and refuses every script access between them; postMessage and the other
+// cross-origin operations stay. A script's own call into the opener's shell
+// API would otherwise reach the native entry of the opener's frame, and this
+// engine calls a native function with the realm it was made in, so the entry
+// could not tell whose script called it. Where the engine refuses the setter
+// the opener is let go of instead. A popup's first, blank document is left
+// alone: it shares its opener's origin, so setting the domain there would set
+// the opener's (and only the opener's scripts run there).
+constexpr std::string_view kSeparateFromOpener = R"((function () {
+  try {
+    var top = window.top;
+    if (top === null || top.opener === null || (window === top && location.protocol === 'about:')) return;
+    try { document.domain = document.domain; } catch (e) { top.opener = null; }
+  } catch (e) {}
+})())";
+
+void separate_from_opener(WebKitFrame* frame) {
+    auto context = adopt(webkit_frame_get_js_context_for_script_world(frame, origin_world));
+    if (!context) return;
+    auto result = adopt(jsc_context_evaluate(context.get(), kSeparateFromOpener.data(),
+                                             static_cast<gssize>(kSeparateFromOpener.size())));
+    jsc_context_clear_exception(context.get());
+}
+
 // A new script global in the page's world of `frame`: a new document, or the
 // first script of a frame. The shell API goes in before any page script.
 void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
     const std::uint64_t document = ++last_document;
     g_object_set_data(G_OBJECT(frame), kDocumentKey, GSIZE_TO_POINTER(static_cast<gsize>(document)));
+    separate_from_opener(frame);
     auto context = adopt(webkit_frame_get_js_context_for_script_world(frame, world));
     guard_first_media_use(context.get());
     if (!settings.page_api) return;

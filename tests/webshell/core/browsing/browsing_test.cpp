@@ -1,13 +1,13 @@
 // The window's own decisions around its page: where links and new windows
-// go, the failure page's address, retry delays, zoom steps and what a
-// download is saved as.
+// go, the failure page's address, retry delays, zoom steps, what one act of
+// the user allows and what a download is saved as.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
-#include "webshell/core/browsing/download_gate.h"
 #include "webshell/core/browsing/download_naming.h"
-#include "webshell/core/browsing/download_words.h"
+#include "webshell/core/browsing/gesture_budget.h"
 #include "webshell/core/browsing/load_failure.h"
 #include "webshell/core/browsing/navigation_policy.h"
 #include "webshell/core/browsing/retry_schedule.h"
@@ -114,13 +114,27 @@ TEST(ZoomSteps, StepThroughTheLevelsAndStopAtTheEnds) {
     for (const char* bad : {"", "1.3", "abc", "1.25x", "-1.00", "100.00"}) EXPECT_FALSE(parse_zoom(bad)) << bad;
 }
 
-TEST(DownloadGate, AHandfulWithoutTheUserThenNoneUntilTheUserActs) {
-    DownloadGate gate;
-    for (unsigned i = 0; i < DownloadGate::kUnasked; ++i) EXPECT_TRUE(gate.admit()) << i;
-    EXPECT_FALSE(gate.admit());
-    EXPECT_FALSE(gate.admit());
-    gate.user_acted();
-    EXPECT_TRUE(gate.admit());
+TEST(GestureBudget, EachActAllowsItsBoundOfEachEffectAndLogsTheFirstRefusalOnce) {
+    std::vector<std::string> log;
+    GestureBudget budget({}, [&](std::string_view line) { log.emplace_back(line); });
+    const struct {
+        GestureEffect effect;
+        unsigned bound;
+    } effects[] = {{GestureEffect::outside_open, budget.bounds().outside_opens},
+                   {GestureEffect::child_window, budget.bounds().child_windows},
+                   {GestureEffect::save_chooser, budget.bounds().save_choosers}};
+    // Before the user's first act as after each one.
+    for (int act = 0; act < 2; ++act) {
+        log.clear();
+        for (const auto& [effect, bound] : effects) {
+            for (unsigned i = 0; i < bound; ++i) EXPECT_TRUE(budget.admit(effect)) << act << " " << i;
+            for (int i = 0; i < 100; ++i) EXPECT_FALSE(budget.admit(effect)) << act;
+        }
+        EXPECT_EQ(log, (std::vector<std::string>{"an outside address was not opened: one per user action",
+                                                 "a new window was refused: one per user action",
+                                                 "a download was refused: too many without the user acting"}));
+        budget.user_acted();
+    }
 }
 
 std::string repeated(std::string_view text, int times) {
@@ -164,18 +178,6 @@ TEST(DownloadName, TheNumberGoesBeforeTheLastExtension) {
         {".hidden", ".hidden (2)"},
     };
     for (const auto& c : cases) EXPECT_EQ(numbered_name(c.name, 2), c.numbered) << c.name;
-}
-
-TEST(DownloadWords, PersianOnlyForAPersianLocale) {
-    struct Case {
-        const char* locale;
-        Language language;
-    } cases[] = {
-        {"fa_IR.UTF-8", Language::persian}, {"fa", Language::persian},        {"fa@latin", Language::persian},
-        {"en_US.UTF-8", Language::english},  {"C.UTF-8", Language::english},   {"C", Language::english},
-        {"fan", Language::english},          {"", Language::english},
-    };
-    for (const auto& c : cases) EXPECT_EQ(language_of_locale(c.locale), c.language) << c.locale;
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "webshell/core/browsing/download_words.h"
+#include "webshell/core/text/user_texts.h"
 
 #include <initializer_list>
 
@@ -24,7 +24,7 @@ std::string join(std::initializer_list<std::string_view> parts) {
 
 }  // namespace
 
-Language language_of_locale(std::string_view locale) {
+Language user_language(std::string_view locale) {
     const bool persian = locale.starts_with("fa") && (locale.size() == 2 || locale[2] == '_' || locale[2] == '.' ||
                                                       locale[2] == '@' || locale[2] == '-');
     return persian ? Language::persian : Language::english;

@@ -1,5 +1,6 @@
-// What the window says about its downloads, in the user's language: Persian
-// for a Persian locale, English otherwise.
+// Every text the shell itself shows the user or a page, in one table with
+// one language rule: Persian for a Persian locale, English otherwise. Each
+// part of the shell has its section here.
 #pragma once
 
 #include <optional>
@@ -10,8 +11,11 @@ namespace webshell {
 
 enum class Language { english, persian };
 
-// From a locale name as the C library gives it ("fa_IR.UTF-8", "en", "C").
-Language language_of_locale(std::string_view locale);
+// The one rule, from the user's first locale name as the system gives it
+// ("fa_IR.UTF-8", "fa", "en", "C"; empty when it gives none).
+Language user_language(std::string_view locale);
+
+// ---- downloads ---------------------------------------------------------------
 
 class DownloadWords {
   public:

@@ -1,10 +1,10 @@
-#include "shell/fatal.h"
+#include "webshell/core/fatal.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-namespace kivro::shell {
+namespace webshell {
 
 void fatal(std::string_view message) {
     const std::string line = std::string(message) + "\n";
@@ -17,4 +17,4 @@ void fatal(std::string_view message, std::string_view description) {
     fatal(std::string(message) + ": " + std::string(description));
 }
 
-}  // namespace kivro::shell
+}  // namespace webshell

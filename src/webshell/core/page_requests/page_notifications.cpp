@@ -1,0 +1,151 @@
+#include "webshell/core/page_requests/page_notifications.h"
+
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+#include "webshell/core/page_requests/notice_text.h"
+
+namespace webshell {
+
+PageNotifications::PageNotifications(NotificationHost* host, StartTimer start_timer, FindWindow find_window,
+                                     std::string app_name, std::string desktop_entry, NotificationBounds bounds)
+    : host_(host),
+      start_timer_(std::move(start_timer)),
+      find_window_(std::move(find_window)),
+      app_name_(std::move(app_name)),
+      desktop_entry_(std::move(desktop_entry)),
+      bounds_(bounds),
+      self_(std::make_shared<PageNotifications*>(this)) {
+    if (host_ != nullptr) host_->listen(this);
+}
+
+PageNotifications::~PageNotifications() {
+    if (host_ != nullptr) host_->listen(nullptr);
+}
+
+void PageNotifications::available(std::function<void(bool)> done) {
+    if (host_ == nullptr) {
+        done(false);
+        return;
+    }
+    host_->probe([done = std::move(done)](NotificationServiceInfo service) { done(service.available); });
+}
+
+bool PageNotifications::within_budget(const std::string& label) {
+    auto& budget = budgets_[label];
+    if (budget.used == 0) {
+        // The span starts with its first notification.
+        budget.refill = start_timer_ ? start_timer_(bounds_.span, [this, label] { budgets_.erase(label); }) : nullptr;
+    }
+    if (budget.used < bounds_.per_span) {
+        ++budget.used;
+        return true;
+    }
+    if (!budget.told) {
+        budget.told = true;
+        std::fprintf(stderr, "dropping notifications of window %s: more than %u in %lld s\n", label.c_str(),
+                     bounds_.per_span, static_cast<long long>(bounds_.span.count() / 1000));
+    }
+    return false;
+}
+
+void PageNotifications::show(const NativeWindow& window, PageNotice notice,
+                             std::unique_ptr<EngineNotification> engine) {
+    if (!engine) return;
+    const std::string label = window.label();
+    if (host_ == nullptr || !within_budget(label)) {
+        engine->closed();
+        return;
+    }
+    // Cut before anything holds a copy: a page may send megabytes.
+    auto waiting = std::make_shared<Waiting>(
+        Waiting{cut_text(notice.title, bounds_.title_bytes), cut_text(notice.body, bounds_.body_bytes),
+                std::move(engine)});
+    std::weak_ptr<PageNotifications*> weak = self_;
+    host_->probe([weak, label, waiting](NotificationServiceInfo service) {
+        auto alive = weak.lock();
+        if (!alive) return;
+        (*alive)->post(label, std::move(*waiting), service);
+    });
+}
+
+void PageNotifications::post(const std::string& label, Waiting notice, NotificationServiceInfo service) {
+    auto& engine = notice.engine;
+    if (!service.available) {
+        // No service after all: the page sees its notification close.
+        engine->closed();
+        return;
+    }
+    DesktopNotice desktop;
+    desktop.app_name = app_name_;
+    // Titles are plain text to every service; bodies are escaped where
+    // the service would read them as markup.
+    desktop.title = std::move(notice.title);
+    desktop.body = service.body_markup ? escape_markup(notice.body) : std::move(notice.body);
+    desktop.desktop_entry = desktop_entry_;
+    desktop.click_label = "Open";
+    auto waiting = std::make_shared<std::unique_ptr<EngineNotification>>(std::move(engine));
+    std::weak_ptr<PageNotifications*> weak = self_;
+    host_->post(desktop, [weak, label, waiting](Result<std::uint32_t> id) {
+        auto alive = weak.lock();
+        if (!alive) return;
+        PageNotifications* self = *alive;
+        auto& engine = *waiting;
+        if (!id) {
+            engine->closed();
+            return;
+        }
+        if (self->find_window_ && self->find_window_(label) == nullptr) {
+            // Its window went while the service answered.
+            self->host_->withdraw(id.value());
+            engine->closed();
+            return;
+        }
+        const std::uint32_t shown = id.value();
+        engine->on_page_close([weak, shown] {
+            if (auto still = weak.lock()) (*still)->page_closed(shown);
+        });
+        self->shown_[shown] = Shown{label, std::move(engine)};
+    });
+}
+
+void PageNotifications::page_closed(std::uint32_t id) {
+    auto it = shown_.find(id);
+    if (it == shown_.end()) return;
+    auto doomed = std::move(it->second);
+    shown_.erase(it);
+    host_->withdraw(id);
+}
+
+void PageNotifications::on_notification_clicked(std::uint32_t id) {
+    auto it = shown_.find(id);
+    if (it == shown_.end()) return;
+    if (NativeWindow* window = find_window_ ? find_window_(it->second.label) : nullptr) window->present();
+    it->second.engine->clicked();
+}
+
+void PageNotifications::on_notification_closed(std::uint32_t id) {
+    auto it = shown_.find(id);
+    if (it == shown_.end()) return;
+    auto doomed = std::move(it->second);
+    shown_.erase(it);
+    // The page hears its notification's close event.
+    doomed.engine->closed();
+}
+
+void PageNotifications::window_gone(const std::string& label) {
+    budgets_.erase(label);
+    std::vector<std::pair<std::uint32_t, Shown>> gone;
+    for (auto it = shown_.begin(); it != shown_.end();) {
+        if (it->second.label == label) {
+            gone.emplace_back(it->first, std::move(it->second));
+            it = shown_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto& [id, shown] : gone) host_->withdraw(id);
+}
+
+}  // namespace webshell
