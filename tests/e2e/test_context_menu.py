@@ -37,8 +37,10 @@ class ContextMenuTest(session.TestCase):
     def setUp(self):
         super().setUp()
         self.binary = self.shell_for_https_panel(PANEL)
+        self.accessibility = accessibility.AccessibilityService(self.display, self.session.world.dir).start()
+        self.addCleanup(self.accessibility.stop)
         self.server.add_page(PANEL, PAGE)
-        self.program = self.launch(self.binary)
+        self.program = self.launch(self.binary, env=self.accessibility.env())
         self.server.wait_for_report("ready")
         self.window = self.program.window()
         time.sleep(0.5)  # laid out
@@ -50,7 +52,7 @@ class ContextMenuTest(session.TestCase):
             self.display.click(self.window, x, y)
             time.sleep(0.3)
         self.display.click(self.window, x, y, button=3)
-        items = accessibility.open_menu_items(self.display, self.program.pid, timeout=3)
+        items = self.accessibility.open_menu_items(self.program.pid, timeout=3)
         self.display.run("xdotool", "key", "Escape")
         time.sleep(0.2)
         return items

@@ -1,11 +1,11 @@
 """What a program shows, read through the desktop's accessibility service
-(AT-SPI) on the test's session bus: the items of an open pop-up menu.
+(AT-SPI): the items of an open pop-up menu.
 
-GTK programs publish their widgets there by themselves. The reading runs in
-a child Python with the display's environment (its session bus), since the
-accessibility library binds to the bus of the process that loads it.
-
-    python3 accessibility.py PID   prints the open menu's items as JSON
+The test starts an accessibility bus of its own and its registry
+(AccessibilityService); a GTK program started with the service's env()
+publishes its widgets there by itself. The reading runs in a child Python
+with that environment (read_open_menu.py), since the accessibility library
+binds to its bus once, in the process that loads it.
 """
 import json
 import os
@@ -13,56 +13,74 @@ import subprocess
 import sys
 import time
 
-SEPARATOR = "-"
+from .display import start_private_bus, wait_until
+
+READER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "read_open_menu.py")
+REGISTRY = "/usr/libexec/at-spi2-registryd"
 
 
-def open_menu_items(display, pid, timeout=10.0):
-    """The labels of the items of the menu `pid` shows now ("-" for a
-    separator), top to bottom; [] when it shows none within timeout."""
+class AccessibilityService:
+    """A private accessibility bus with the registry on it."""
+
+    def __init__(self, display, workdir):
+        self.display = display
+        self.dir = os.path.join(workdir, "accessibility")
+        os.makedirs(self.dir, exist_ok=True)
+        self._children = []
+
+    def _spawn(self, argv, **kwargs):
+        with open(os.path.join(self.dir, os.path.basename(argv[0]) + ".log"), "ab") as log:
+            child = subprocess.Popen(argv, stderr=log, stdin=subprocess.DEVNULL, env=self.tool_env(), **kwargs)
+        self._children.append(child)
+        return child
+
+    def start(self):
+        self.address = None
+        self.address = start_private_bus(self.dir, "a11y-bus", self._spawn)
+        self._spawn([REGISTRY], stdout=subprocess.DEVNULL)
+        if not wait_until(self._registry_answers, timeout=15):
+            self.stop()
+            raise RuntimeError("the accessibility registry did not start (see %s)" % self.dir)
+        return self
+
+    def _registry_answers(self):
+        return subprocess.run(["dbus-send", "--bus=" + self.address, "--print-reply",
+                               "--dest=org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root",
+                               "org.freedesktop.DBus.Peer.Ping"], stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL).returncode == 0
+
+    def env(self):
+        """What a program needs to publish itself on this bus."""
+        return {"AT_SPI_BUS_ADDRESS": self.address} if self.address else {}
+
+    def tool_env(self):
+        env = self.display.tool_env()
+        env.update(self.env())
+        return env
+
+    def stop(self):
+        for child in reversed(self._children):
+            if child.poll() is None:
+                child.terminate()
+                try:
+                    child.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    child.kill()
+                    child.wait()
+        self._children = []
+
+    def open_menu_items(self, pid, timeout=10.0):
+        """The labels of the items of the menu `pid` shows now ("-" for a
+        separator), top to bottom; [] when it shows none within timeout."""
+        return open_menu_items(self.tool_env(), pid, timeout)
+
+
+def open_menu_items(env, pid, timeout=10.0):
     deadline = time.monotonic() + timeout
     while True:
-        result = subprocess.run([sys.executable, os.path.abspath(__file__), str(pid)], env=display.tool_env(),
+        result = subprocess.run([sys.executable, READER, str(pid)], env=env,
                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=30)
         items = json.loads(result.stdout or "[]") if result.returncode == 0 else []
         if items or time.monotonic() >= deadline:
             return items
         time.sleep(0.2)
-
-
-def _read(pid):
-    import gi
-    gi.require_version("Atspi", "2.0")
-    from gi.repository import Atspi
-
-    def showing(node):
-        return node.get_state_set().contains(Atspi.StateType.SHOWING)
-
-    def menus(node, depth=0):
-        if node is None or depth > 12:
-            return
-        if node.get_role() == Atspi.Role.MENU and showing(node):
-            parent = node.get_parent()
-            if parent is None or parent.get_role() != Atspi.Role.MENU_ITEM:  # not a submenu
-                yield node
-        for index in range(node.get_child_count()):
-            yield from menus(node.get_child_at_index(index), depth + 1)
-
-    desktop = Atspi.get_desktop(0)
-    for index in range(desktop.get_child_count()):
-        app = desktop.get_child_at_index(index)
-        if app is None or app.get_process_id() != pid:
-            continue
-        for menu in menus(app):
-            items = []
-            for child in range(menu.get_child_count()):
-                item = menu.get_child_at_index(child)
-                if not showing(item):
-                    continue
-                items.append(SEPARATOR if item.get_role() == Atspi.Role.SEPARATOR else item.get_name())
-            if items:
-                return items
-    return []
-
-
-if __name__ == "__main__":
-    print(json.dumps(_read(int(sys.argv[1]))))
