@@ -13,7 +13,7 @@ import subprocess
 import sys
 import time
 
-from .display import start_private_bus, wait_until
+from .display import end_children, start_private_bus, wait_until
 
 READER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "read_open_menu.py")
 REGISTRY = "/usr/libexec/at-spi2-registryd"
@@ -59,14 +59,7 @@ class AccessibilityService:
         return env
 
     def stop(self):
-        for child in reversed(self._children):
-            if child.poll() is None:
-                child.terminate()
-                try:
-                    child.wait(timeout=5)
-                except subprocess.TimeoutExpired:
-                    child.kill()
-                    child.wait()
+        end_children(self._children)
         self._children = []
 
     def open_menu_items(self, pid, timeout=10.0):

@@ -15,6 +15,20 @@ BUS_CONFIG = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."
                           "private-session-bus.conf")
 
 
+def end_children(children, timeout=5):
+    """Asks each still running child to end, last started first, and kills
+    those that have not after timeout seconds."""
+    for child in reversed(children):
+        if child.poll() is None:
+            child.terminate()
+    for child in reversed(children):
+        try:
+            child.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            child.kill()
+            child.wait()
+
+
 def start_private_bus(directory, name, spawn):
     """Starts a bus with a configuration of its own in directory (socket and
     files named after name) through spawn(argv, **popen_arguments); returns
@@ -123,15 +137,7 @@ class Display:
         return env
 
     def shutdown(self):
-        for child in reversed(self._children):
-            if child.poll() is None:
-                child.terminate()
-        for child in reversed(self._children):
-            try:
-                child.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                child.kill()
-                child.wait()
+        end_children(self._children)
 
     # ---- X tools ----------------------------------------------------------------
 
