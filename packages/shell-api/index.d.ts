@@ -1,6 +1,7 @@
 // The shell API object the desktop shell defines in every frame, typed per
-// command: a call with a wrong argument key or type, or that reads its answer
-// as the wrong type, does not compile. See docs/page-api.md.
+// command and per event: a call with a wrong argument key or type, one that
+// reads its answer as the wrong type, or a misspelt name of one of the
+// shell's events does not compile. See README.md and docs/page-api.md.
 
 import type { MenuActivated, MenuCommands, Rid } from './menus';
 import type { TrayActivated, TrayCommands } from './tray';

@@ -1,9 +1,16 @@
 """Tray icons that a panel page makes, seen from a status-notifier watcher
 of the test's own on the session's private bus: the icon, tooltip and menu
-as set, clicks on the icon and on its menu sent through D-Bus, a refused
-second id, removal, and a desktop without a tray."""
+as set, clicks on the icon and on its menu sent through D-Bus (a submenu's
+row sends nothing), a refused second id, removal, a desktop without a tray,
+a watcher that restarts or comes late, and a window that keeps answering
+while a slow watcher or a menu with a huge image keeps the bus busy."""
+import struct
+import threading
+import time
+import zlib
+
 from harness import app, session
-from harness.display import wait_for
+from harness.display import wait_for, wait_until
 from test_menus import CALLS, PANEL, Steps
 
 E2E_HOSTS = ["panel.kivro.io"]
@@ -15,11 +22,43 @@ async function make(args, cmd) {
   if (!('ok' in got)) throw new Error(JSON.stringify(got));
   return got.ok;
 }
+// Cheap calls one after the other until `done()`, each one's time kept.
+async function cheap_calls(done) {
+  var times = [];
+  while (!done()) {
+    var start = performance.now();
+    await call('tray.list', {});
+    times.push(performance.now() - start);
+  }
+  return {count: times.length, max: Math.max.apply(null, times.concat([0])),
+          slow: times.filter(function (t) { return t > 50; }).length};
+}
+// ["during", cmd, args]: the call, with cheap calls made while it is pending;
+// ["for", ms]: cheap calls for that long; ["big image", url]: an image from
+// the PNG at url.
+async function step_call(step) {
+  if (step[0] === 'during') {
+    var settled = false, start = performance.now(), answer;
+    var pending = call(step[1], step[2]).then(function (a) { answer = a; settled = true; });
+    var probe = await cheap_calls(function () { return settled; });
+    await pending;
+    return {answer: answer, took: performance.now() - start, cheap: probe};
+  }
+  if (step[0] === 'for') {
+    var end = performance.now() + step[1];
+    return {cheap: await cheap_calls(function () { return performance.now() > end; })};
+  }
+  if (step[0] === 'big image') {
+    var png = await (await fetch(step[1])).arrayBuffer();
+    return call('image.from_bytes', new Uint8Array(png));
+  }
+  return call(step[0], step[1]);
+}
 async function steps() {
   for (var n = 1; ; n++) {
     var step = await (await fetch('/__step?n=' + n, {cache: 'no-store'})).json();
     var answers = [];
-    for (var i = 0; i < step.length; i++) answers.push(await call(step[i][0], step[i][1]));
+    for (var i = 0; i < step.length; i++) answers.push(await step_call(step[i]));
     await report('answers', {answers: answers});
   }
 }
@@ -37,6 +76,18 @@ async function steps() {
   steps();
 })();
 </script>"""
+
+
+def solid_png(side):
+    """A PNG of side x side opaque red pixels: a few hundred kilobytes that
+    decode to side * side * 4 bytes."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    row = b"\x00" + b"\xff\x00\x00\xff" * side
+    packer = zlib.compressobj(9)
+    pixels = b"".join(packer.compress(row) for _ in range(side)) + packer.flush()
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", side, side, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", pixels) + chunk(b"IEND", b""))
 
 
 def labels(node):
@@ -96,11 +147,15 @@ class TrayTest(session.TestCase):
             self.assertEqual(sorted((r["data"] for r in got), key=lambda d: d["x"]), [
                 {"id": "kivro-tray", "rid": tray, "action": "primary", "x": 10, "y": 20},
                 {"id": "kivro-tray", "rid": tray, "action": "secondary", "x": 11, "y": 21}])
+            # A submenu's row sends nothing, wherever it is clicked.
+            watcher.click(service, rid["more"])
             watcher.click(service, rid["open"])
             watcher.click(service, rid["mute"])
             watcher.click(service, rid["about"])
             # Each report is a request of its own, so they may arrive in any order.
             got = self.server.wait_for_report("menu", count=3)
+            time.sleep(0.5)  # room for a fourth report, which must not come
+            got = self.server.reports("menu")
             self.assertEqual(sorted((r["data"] for r in got), key=lambda d: d["rid"]), [
                 {"id": "open", "rid": rid["open"], "checked": None, "source": "tray"},
                 {"id": "mute", "rid": rid["mute"], "checked": True, "source": "tray"},
@@ -136,8 +191,84 @@ class TrayTest(session.TestCase):
         steps, rid = self.start()
         no_host = steps.run(["tray.create", {"id": "kivro-tray", "icon": "video-x-generic"}], ["tray.list", {}])
         self.assertEqual(no_host["answers"], [{"error": NO_HOST}, {"ok": []}])
-        watcher.stop()
-        no_watcher = steps.run(["tray.create", {"id": "kivro-tray"}], ["tray.find", {"id": "kivro-tray"}])
-        self.assertEqual(no_watcher["answers"], [{"error": NO_HOST}, {"ok": None}])
         self.assertEqual(watcher.events(), [])
         self.assertTrue(self.program.running())
+
+    def test_the_icon_follows_the_watcher_that_comes_late_and_restarts(self):
+        # No watcher when the page makes its icon: it is made, and waits.
+        watcher = self.start_status_watcher(start=False)
+        steps, rid = self.start()
+        made = steps.run(["tray.create", {"id": "kivro-tray", "icon": "video-x-generic", "menu": rid["menu"]}],
+                         ["tray.list", {}])["answers"]
+        self.assertIn("ok", made[0], made)
+        tray = made[0]["ok"]
+        self.assertEqual(made[1], {"ok": ["kivro-tray"]})
+
+        watcher.start()  # the panel comes
+        first = watcher.wait_for_events(1)
+        self.assertEqual([e["event"] for e in first], ["registered"])
+        service = first[0]["service"]
+        self.assertEqual(watcher.show(service)["properties"]["Id"], "kivro-tray")
+
+        for restart in (1, 2):
+            with self.subTest(restart=restart):
+                watcher.stop()  # the panel goes, and comes back
+                watcher.start()
+                again = watcher.wait_for_events(1 + restart)
+                self.assertEqual([e["event"] for e in again], ["registered"] * (1 + restart), again)
+                self.assertEqual(again[-1]["service"], service)
+                watcher.activate(service, 3, 4)
+                got = self.server.wait_for_report("tray", count=restart)
+                self.assertEqual(got[-1]["data"] if restart > 1 else got["data"],
+                                 {"id": "kivro-tray", "rid": tray, "action": "primary", "x": 3, "y": 4})
+                self.display.screenshot(self.session.artifact("tray-after-restart-%d.png" % restart))
+        self.assertEqual(steps.run(["tray.remove", {"rid": tray}])["answers"], [{"ok": None}])
+        self.assertEqual([e["event"] for e in watcher.wait_for_events(4)][-1], "unregistered")
+
+    def test_a_slow_watcher_keeps_the_window_answering(self):
+        # The watcher answers each registration 3 s late: the page's
+        # promise waits that long, and its other calls do not.
+        self.start_status_watcher(delay_ms=3000)
+        steps, rid = self.start()
+        during = steps.run(["during", "tray.create", {"id": "kivro-tray", "icon": "video-x-generic"}])["answers"][0]
+        self.assertIn("ok", during["answer"], during)
+        self.assertGreater(during["took"], 2900, during)
+        cheap = during["cheap"]
+        self.assertGreater(cheap["count"], 100, cheap)
+        # Before, the window stood still for the 3 s of the registration.
+        self.assertEqual(cheap["slow"], 0, cheap)
+
+    def test_a_huge_menu_image_is_made_small_once(self):
+        side = 8192
+        self.server.add_page("https://panel.kivro.io/big.png", solid_png(side), "image/png")
+        watcher = self.start_status_watcher()
+        steps, rid = self.start()
+        image = steps.run(["big image", "/big.png"])["answers"][0]
+        self.assertIn("ok", image, image)
+        built = steps.run(["menu.create_item", {"kind": "item", "id": "big", "text": "Big", "image": image["ok"]}],
+                          ["image.size", {"rid": image["ok"]}])["answers"]
+        self.assertEqual(built[1], {"ok": {"width": side, "height": side}})
+        made = steps.run(["menu.create_menu", {"items": [built[0]["ok"]]}])["answers"][0]
+        tray = steps.run(["tray.create", {"id": "big", "image": image["ok"], "menu": made["ok"]}])["answers"][0]
+        self.assertIn("ok", tray, tray)
+        service = watcher.wait_for_events(1)[0]["service"]
+        item = watcher.show(service)
+        self.assertEqual(item["properties"]["IconPixmap"], [[128, 128, {"bytes": 128 * 128 * 4}]])
+        icon_bytes = item["layout"][1][2][0][1]["icon-data"]["bytes"]
+        self.assertLess(icon_bytes, 64 * 1024)
+
+        # A host asking for the menu again and again while the page calls.
+        asked = {}
+        host = threading.Thread(target=lambda: asked.update(
+            size=watcher.layouts(service, 200), took=time.monotonic()))
+        start = time.monotonic()
+        host.start()
+        cheap = steps.run(["for", 2000])["answers"][0]["cheap"]
+        host.join(timeout=60)
+        self.assertIn("size", asked)
+        # Each answer was some kilobytes, and 200 of them took well under
+        # what one took when the image was encoded at each request.
+        self.assertLess(asked["size"], 128 * 1024)
+        self.assertLess(asked["took"] - start, 10)
+        self.assertGreater(cheap["count"], 100, cheap)
+        self.assertEqual(cheap["slow"], 0, cheap)

@@ -1,4 +1,5 @@
 #include "webshell/core/command_args.h"
+#include "webshell/core/text/page_errors.h"
 
 #include <charconv>
 
@@ -75,17 +76,17 @@ Result<CommandArgs> CommandArgs::parse_call(CallText message) {
     auto parsed = std::make_shared<Parsed>();
     parsed->message = std::move(message);
     auto document = json::Document::parse(parsed->message.text);
-    if (!document || !document.value().root().is_object()) return error("malformed command call");
+    if (!document || !document.value().root().is_object()) return error(page_errors::kMalformedCall);
     parsed->document = std::move(document).value();
     const element root = parsed->document.root();
 
     const auto cmd = root.find("cmd");
-    if (!cmd || !cmd->is_string()) return error("malformed command call");
+    if (!cmd || !cmd->is_string()) return error(page_errors::kMalformedCall);
 
     CommandArgs args;
     if (const auto bytes_text = root.find("bytes"); bytes_text && bytes_text->is_string()) {
         auto decoded = decode_bytes_payload(bytes_text->string());
-        if (!decoded) return error("malformed command call");
+        if (!decoded) return error(page_errors::kMalformedCall);
         args.bytes_ = std::move(decoded).value();
         args.is_bytes_ = true;
     } else {

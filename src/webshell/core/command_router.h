@@ -57,8 +57,9 @@ class CommandRouter {
         });
     }
 
-    // For a command that must answer by itself (later, or more than once
-    // tried): what it leaves unanswered is answered with an error.
+    // For a command that answers by itself, at once or later through
+    // `call.answer_later()`: what it leaves unanswered is answered with an
+    // error.
     void add_raw(std::string name, RawCommand command);
 
     bool has(std::string_view name) const { return commands_.contains(name); }

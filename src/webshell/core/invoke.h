@@ -32,19 +32,17 @@ class Responder {
     virtual void respond(bool ok, std::string json) = 0;
 };
 
-class Invoke {
+// The channel back to one call's pending promise, answered exactly once:
+// by the command's handler at once, or later by whatever finishes its work.
+// Dropped unanswered, it answers with an error: a promise in the page that
+// never settles is worse.
+class CallAnswer {
   public:
-    Invoke(CommandArgs args, Caller caller, std::unique_ptr<Responder> responder, AppHandlePtr app,
-           StateRegistry& state);
-    ~Invoke();
-    Invoke(const Invoke&) = delete;
-    Invoke& operator=(const Invoke&) = delete;
-
-    const std::string& command() const { return args_.command(); }
-    const CommandArgs& args() const { return args_; }
-    const Caller& caller() const { return caller_; }
-    const AppHandlePtr& app() const { return app_; }
-    StateRegistry& state() const { return state_; }
+    CallAnswer(std::string command, std::unique_ptr<Responder> responder)
+        : command_(std::move(command)), responder_(std::move(responder)) {}
+    ~CallAnswer();
+    CallAnswer(CallAnswer&&) noexcept = default;
+    CallAnswer& operator=(CallAnswer&&) = delete;
 
     void resolve_json(std::string json);
     void reject(std::string_view error_text);  // sent as a JSON string
@@ -59,9 +57,43 @@ class Invoke {
     void answer(const Result<JsonText>& result);
 
   private:
+    std::string command_;
+    std::unique_ptr<Responder> responder_;
+};
+
+class Invoke {
+  public:
+    Invoke(CommandArgs args, Caller caller, std::unique_ptr<Responder> responder, AppHandlePtr app,
+           StateRegistry& state);
+    Invoke(const Invoke&) = delete;
+    Invoke& operator=(const Invoke&) = delete;
+
+    const std::string& command() const { return args_.command(); }
+    const CommandArgs& args() const { return args_; }
+    const Caller& caller() const { return caller_; }
+    const AppHandlePtr& app() const { return app_; }
+    StateRegistry& state() const { return state_; }
+
+    void resolve_json(std::string json) { answer_.resolve_json(std::move(json)); }
+    void reject(std::string_view error_text) { answer_.reject(error_text); }  // sent as a JSON string
+    bool answered() const { return answer_.answered(); }
+
+    // Answers with a command's result: the value as JSON, or the error text.
+    void answer(const Result<void>& result) { answer_.answer(result); }
+    void answer(const Result<bool>& result) { answer_.answer(result); }
+    void answer(const Result<std::string>& result) { answer_.answer(result); }
+    void answer(const Result<std::uint64_t>& result) { answer_.answer(result); }
+    void answer(const Result<double>& result) { answer_.answer(result); }
+    void answer(const Result<JsonText>& result) { answer_.answer(result); }
+
+    // For a raw command that answers once its work is done: the call's
+    // answer, to keep until then. The call counts as answered from here on.
+    CallAnswer answer_later() { return std::move(answer_); }
+
+  private:
     CommandArgs args_;
     Caller caller_;
-    std::unique_ptr<Responder> responder_;
+    CallAnswer answer_;
     AppHandlePtr app_;
     StateRegistry& state_;
 };

@@ -57,11 +57,6 @@ class WindowEvents {
         (void)window;
         (void)uri;
     }
-    // A page of the window starts a download; false refuses it.
-    virtual bool admit_download(NativeWindow& window) {
-        (void)window;
-        return false;
-    }
     // The user changed the page's zoom level with the keys.
     virtual void on_zoom_changed(NativeWindow& window, double level) {
         (void)window;
@@ -127,14 +122,24 @@ class NativePlatform {
     virtual TrayHost* tray_host() { return nullptr; }
     // The desktop's notification service; null where there is none.
     virtual NotificationHost* notification_host() { return nullptr; }
-    // The user's first language as the system gives it ("fa_IR.UTF-8",
-    // "en", "C"); empty when it says none.
-    virtual std::string user_locale() const { return {}; }
 
     // ---- the user's own programs --------------------------------------------
     // Hands `uri` to the program the desktop opens it with (a web page to the
     // browser, a folder to the file manager); returns at once.
     virtual void open_outside(const std::string& uri) { (void)uri; }
+    // The user's first language as the system gives it ("fa_IR.UTF-8",
+    // "en", "C"); empty when it says none.
+    virtual std::string user_locale() const { return {}; }
+
+    // ---- downloads -------------------------------------------------------------
+    // The files under downloads; null where pages download nothing.
+    virtual DownloadFiles* download_files() { return nullptr; }
+    // Announces a finished download; `open` runs when the user picks the
+    // notice or its action. Nothing where the desktop has no notifications.
+    virtual void post_download_notice(const DownloadNotice& notice, std::function<void()> open) {
+        (void)notice;
+        (void)open;
+    }
 
     // ---- time on the loop ----------------------------------------------------
     // Runs `fire` once on the loop after `delay`; dropping the timer first

@@ -5,6 +5,7 @@
 // the scale that turns it into the physical pixels pages see.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "webshell/core/downloads/download_seam.h"
 #include "webshell/core/page_requests/page_request_seam.h"
 #include "webshell/core/permission_prompt_text.h"
 #include "webshell/core/result.h"
@@ -125,6 +127,23 @@ class NativeWindow {
         return error("menus are not available");
     }
 
+    // ---- downloads -----------------------------------------------------------
+    // The save chooser over the window; `answer` runs once with the choice,
+    // or with nothing when the user gives it up, never after the dialog is
+    // dropped. Null where the window cannot ask.
+    virtual std::unique_ptr<ShownDialog> show_save_chooser(const SaveQuestion& question,
+                                                           std::function<void(std::optional<SaveAnswer>)> answer) {
+        (void)question;
+        (void)answer;
+        return nullptr;
+    }
+    // Shows row `id` of the strip under the page as `row` says, adding it
+    // when it is new.
+    virtual void show_download_row(std::uint64_t id, DownloadRow row) {
+        (void)id;
+        (void)row;
+    }
+    virtual void remove_download_row(std::uint64_t id) { (void)id; }
     // ---- the pages' permission requests -----------------------------------
     // Asks the user `text` over the window; `done` runs once with the answer
     // (dismissed when the question is closed or goes with its window), never

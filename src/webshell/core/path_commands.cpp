@@ -96,34 +96,53 @@ constexpr std::array kAppDirectories{
     AppDirectory{"app_cache", "cache"},
     AppDirectory{"app_log", "data"},
 };
-constexpr std::array<std::string_view, 13> kBaseDirectories{
-    "home", "temp", "cache", "config", "data", "download", "document",
-    "picture", "video", "audio", "desktop", "public", "template",
+struct BaseName {
+    BaseDirectory which;
+    std::string_view name;
+};
+constexpr std::array kBaseDirectories{
+    BaseName{BaseDirectory::home, "home"},         BaseName{BaseDirectory::temp, "temp"},
+    BaseName{BaseDirectory::cache, "cache"},       BaseName{BaseDirectory::config, "config"},
+    BaseName{BaseDirectory::data, "data"},         BaseName{BaseDirectory::download, "download"},
+    BaseName{BaseDirectory::document, "document"}, BaseName{BaseDirectory::picture, "picture"},
+    BaseName{BaseDirectory::video, "video"},       BaseName{BaseDirectory::audio, "audio"},
+    BaseName{BaseDirectory::desktop, "desktop"},   BaseName{BaseDirectory::public_share, "public"},
+    BaseName{BaseDirectory::templates, "template"},
 };
 
 Result<std::string> resolve_directory(const DirectoryResolver& directories, const std::string& app_identifier,
                                       std::string_view name) {
     std::string_view base = name;
     std::string suffix;
-    bool known = false;
     for (const auto& app : kAppDirectories) {
         if (app.name == name) {
             base = app.base;
             suffix = app_identifier;
             if (name == "app_log") suffix += "/logs";
-            known = true;
         }
     }
-    for (const auto base_name : kBaseDirectories) known = known || base_name == name;
-    if (!known) return error("unknown directory " + std::string(name));
+    const auto which = base_directory_named(base);
+    if (!which) return error("unknown directory " + std::string(name));
 
-    const std::optional<std::string> found = directories ? directories(base) : std::nullopt;
+    const std::optional<std::string> found = directories ? directories(*which) : std::nullopt;
     // A relative answer would resolve against whatever the working folder is.
     if (!found || !is_absolute(*found)) return error("directory " + std::string(name) + " is not available");
     return path_text::join({*found, suffix});
 }
 
 }  // namespace
+
+std::string_view base_directory_name(BaseDirectory which) {
+    for (const auto& base : kBaseDirectories)
+        if (base.which == which) return base.name;
+    return {};
+}
+
+std::optional<BaseDirectory> base_directory_named(std::string_view name) {
+    for (const auto& base : kBaseDirectories)
+        if (base.name == name) return base.which;
+    return std::nullopt;
+}
 
 void register_path_commands(CommandRouter& router, DirectoryResolver directories, std::string app_identifier) {
     const auto path = arg::string("path");

@@ -13,10 +13,16 @@
 
 namespace webshell {
 
-// The backend's answer for a base directory of the user: "home", "temp",
-// "cache", "config", "data", "download", "document", "picture", "video",
-// "audio", "desktop", "public", "template". nullopt when the system has none.
-using DirectoryResolver = std::function<std::optional<std::string>(std::string_view name)>;
+// The user's base directories. Pages name them as `base_directory_name`
+// says; a backend only finds where each one is.
+enum class BaseDirectory { home, temp, cache, config, data, download, document, picture, video, audio, desktop,
+                           public_share, templates };
+std::string_view base_directory_name(BaseDirectory which);
+std::optional<BaseDirectory> base_directory_named(std::string_view name);
+
+// The backend's answer for a base directory of the user; nullopt when the
+// system has none.
+using DirectoryResolver = std::function<std::optional<std::string>(BaseDirectory which)>;
 
 // The path arithmetic behind the commands, on text alone.
 namespace path_text {

@@ -23,6 +23,7 @@ Shell::Shell(AppContext context, AppParts parts, NativePlatform& platform)
       }),
       handle_(std::make_shared<LoopHandle>(platform, bus_)),
       router_(context_.permission, handle_, state_),
+      downloads_(platform, directory(), gestures_, platform.services().directories),
       menus_(directory(), [&platform](std::shared_ptr<MenuNode> menu) { return platform.make_menu(std::move(menu)); },
              menu_hub_),
       notifications_(platform.notification_host(), [&platform](std::chrono::milliseconds delay, std::function<void()> fire) {
@@ -91,6 +92,7 @@ void Shell::run_setup() {
 }
 
 int Shell::finish() {
+    downloads_.finish();
     state_.clear();
     return exit_status();
 }
@@ -140,8 +142,6 @@ void Shell::on_user_input(NativeWindow&) { gestures_.user_acted(); }
 void Shell::on_open_outside(NativeWindow&, const std::string& uri) {
     if (gestures_.admit(GestureEffect::outside_open)) platform_.open_outside(uri);
 }
-
-bool Shell::admit_download(NativeWindow&) { return gestures_.admit(GestureEffect::save_chooser); }
 
 void Shell::on_zoom_changed(NativeWindow& window, double level) {
     // A child's label is new each run: nothing to come back to.
@@ -195,7 +195,7 @@ BuiltinServices Shell::builtin_services() const {
     const PlatformServices platform = platform_.services();
     // Image files are read only from the application's own folders.
     std::vector<std::string> image_roots;
-    for (const char* base : {"config", "data", "cache"}) {
+    for (const auto base : {BaseDirectory::config, BaseDirectory::data, BaseDirectory::cache}) {
         if (auto dir = platform.directories ? platform.directories(base) : std::nullopt)
             image_roots.push_back(path_text::join({*dir, context_.identity.identifier}));
     }

@@ -12,6 +12,7 @@
 #include "webshell/core/app.h"
 #include "webshell/core/browsing/gesture_budget.h"
 #include "webshell/core/builtin_commands.h"
+#include "webshell/core/downloads/download_controller.h"
 #include "webshell/core/event_bus.h"
 #include "webshell/core/loop_handle.h"
 #include "webshell/core/menu/menu_node.h"
@@ -45,12 +46,17 @@ class Shell final : public App, private WindowEvents {
     // opened stay where they are).
     void present_own_windows();
 
+    // Where the backend reports the downloads its engine starts.
+    DownloadController& downloads() { return downloads_; }
+
     // The first ready event of the loop: runs the setup step once. A failure
     // ends the process with "Failed to setup app: REASON".
     void run_setup();
-    // The loop has ended: values in the registry tidy up after themselves as
-    // they go (the update slot removes an unfinished download); nothing else
-    // is torn down on the way out. Returns the status to exit with.
+    // The loop has ended: page downloads still running are cancelled and
+    // their partial files removed, and values in the registry tidy up after
+    // themselves as they go (the update slot removes an unfinished
+    // download); nothing else is torn down on the way out. Returns the
+    // status to exit with.
     int finish();
 
     // The address a window's content is loaded from.
@@ -64,7 +70,6 @@ class Shell final : public App, private WindowEvents {
     NativeWindow* on_child_requested(NativeWindow& opener, const ChildMaker& make) override;
     void on_user_input(NativeWindow& window) override;
     void on_open_outside(NativeWindow& window, const std::string& uri) override;
-    bool admit_download(NativeWindow& window) override;
     void on_zoom_changed(NativeWindow& window, double level) override;
     void on_permission_request(NativeWindow& window, PermissionRequestInfo info,
                                std::unique_ptr<EnginePermissionRequest> request) override;
@@ -90,11 +95,13 @@ class Shell final : public App, private WindowEvents {
     std::shared_ptr<TrayRegistry> trays_ = std::make_shared<TrayRegistry>();
     ResourceTable resources_;
     CommandRouter router_;
+    // What the user's last act still allows the pages of every window.
+    GestureBudget gestures_;
+    // Before the windows, whose download rows call back into it.
+    DownloadController downloads_;
     std::map<std::string, std::unique_ptr<NativeWindow>, std::less<>> windows_;
     std::set<std::string, std::less<>> children_;  // labels of windows that pages opened
     unsigned children_opened_ = 0;
-    // What the user's last act still allows the pages of every window.
-    GestureBudget gestures_;
     // After the windows they look up, so they are gone before they are.
     WindowMenus menus_;
     PageNotifications notifications_;

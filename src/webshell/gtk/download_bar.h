@@ -1,7 +1,6 @@
-// A strip along the foot of a window, one row per download: what it is
-// doing in a sentence, a progress bar while it runs, and its buttons
-// (cancel while it runs; open the folder or dismiss once it is over). The
-// strip takes no room while it has no rows.
+// A strip along the foot of a window, one row per download: its sentence, a
+// progress bar while it runs, and its buttons, each as the core last said.
+// The strip takes no room while it has no rows.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -15,13 +14,12 @@
 #include <vector>
 
 #include "handles/glib_handles.h"
+#include "webshell/core/downloads/download_seam.h"
 
 namespace webshell::gtk {
 
 class DownloadBar {
   public:
-    using Action = std::function<void()>;
-
     DownloadBar();
     ~DownloadBar();
     DownloadBar(const DownloadBar&) = delete;
@@ -30,18 +28,15 @@ class DownloadBar {
     // The strip's widget, for the window to pack under its view.
     GtkWidget* widget() const { return box_.get(); }
 
-    void add(std::uint64_t id, const std::string& text, const std::string& cancel_label, Action cancel);
-    // fraction in [0, 1], or negative when the total is not known.
-    void progress(std::uint64_t id, double fraction, const std::string& text);
-    // The download is over: the row keeps its text and offers `actions`
-    // (label and what it does) and a dismiss button.
-    void settle(std::uint64_t id, const std::string& text, std::vector<std::pair<std::string, Action>> actions,
-                const std::string& dismiss_label);
+    // Adds row `id` or redraws it as `row` says; buttons with the same
+    // labels as before stay where they are.
+    void show(std::uint64_t id, DownloadRow row);
     void remove(std::uint64_t id);
 
   private:
     struct Row;
     static void on_button(GtkButton* button, gpointer row);
+    void set_buttons(Row& row, std::vector<std::pair<std::string, std::function<void()>>> buttons);
 
     GObjectPtr<GtkWidget> box_;  // referenced here until the window and this bar are both done with it
     std::map<std::uint64_t, std::unique_ptr<Row>> rows_;

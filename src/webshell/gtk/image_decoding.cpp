@@ -1,4 +1,5 @@
 #include "webshell/gtk/image_decoding.h"
+#include "webshell/core/text/page_errors.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
@@ -56,7 +57,7 @@ Image to_rgba(GdkPixbuf* decoded) {
 
 Result<Image> decode_image(std::span<const std::uint8_t> encoded) {
     const char* format = format_of(encoded);
-    if (format == nullptr) return error("unsupported image format: PNG or JPEG expected");
+    if (format == nullptr) return error(page_errors::kUnsupportedImage);
 
     GError* raw_error = nullptr;
     GObjectPtr<GdkPixbufLoader> loader = adopt(gdk_pixbuf_loader_new_with_type(format, &raw_error));
@@ -82,7 +83,7 @@ Result<Image> decode_image(std::span<const std::uint8_t> encoded) {
     if (guard.too_large) {
         auto fits = check_image_size(static_cast<std::uint64_t>(std::max(guard.width, 0)),
                                      static_cast<std::uint64_t>(std::max(guard.height, 0)));
-        return fits ? error("image has no pixels") : std::move(fits).take_error();
+        return fits ? error(page_errors::kImageWithoutPixels) : std::move(fits).take_error();
     }
     if (!written) return decode_error(format, load_error.get());
     if (!closed) return decode_error(format, close_error.get());

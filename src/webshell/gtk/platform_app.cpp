@@ -14,6 +14,8 @@
 #include "webshell/core/shell.h"
 #include "webshell/core/state/remembered_state.h"
 #include "webshell/gtk/app_directories.h"
+#include "webshell/gtk/download_files.h"
+#include "webshell/gtk/download_notices.h"
 #include "webshell/gtk/downloads.h"
 #include "webshell/gtk/earlier_website_data.h"
 #include "webshell/gtk/ending_signals.h"
@@ -79,8 +81,9 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform {
                                                                 script.size(), TRUE, nullptr, nullptr),
                                         static_cast<guint64>(kMaxCallText)));
         register_local_scheme(web_context_.get(), shell_.context().content);
-        downloads_ = std::make_unique<Downloads>(
-            web_context_.get(), Downloads::Setup{shell_.context().identity.product_name, shell_.context().identity.identifier});
+        download_notices_ = std::make_unique<DownloadNotices>(shell_.context().identity.product_name,
+                                                              shell_.context().identity.identifier);
+        downloads_ = std::make_unique<Downloads>(web_context_.get(), shell_.downloads());
         if (!shell_.context().default_icon.rgba.empty()) set_default_icon();
         return {};
     }
@@ -99,7 +102,6 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform {
         end_loop_on_ending_signals([handle = shell_.handle()](int status) { handle->exit(status); });
         gtk_main();
         // Downloads still running take their partial files with them.
-        downloads_.reset();
         const int status = shell_.finish();
         std::fflush(nullptr);
         std::_Exit(status);
@@ -125,6 +127,11 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform {
     void quit() override { gtk_main_quit(); }
 
     void open_outside(const std::string& uri) override { gtk::open_outside(uri); }
+
+    DownloadFiles* download_files() override { return &download_files_; }
+    void post_download_notice(const DownloadNotice& notice, std::function<void()> open) override {
+        if (download_notices_) download_notices_->post(notice, std::move(open));
+    }
 
     std::unique_ptr<LoopTimer> start_timer(std::chrono::milliseconds delay, std::function<void()> fire) override {
         return start_glib_timer(delay, std::move(fire));
@@ -190,6 +197,8 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform {
     // A later start asked: the application's own windows come to the front.
     SingleInstance instance_{[this] { shell_.present_own_windows(); }};
     bool another_start_runs_ = false;
+    PosixDownloadFiles download_files_;
+    std::unique_ptr<DownloadNotices> download_notices_;
     std::unique_ptr<Downloads> downloads_;
     Shell shell_;  // last: its windows go before the loop's objects
 };

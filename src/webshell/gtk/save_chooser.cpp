@@ -25,12 +25,12 @@ SaveChooser::~SaveChooser() {
 
 void SaveChooser::on_response(GtkNativeDialog*, gint response, gpointer self_ptr) {
     auto* self = static_cast<SaveChooser*>(self_ptr);
-    std::optional<SaveChoice> choice;
+    std::optional<SaveAnswer> choice;
     if (response == GTK_RESPONSE_ACCEPT) {
         GCharPtr path(gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(self->dialog_.get())));
         if (path) {
             // The file exists now only if the user agreed to replace it.
-            choice = SaveChoice{path.get(), g_file_test(path.get(), G_FILE_TEST_EXISTS) != FALSE};
+            choice = SaveAnswer{path.get(), g_file_test(path.get(), G_FILE_TEST_EXISTS) != FALSE};
         }
     }
     gtk_native_dialog_hide(GTK_NATIVE_DIALOG(self->dialog_.get()));

@@ -11,23 +11,19 @@
 #include <string>
 
 #include "handles/glib_handles.h"
+#include "webshell/core/downloads/download_seam.h"
 
 namespace webshell::gtk {
 
-struct SaveChoice {
-    std::string path;
-    bool replaces = false;  // a file was there and the user agreed to replace it
-};
-
-class SaveChooser {
+class SaveChooser final : public ShownDialog {
   public:
     // Called once with the choice, or with nothing when the user cancelled;
     // never after the chooser is gone.
-    using Answer = std::function<void(std::optional<SaveChoice>)>;
+    using Answer = std::function<void(std::optional<SaveAnswer>)>;
 
     SaveChooser(GtkWindow* parent, const std::string& title, const std::string& folder, const std::string& name,
                 Answer answer);
-    ~SaveChooser();
+    ~SaveChooser() override;
     SaveChooser(const SaveChooser&) = delete;
     SaveChooser& operator=(const SaveChooser&) = delete;
 

@@ -1,4 +1,5 @@
 #include "webshell/gtk/shared_text.h"
+#include "webshell/core/text/page_errors.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -29,14 +30,14 @@ class Mapping {
 
 Result<CallText> map_shared_text(int fd, std::size_t limit) {
     const int seals = ::fcntl(fd, F_GET_SEALS);
-    if (seals < 0 || (seals & kRequiredSeals) != kRequiredSeals) return error("malformed command call");
+    if (seals < 0 || (seals & kRequiredSeals) != kRequiredSeals) return error(page_errors::kMalformedCall);
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || info.st_size < 0) return error("malformed command call");
+    if (::fstat(fd, &info) != 0 || info.st_size < 0) return error(page_errors::kMalformedCall);
     const auto size = static_cast<std::size_t>(info.st_size);
     if (size > limit) return error(std::string(kCallTooLarge));
     if (size == 0) return CallText::copy_of("");
     void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (data == MAP_FAILED) return error("malformed command call");
+    if (data == MAP_FAILED) return error(page_errors::kMalformedCall);
     auto mapping = std::make_shared<const Mapping>(data, size);
     return CallText{mapping, mapping->text()};
 }

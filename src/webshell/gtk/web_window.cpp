@@ -1,4 +1,5 @@
 #include "webshell/gtk/web_window.h"
+#include "webshell/core/text/page_errors.h"
 
 #include <gio/gunixfdlist.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include "webshell/gtk/engine_settings.h"
 #include "webshell/gtk/message_reply.h"
 #include "webshell/gtk/page_scripts.h"
+#include "webshell/gtk/save_chooser.h"
 #include "webshell/gtk/shared_text.h"
 #include "webshell/gtk/transport_protocol.h"
 #include "webshell/gtk/webkit_handles.h"
@@ -53,12 +55,12 @@ Result<std::pair<std::string, CallText>> read_call(WebKitUserMessage* message) {
         g_variant_get(parameters, "(&sh)", &origin, &handle);
         GUnixFDList* files = webkit_user_message_get_fd_list(message);
         const int fd = files == nullptr ? -1 : g_unix_fd_list_get(files, handle, nullptr);  // a copy of ours
-        if (fd < 0) return error("malformed command call");
+        if (fd < 0) return error(page_errors::kMalformedCall);
         const UniqueFd owned(fd);
         WEBSHELL_TRY_LET(text, map_shared_text(owned.get(), kMaxCallText));
         return std::pair{std::string(origin), std::move(text)};
     }
-    return error("malformed command call");
+    return error(page_errors::kMalformedCall);
 }
 
 // A child window's size when its page asks for none.
@@ -212,6 +214,16 @@ void WebWindow::present() {
     gtk_window_present_with_time(window_, GDK_CURRENT_TIME);
 }
 
+std::unique_ptr<ShownDialog> WebWindow::show_save_chooser(const SaveQuestion& question,
+                                                          std::function<void(std::optional<SaveAnswer>)> answer) {
+    if (window_ == nullptr) return nullptr;
+    return std::make_unique<SaveChooser>(window_, question.title, question.folder, question.name, std::move(answer));
+}
+
+void WebWindow::show_download_row(std::uint64_t id, DownloadRow row) { download_bar_.show(id, std::move(row)); }
+
+void WebWindow::remove_download_row(std::uint64_t id) { download_bar_.remove(id); }
+
 void WebWindow::print() {
     // The same dialog as the page's window.print(): the system's, with every
     // printer and "Print to File".
@@ -315,13 +327,13 @@ void WebWindow::on_ready_to_show(WebKitWebView*, gpointer self_ptr) {
 }
 
 Result<void> WebWindow::set_menu_bar(std::shared_ptr<NativeMenu> menu) {
-    if (!menu_bar_) return error("the window is closed");
+    if (!menu_bar_) return error(page_errors::kWindowClosed);
     menu_bar_->show(std::static_pointer_cast<GtkNativeMenu>(std::move(menu)));
     return {};
 }
 
 Result<void> WebWindow::popup_menu(std::shared_ptr<NativeMenu> menu, std::optional<Point> at) {
-    if (!popup_ || !menu) return error("the window is closed");
+    if (!popup_ || !menu) return error(page_errors::kWindowClosed);
     return popup_->show(static_cast<const GtkNativeMenu&>(*menu), at);
 }
 

@@ -68,17 +68,16 @@ class WebWindow final : public NativeWindow {
     Result<void> popup_menu(std::shared_ptr<NativeMenu> menu, std::optional<Point> at) override;
     void set_zoom(double level) override;
     void present() override;
+    std::unique_ptr<ShownDialog> show_save_chooser(const SaveQuestion& question,
+                                                   std::function<void(std::optional<SaveAnswer>)> answer) override;
+    void show_download_row(std::uint64_t id, DownloadRow row) override;
+    void remove_download_row(std::uint64_t id) override;
     std::unique_ptr<ShownPrompt> show_prompt(const PermissionPromptText& text,
                                              std::function<void(PromptAnswer)> done) override;
 
     // The window showing `view`, or null when it is none of ours or gone.
     static WebWindow* of_view(WebKitWebView* view);
     GtkWindow* window() const { return window_; }
-    // The strip under the page where its downloads show.
-    DownloadBar& download_bar() { return download_bar_; }
-    // Counts a download the page starts; false when it is one too many for
-    // the user's last act.
-    bool admit_download() { return events_.admit_download(*this); }
 
   private:
     WebWindow(std::string label, const WindowSurroundings& surroundings, WindowEvents& events)

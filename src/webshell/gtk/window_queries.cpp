@@ -2,6 +2,7 @@
 // widgets in GTK's logical units, and the two changes a page may ask for.
 #include <optional>
 
+#include "webshell/core/text/page_errors.h"
 #include "webshell/gtk/web_window.h"
 
 namespace webshell::gtk {
@@ -136,7 +137,7 @@ void WebWindow::toggle_maximize() {
 Result<void> WebWindow::toggle_devtools() {
     WebKitSettings* settings = webkit_web_view_get_settings(view_);
     if (!webkit_settings_get_enable_developer_extras(settings))
-        return error("developer tools are not enabled in this web view");
+        return error(page_errors::kNoDeveloperTools);
     WebKitWebInspector* inspector = webkit_web_view_get_inspector(view_);
     if (webkit_web_inspector_get_web_view(inspector) != nullptr) webkit_web_inspector_close(inspector);
     else webkit_web_inspector_show(inspector);

@@ -87,11 +87,14 @@ class TestCase(unittest.TestCase):
         self.addCleanup(service.stop)
         return service
 
-    def start_status_watcher(self, host=True):
+    def start_status_watcher(self, host=True, delay_ms=0, start=True):
         """The test's own status-notifier watcher on the session bus, stopped
-        when the test ends (harness/status_notifier.py)."""
+        when the test ends (harness/status_notifier.py); with start=False,
+        made but not started yet (a panel that comes later)."""
         if not status_notifier.watcher_binary():
             self.skipTest("%s is not set" % status_notifier.BINARY_VARIABLE)
-        watcher = status_notifier.StatusWatcher(self.display, self.session.world.dir, host).start()
+        watcher = status_notifier.StatusWatcher(self.display, self.session.world.dir, host, delay_ms)
+        if start:
+            watcher.start()
         self.addCleanup(watcher.stop)
         return watcher

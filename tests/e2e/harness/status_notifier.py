@@ -18,15 +18,19 @@ def watcher_binary():
 
 
 class StatusWatcher(RecordingService):
-    def __init__(self, display, workdir, host=True, binary=None):
+    def __init__(self, display, workdir, host=True, delay_ms=0, binary=None):
         binary = binary or watcher_binary()
         if not binary:
             raise RuntimeError("%s names no status-notifier watcher" % BINARY_VARIABLE)
         super().__init__(display, workdir, binary, "status-notifier watcher", "items.jsonl")
         self.host = host
+        self.delay_ms = delay_ms
 
     def start(self):
-        return self.start_with(["watch", self.record] + ([] if self.host else ["--no-host"]))
+        """Starts the watcher; after stop(), a new one (as a panel that
+        restarts), recording into the same list."""
+        return self.start_with(["watch", self.record] + ([] if self.host else ["--no-host"]) +
+                               (["--delay-ms=%d" % self.delay_ms] if self.delay_ms else []))
 
     def events(self):
         """[{"event": "registered"|"unregistered", "service": NAME, ...}]"""
@@ -42,6 +46,10 @@ class StatusWatcher(RecordingService):
     def show(self, service):
         """The item as a host reads it: {"properties": {...}, "layout": [revision, [id, props, children]]}."""
         return json.loads(self._tool("show", service))
+
+    def layouts(self, service, count):
+        """Asks for the item's whole menu count times; the last answer's size in bytes."""
+        return int(self._tool("layouts", service, count))
 
     def activate(self, service, x, y, how="activate"):
         """A click on the icon: "activate", "secondary" or "context"."""

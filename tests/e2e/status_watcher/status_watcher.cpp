@@ -1,13 +1,18 @@
 // The end-to-end tests' own status-notifier watcher, for the session's
 // private bus. It stands in for a desktop's tray:
 //
-//   test_status_watcher watch RECORD [--no-host]
+//   test_status_watcher watch RECORD [--no-host] [--delay-ms=N]
 //       owns org.kde.StatusNotifierWatcher, says whether a host is there,
 //       takes registrations and drops an item when its bus name goes;
 //       each registration and unregistration is a JSON line in RECORD.
-//       Prints "ready" once it owns the name.
+//       With a delay, it handles and answers each registration N ms late,
+//       as a busy panel may. Prints "ready" once it owns the name.
 //   test_status_watcher show SERVICE
 //       prints one JSON object: the item's properties and its menu.
+//   test_status_watcher layouts SERVICE COUNT
+//       asks for the item's whole menu COUNT times, one request after the
+//       other, as hosts do at each opening; prints the size in bytes of the
+//       last answer.
 //   test_status_watcher activate|secondary|context SERVICE X Y
 //   test_status_watcher click SERVICE ID
 //       what a host sends for a click on the icon, or on a menu item.
@@ -47,6 +52,7 @@ struct Watcher {
     GDBusConnection* bus = nullptr;
     std::FILE* record = nullptr;
     bool host = true;
+    guint delay_ms = 0;
     std::map<std::string, guint> items;  // service -> name watch
 
     void write(const std::string& line) {
@@ -66,9 +72,8 @@ void on_vanished(GDBusConnection* bus, const gchar* name, gpointer data) {
                                   g_variant_new("(s)", name), nullptr);
 }
 
-void on_call(GDBusConnection* bus, const gchar* sender, const gchar*, const gchar*, const gchar* method,
-             GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data) {
-    auto* watcher = static_cast<Watcher*>(data);
+void handle(Watcher* watcher, GDBusConnection* bus, const gchar* sender, const gchar* method, GVariant* parameters,
+            GDBusMethodInvocation* invocation) {
     const gchar* service = nullptr;
     g_variant_get(parameters, "(&s)", &service);
     if (std::string_view(method) == "RegisterStatusNotifierItem") {
@@ -84,6 +89,30 @@ void on_call(GDBusConnection* bus, const gchar* sender, const gchar*, const gcha
         }
     }
     g_dbus_method_invocation_return_value(invocation, nullptr);
+}
+
+// A call held back for the watcher's delay.
+struct Held {
+    Watcher* watcher;
+    GObjectPtr<GDBusConnection> bus;
+    std::string sender;
+    std::string method;
+    GVariantPtr parameters;
+    GDBusMethodInvocation* invocation;  // its reference goes with the answer
+};
+
+void on_call(GDBusConnection* bus, const gchar* sender, const gchar*, const gchar*, const gchar* method,
+             GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data) {
+    auto* watcher = static_cast<Watcher*>(data);
+    if (watcher->delay_ms == 0) return handle(watcher, bus, sender, method, parameters, invocation);
+    auto* held = new Held{watcher, webshell::retain(bus), sender, method, GVariantPtr(g_variant_ref(parameters)),
+                          invocation};
+    g_timeout_add(watcher->delay_ms, [](gpointer data) -> gboolean {
+        std::unique_ptr<Held> call(static_cast<Held*>(data));
+        handle(call->watcher, call->bus.get(), call->sender.c_str(), call->method.c_str(), call->parameters.get(),
+               call->invocation);
+        return G_SOURCE_REMOVE;
+    }, held);
 }
 
 GVariant* on_get(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* property, GError**,
@@ -105,12 +134,13 @@ GObjectPtr<GDBusConnection> session_bus() {
     return bus;
 }
 
-int watch(const char* record_path, bool host) {
+int watch(const char* record_path, bool host, guint delay_ms) {
     auto bus = session_bus();
     if (!bus) return 1;
     Watcher watcher;
     watcher.bus = bus.get();
     watcher.host = host;
+    watcher.delay_ms = delay_ms;
     watcher.record = std::fopen(record_path, "a");
     if (watcher.record == nullptr) return 1;
     const webshell::GDBusNodeInfoPtr info(g_dbus_node_info_new_for_xml(kXml, nullptr));
@@ -170,6 +200,21 @@ std::string json_of(GVariant* value) {
     return out + (dictionary ? "}" : "]");
 }
 
+int layouts(const char* service, int count) {
+    auto bus = session_bus();
+    if (!bus) return 1;
+    gsize size = 0;
+    for (int i = 0; i < count; ++i) {
+        const gchar* names[] = {nullptr};
+        auto layout = call(bus.get(), service, "/MenuBar", "com.canonical.dbusmenu", "GetLayout",
+                           g_variant_new("(ii^as)", 0, -1, names));
+        if (!layout) return 1;
+        size = g_variant_get_size(layout.get());
+    }
+    std::printf("%zu\n", static_cast<std::size_t>(size));
+    return 0;
+}
+
 int show(const char* service) {
     auto bus = session_bus();
     if (!bus) return 1;
@@ -194,8 +239,18 @@ int show(const char* service) {
 
 int main(int argc, char** argv) {
     const std::string_view mode = argc > 1 ? argv[1] : "";
-    if (mode == "watch" && argc >= 3) return watch(argv[2], !(argc > 3 && std::string_view(argv[3]) == "--no-host"));
+    if (mode == "watch" && argc >= 3) {
+        bool host = true;
+        guint delay_ms = 0;
+        for (int i = 3; i < argc; ++i) {
+            const std::string_view option(argv[i]);
+            if (option == "--no-host") host = false;
+            else if (option.starts_with("--delay-ms=")) delay_ms = static_cast<guint>(std::atoi(argv[i] + 11));
+        }
+        return watch(argv[2], host, delay_ms);
+    }
     if (mode == "show" && argc == 3) return show(argv[2]);
+    if (mode == "layouts" && argc == 4) return layouts(argv[2], std::atoi(argv[3]));
     auto bus = argc > 2 ? session_bus() : GObjectPtr<GDBusConnection>();
     if (mode == "click" && argc == 4 && bus) {
         auto done = call(bus.get(), argv[2], "/MenuBar", "com.canonical.dbusmenu", "Event",
@@ -209,7 +264,7 @@ int main(int argc, char** argv) {
                          g_variant_new("(ii)", std::atoi(argv[3]), std::atoi(argv[4])));
         return done ? 0 : 1;
     }
-    std::fprintf(stderr, "usage: test_status_watcher watch RECORD [--no-host] | show SERVICE | "
-                         "activate|secondary|context SERVICE X Y | click SERVICE ID\n");
+    std::fprintf(stderr, "usage: test_status_watcher watch RECORD [--no-host] [--delay-ms=N] | show SERVICE | "
+                         "layouts SERVICE COUNT | activate|secondary|context SERVICE X Y | click SERVICE ID\n");
     return 2;
 }

@@ -3,7 +3,9 @@
 // window, which cannot be made without a display.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,6 +53,32 @@ class FakeWindow final : public NativeWindow {
     Result<void> popup_menu(std::shared_ptr<NativeMenu> menu, std::optional<Point> at) override {
         popups.emplace_back(std::move(menu), at);
         return {};
+    }
+
+    // ---- downloads ----
+    std::unique_ptr<ShownDialog> show_save_chooser(const SaveQuestion& question,
+                                                   std::function<void(std::optional<SaveAnswer>)> answer) override {
+        if (!asks_where_to_save) return nullptr;
+        save_questions.push_back(question);
+        save_answer = std::move(answer);
+        return std::make_unique<ShownDialog>();
+    }
+    void show_download_row(std::uint64_t id, DownloadRow row) override {
+        download_rows[id] = std::move(row);
+        ++download_row_draws;
+    }
+    void remove_download_row(std::uint64_t id) override { download_rows.erase(id); }
+    // Presses the button labelled `label` of row `id`; false when it has none.
+    bool press(std::uint64_t id, const std::string& label) {
+        auto it = download_rows.find(id);
+        if (it == download_rows.end()) return false;
+        for (const auto& [text, action] : it->second.buttons) {
+            if (text != label) continue;
+            auto run = action;
+            run();
+            return true;
+        }
+        return false;
     }
 
     // A question on screen: its words, and the answer the test gives.
@@ -107,6 +135,11 @@ class FakeWindow final : public NativeWindow {
     std::vector<std::string> events;  // "NAME PAYLOAD"
     std::shared_ptr<NativeMenu> bar;
     std::vector<std::pair<std::shared_ptr<NativeMenu>, std::optional<Point>>> popups;
+    bool asks_where_to_save = true;
+    std::vector<SaveQuestion> save_questions;
+    std::function<void(std::optional<SaveAnswer>)> save_answer;  // the last chooser's
+    std::map<std::uint64_t, DownloadRow> download_rows;
+    int download_row_draws = 0;
     bool shows_prompts = true;
     std::vector<std::shared_ptr<Prompt>> prompts;
 

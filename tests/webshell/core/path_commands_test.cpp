@@ -19,11 +19,11 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.cmd << " " << c.args; }
 
-std::optional<std::string> fake_directories(std::string_view name) {
-    if (name == "home") return "/home/user/";
-    if (name == "config") return "/home/user/.config";
-    if (name == "cache") return "/home/user/.cache";
-    if (name == "temp") return "relative/tmp";  // must not be trusted
+std::optional<std::string> fake_directories(BaseDirectory which) {
+    if (which == BaseDirectory::home) return "/home/user/";
+    if (which == BaseDirectory::config) return "/home/user/.config";
+    if (which == BaseDirectory::cache) return "/home/user/.cache";
+    if (which == BaseDirectory::temp) return "relative/tmp";  // must not be trusted
     return std::nullopt;
 }
 

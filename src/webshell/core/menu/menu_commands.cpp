@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "webshell/core/json_text.h"
+#include "webshell/core/menu/icon_image.h"
 
 namespace webshell {
 namespace {
@@ -378,7 +379,9 @@ Result<std::optional<MenuIcon>> icon_args(const Invoke& call, const ResourceTabl
     } else if (image) {
         if (*image > UINT32_MAX) return no_node(*image);
         WEBSHELL_TRY_LET(found, resources.get<Image>(call.caller().webview_label, static_cast<ResourceId>(*image)));
-        icon.image = std::move(found);
+        // Scaled to icon size here, once: what draws the menu or the tray
+        // never handles the full image.
+        icon.image = icon_sized(std::move(found));
         icon.image_rid = static_cast<ResourceId>(*image);
     } else {
         return std::optional<MenuIcon>();

@@ -168,7 +168,9 @@ std::shared_ptr<MenuNode> MenuNode::find_by_rid(ResourceId rid) const {
 }
 
 void MenuNode::activate(std::string_view source) {
-    if (closed_ || !enabled_ || kind_ == MenuKind::Separator || kind_ == MenuKind::Menu) return;
+    // Only items and check items send anything: a submenu's row opens its
+    // items, wherever it is drawn.
+    if (closed_ || !enabled_ || (kind_ != MenuKind::Item && kind_ != MenuKind::Check)) return;
     if (kind_ == MenuKind::Check) {
         checked_ = !checked_;
         touch();

@@ -29,6 +29,8 @@ std::optional<MenuKind> menu_item_kind(std::string_view name);  // the kinds an 
 // An item's icon: an image of the image commands, or the name of an icon of
 // the desktop's icon theme; neither for no icon.
 struct MenuIcon {
+    // At most kMaxIconSide a side (menu/icon_image.h): the image as set,
+    // scaled down once when it was larger.
     std::shared_ptr<const Image> image;
     ResourceId image_rid = 0;
     std::string theme_name;

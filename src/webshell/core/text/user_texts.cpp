@@ -1,6 +1,8 @@
 #include "webshell/core/text/user_texts.h"
 
+#include <cstdio>
 #include <initializer_list>
+#include <iterator>
 
 namespace webshell {
 namespace {
@@ -28,6 +30,20 @@ Language user_language(std::string_view locale) {
     const bool persian = locale.starts_with("fa") && (locale.size() == 2 || locale[2] == '_' || locale[2] == '.' ||
                                                       locale[2] == '@' || locale[2] == '-');
     return persian ? Language::persian : Language::english;
+}
+
+std::string size_text(std::uint64_t bytes) {
+    if (bytes < 1000) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+    constexpr const char* kUnits[] = {"kB", "MB", "GB", "TB", "PB", "EB"};
+    double value = static_cast<double>(bytes) / 1000.0;
+    std::size_t unit = 0;
+    while (value >= 1000.0 && unit + 1 < std::size(kUnits)) {
+        value /= 1000.0;
+        ++unit;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f %s", value, kUnits[unit]);
+    return text;
 }
 
 std::string DownloadWords::save_title(std::string_view name) const {

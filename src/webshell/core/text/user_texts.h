@@ -3,6 +3,7 @@
 // part of the shell has its section here.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,10 @@ enum class Language { english, persian };
 Language user_language(std::string_view locale);
 
 // ---- downloads ---------------------------------------------------------------
+
+// A size as the desktop writes it: "512 bytes", "1.2 kB", "3.4 MB" (units of
+// a thousand).
+std::string size_text(std::uint64_t bytes);
 
 class DownloadWords {
   public:

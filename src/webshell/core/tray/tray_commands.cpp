@@ -57,26 +57,42 @@ Result<void> read_options(const Invoke& call, const ResourceTable& resources, Tr
     return {};
 }
 
+// A new icon as the call describes it, not yet published.
+Result<std::shared_ptr<TrayIcon>> new_icon(const Invoke& call, const ResourceTable& resources,
+                                           const std::shared_ptr<TrayRegistry>& registry,
+                                           const std::shared_ptr<MenuHub>& hub,
+                                           const TrayHost* host) {
+    WEBSHELL_TRY_LET(id, read(call.args(), arg::string("id")));
+    if (!valid_id(id))
+        return error("tray icon id \"" + std::string(id) + "\" is not 1 to 64 letters, digits, '-', '_' or '.'");
+    if (registry->taken(id)) return error("a tray icon with id " + std::string(id) + " already exists");
+    auto icon = std::make_shared<TrayIcon>(std::string(id), call.caller().webview_label, registry, hub);
+    WEBSHELL_TRY(read_options(call, resources, *icon));
+    if (host == nullptr) return error("tray icons are not supported here");
+    return icon;
+}
+
 void register_lookup(CommandRouter& router, ResourceTable& resources, std::shared_ptr<TrayRegistry> registry,
                      std::shared_ptr<MenuHub> hub, TrayHost* host) {
-    router.add(
-        "tray.create",
-        [&resources, registry, hub, host](const Invoke& call, std::string_view id) -> Result<std::uint64_t> {
-            if (!valid_id(id))
-                return error("tray icon id \"" + std::string(id) + "\" is not 1 to 64 letters, digits, '-', '_' or '.'");
-            if (registry->taken(id)) return error("a tray icon with id " + std::string(id) + " already exists");
-            auto icon = std::make_shared<TrayIcon>(std::string(id), call.caller().webview_label, registry, hub);
-            WEBSHELL_TRY(read_options(call, resources, *icon));
-            if (host == nullptr) return error("tray icons are not supported here");
-            // The handle exists only once the desktop took the icon, so a
-            // failure leaves nothing behind.
-            WEBSHELL_TRY_LET(native, host->publish(*icon));
-            const ResourceId rid = resources.add(call.caller().webview_label, icon);
-            icon->set_rid(rid);
-            icon->attach(std::move(native));
-            return rid;
-        },
-        arg::string("id"));
+    // Answered once the desktop took the icon or refused it. The icon is a
+    // resource of the view from the start, so that a new document takes it
+    // (and the pending answer) away; a refusal closes it, so that it leaves
+    // nothing behind and its id is free again.
+    router.add_raw("tray.create", [&resources, registry, hub, host](Invoke& call) {
+        auto made = new_icon(call, resources, registry, hub, host);
+        if (!made) return call.reject(made.error());
+        std::shared_ptr<TrayIcon> icon = std::move(made).value();
+        const std::string& view = call.caller().webview_label;
+        const ResourceId rid = resources.add(view, icon);
+        icon->set_rid(rid);
+        auto answer = std::make_shared<CallAnswer>(call.answer_later());
+        icon->attach(host->publish(*icon, [&resources, view, rid, answer](Result<void> outcome) {
+            if (outcome) return answer->answer(Result<std::uint64_t>(rid));
+            // Last: closing the icon drops the native side that called here.
+            answer->reject(outcome.error());
+            (void)resources.close(view, rid);
+        }));
+    });
     router.add(
         "tray.find",
         [registry](const Invoke& call, std::string_view id) -> Result<JsonText> {

@@ -28,9 +28,15 @@ class NativeTray {
 
 class TrayHost {
   public:
+    using Published = std::function<void(Result<void> outcome)>;
     virtual ~TrayHost() = default;
-    // Puts `icon` on the desktop, or says why it cannot.
-    virtual Result<std::unique_ptr<NativeTray>> publish(TrayIcon& icon) = 0;
+    // Starts putting `icon` on the desktop and returns the icon's native side
+    // at once; nothing here waits for the desktop. `published` hears once,
+    // later and on the loop (never inside this call), that the desktop took
+    // the icon or why it cannot; dropping the native side first drops
+    // `published` unheard. Once published, the native side keeps the icon on
+    // the desktop as its tray comes and goes.
+    virtual std::unique_ptr<NativeTray> publish(TrayIcon& icon, Published published) = 0;
 };
 
 // Ids in use, and the page's event for a click on an icon.
@@ -78,7 +84,8 @@ class TrayIcon final : public Resource {
     // A primary click opens the menu instead of reaching the page.
     bool click_opens_menu = false;
 
-    // Published from now on; the id is taken while this lives.
+    // Shown by `native` from now on (or as soon as the desktop takes it);
+    // the id is taken while this lives.
     void attach(std::unique_ptr<NativeTray> native);
     void update() {
         if (native_) native_->update();

@@ -1,4 +1,5 @@
 #include "webshell/gtk/menu/menu_popup.h"
+#include "webshell/core/text/page_errors.h"
 
 #include "handles/glib_handles.h"
 #include "webshell/gtk/menu/menu_widgets.h"
@@ -18,7 +19,7 @@ void destroy_held_widget(GtkWidget* widget) {
 Result<void> MenuPopup::show(const GtkNativeMenu& menu, std::optional<Point> at) {
     GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window_));
     if (surface == nullptr || !gtk_widget_get_mapped(GTK_WIDGET(window_)))
-        return error("the window is not shown, so it cannot show a menu");
+        return error(page_errors::kWindowNotShown);
 
     GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(surface)));
     int x = 0;

@@ -61,7 +61,7 @@ GVariant* png_icon(const Image& image) {
     return g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, owned.get(), size, 1);
 }
 
-GVariant* properties(const MenuNode& node) {
+GVariant* properties(const MenuNode& node, EncodedIcons& icons) {
     GVariantBuilder props;
     g_variant_builder_init(&props, G_VARIANT_TYPE("a{sv}"));
     const auto add = [&props](const char* key, GVariant* value) {
@@ -79,7 +79,7 @@ GVariant* properties(const MenuNode& node) {
     add("enabled", g_variant_new_boolean(node.enabled()));
     add("visible", g_variant_new_boolean(TRUE));
     if (!node.icon().theme_name.empty()) add("icon-name", g_variant_new_string(node.icon().theme_name.c_str()));
-    else if (node.icon().image) add("icon-data", png_icon(*node.icon().image));
+    else if (node.icon().image) add("icon-data", icons.png(node.icon().image));
     if (node.kind() == MenuKind::Check) {
         add("toggle-type", g_variant_new_string("checkmark"));
         add("toggle-state", g_variant_new_int32(node.checked() ? 1 : 0));
@@ -105,19 +105,34 @@ GVariant* properties(const MenuNode& node) {
     return g_variant_builder_end(&props);
 }
 
-GVariant* layout(const MenuNode& node, gint32 id, int depth) {
+GVariant* layout(const MenuNode& node, gint32 id, int depth, EncodedIcons& icons) {
     GVariantBuilder children;
     g_variant_builder_init(&children, G_VARIANT_TYPE("av"));
     if (depth != 0) {
         for (const auto& item : node.items()) {
             g_variant_builder_add(&children, "v",
-                                  layout(*item, static_cast<gint32>(item->rid()), depth < 0 ? -1 : depth - 1));
+                                  layout(*item, static_cast<gint32>(item->rid()), depth < 0 ? -1 : depth - 1, icons));
         }
     }
-    return g_variant_new("(i@a{sv}av)", id, properties(node), &children);
+    return g_variant_new("(i@a{sv}av)", id, properties(node, icons), &children);
 }
 
 }  // namespace
+
+GVariant* EncodedIcons::png(const std::shared_ptr<const Image>& image) {
+    Entry& entry = entries_[image.get()];
+    // An image at the address of one that is gone is another image.
+    if (!entry.png || entry.image.lock() != image) {
+        entry.image = image;
+        entry.png.reset(nullptr);
+        if (GVariant* bytes = png_icon(*image)) entry.png.reset(g_variant_ref_sink(bytes));
+    }
+    return entry.png.get();
+}
+
+void EncodedIcons::drop_unused() {
+    std::erase_if(entries_, [](const auto& entry) { return entry.second.image.expired(); });
+}
 
 Result<std::unique_ptr<DbusMenu>> DbusMenu::publish(GDBusConnection* connection, const char* path,
                                                     std::shared_ptr<MenuHub> hub, CurrentMenu menu) {
@@ -142,6 +157,7 @@ DbusMenu::~DbusMenu() {
 }
 
 void DbusMenu::changed() {
+    icons_.drop_unused();
     const auto revision = static_cast<guint32>(hub_->revision());
     g_dbus_connection_emit_signal(connection_, nullptr, path_.c_str(), kInterface, "LayoutUpdated",
                                   g_variant_new("(ui)", revision, 0), nullptr);
@@ -168,7 +184,7 @@ void DbusMenu::on_call(GDBusConnection*, const gchar*, const gchar*, const gchar
             return;
         }
         g_dbus_method_invocation_return_value(invocation,
-                                              g_variant_new("(u@(ia{sv}av))", revision, layout(*node, parent, depth)));
+                                              g_variant_new("(u@(ia{sv}av))", revision, layout(*node, parent, depth, self->icons_)));
     } else if (name == "GetGroupProperties") {
         GVariantIter* raw_ids = nullptr;
         g_variant_get(parameters, "(ai@as)", &raw_ids, nullptr);
@@ -178,7 +194,7 @@ void DbusMenu::on_call(GDBusConnection*, const gchar*, const gchar*, const gchar
         gint32 id = 0;
         while (g_variant_iter_next(ids.get(), "i", &id)) {
             if (const MenuNode* node = find_node(root, id))
-                g_variant_builder_add(&out, "(i@a{sv})", id, properties(*node));
+                g_variant_builder_add(&out, "(i@a{sv})", id, properties(*node, self->icons_));
         }
         g_dbus_method_invocation_return_value(invocation, g_variant_new("(a(ia{sv}))", &out));
     } else if (name == "GetProperty") {
@@ -186,7 +202,7 @@ void DbusMenu::on_call(GDBusConnection*, const gchar*, const gchar*, const gchar
         const gchar* key = nullptr;
         g_variant_get(parameters, "(i&s)", &id, &key);
         const MenuNode* node = find_node(root, id);
-        GVariantPtr props(node != nullptr ? g_variant_ref_sink(properties(*node)) : nullptr);
+        GVariantPtr props(node != nullptr ? g_variant_ref_sink(properties(*node, self->icons_)) : nullptr);
         GVariantPtr value(props ? g_variant_lookup_value(props.get(), key, nullptr) : nullptr);
         if (!value) {
             g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS,

@@ -6,12 +6,32 @@
 #include <gio/gio.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "webshell/core/menu/menu_node.h"
 #include "webshell/core/result.h"
+#include "handles/glib_handles.h"
 
 namespace webshell::gtk {
+
+// Each image icon's PNG bytes, encoded at the first request that shows it
+// and kept while the model holds the image, so that repeated requests for a
+// menu encode nothing.
+class EncodedIcons {
+  public:
+    // The icon-data value of `image` (a reference the caller does not own).
+    GVariant* png(const std::shared_ptr<const Image>& image);
+    // Forgets the bytes of images no icon holds any more.
+    void drop_unused();
+
+  private:
+    struct Entry {
+        std::weak_ptr<const Image> image;
+        GVariantPtr png;
+    };
+    std::map<const Image*, Entry> entries_;
+};
 
 class DbusMenu {
   public:
@@ -38,6 +58,7 @@ class DbusMenu {
     std::string path_;
     std::shared_ptr<MenuHub> hub_;
     CurrentMenu menu_;
+    EncodedIcons icons_;
     guint registration_ = 0;
     int watch_ = 0;
 };

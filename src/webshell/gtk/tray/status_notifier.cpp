@@ -1,9 +1,8 @@
 #include "webshell/gtk/tray/status_notifier.h"
 
-#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <unistd.h>
 
-#include <algorithm>
+#include <functional>
 #include <string_view>
 
 #include "webshell/gtk/tray/dbus_menu.h"
@@ -17,8 +16,6 @@ constexpr const char* kItemInterface = "org.kde.StatusNotifierItem";
 constexpr const char* kItemPath = "/StatusNotifierItem";
 constexpr const char* kMenuPath = "/MenuBar";
 constexpr int kCallTimeoutMs = 5000;
-// Tray pixmaps are small; a large image is scaled down to this.
-constexpr int kMaxPixmapSide = 128;
 
 constexpr const char* kNoHost = "tray icons need a status-notifier host, and this desktop has none";
 
@@ -56,58 +53,51 @@ GDBusInterfaceInfo* interface_info() {
     return info->interfaces[0];
 }
 
-std::string dbus_error(GError* failure, const char* fallback) {
+bool no_owner(const GError* failure) {
+    return g_error_matches(failure, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
+           g_error_matches(failure, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER);
+}
+
+std::string dbus_error(const GError* failure, const char* fallback) {
     if (failure == nullptr) return fallback;
-    if (g_error_matches(failure, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
-        g_error_matches(failure, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER)) {
-        return kNoHost;
-    }
+    if (no_owner(failure)) return kNoHost;
     return failure->message;
 }
 
-Result<GVariantPtr> call(GDBusConnection* bus, const char* service, const char* path, const char* interface,
-                         const char* method, GVariant* parameters, const char* reply_type) {
+// What an asynchronous step does with its result; the item's steps check
+// that the item still lives before they touch it.
+using Ready = std::function<void(GObject* source, GAsyncResult* result)>;
+
+void on_ready(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<Ready> ready(static_cast<Ready*>(data));
+    (*ready)(source, result);
+}
+
+// The session bus's address, which may mean asking an X server or starting
+// a helper: on a thread of its own, never on the loop.
+void find_session_address(GTask* task, gpointer, gpointer, GCancellable* cancellable) {
     GError* raw_error = nullptr;
-    GVariantPtr reply(g_dbus_connection_call_sync(bus, service, path, interface, method, parameters,
-                                                  G_VARIANT_TYPE(reply_type), G_DBUS_CALL_FLAGS_NO_AUTO_START,
-                                                  kCallTimeoutMs, nullptr, &raw_error));
-    GErrorPtr failure(raw_error);
-    if (!reply) return error(dbus_error(failure.get(), "the bus did not answer"));
-    return reply;
+    gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, cancellable, &raw_error);
+    if (address == nullptr) g_task_return_error(task, raw_error);
+    else g_task_return_pointer(task, address, g_free);
 }
 
 // The icon's pixels as the protocol wants them: ARGB, 32 bits each, in
-// network byte order.
+// network byte order. The model's image is icon-sized already.
 GVariant* pixmaps(const MenuIcon& icon) {
     GVariantBuilder out;
     g_variant_builder_init(&out, G_VARIANT_TYPE("a(iiay)"));
     if (icon.image) {
         const Image& image = *icon.image;
-        int width = static_cast<int>(image.width());
-        int height = static_cast<int>(image.height());
-        GBytesPtr pixels(g_bytes_new(image.rgba().data(), image.rgba().size()));
-        auto pixbuf = adopt(gdk_pixbuf_new_from_bytes(pixels.get(), GDK_COLORSPACE_RGB, TRUE, 8, width, height,
-                                                      width * 4));
-        if (width > kMaxPixmapSide || height > kMaxPixmapSide) {
-            const double scale = static_cast<double>(kMaxPixmapSide) / std::max(width, height);
-            width = std::max(1, static_cast<int>(width * scale));
-            height = std::max(1, static_cast<int>(height * scale));
-            pixbuf = adopt(gdk_pixbuf_scale_simple(pixbuf.get(), width, height, GDK_INTERP_BILINEAR));
+        const std::vector<std::uint8_t>& rgba = image.rgba();
+        std::string argb(rgba.size(), '\0');
+        for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
+            argb[i] = static_cast<char>(rgba[i + 3]);
+            argb[i + 1] = static_cast<char>(rgba[i]);
+            argb[i + 2] = static_cast<char>(rgba[i + 1]);
+            argb[i + 3] = static_cast<char>(rgba[i + 2]);
         }
-        const guchar* rgba = gdk_pixbuf_read_pixels(pixbuf.get());
-        const int stride = gdk_pixbuf_get_rowstride(pixbuf.get());
-        std::string argb(static_cast<std::size_t>(width) * height * 4, '\0');
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                const guchar* p = rgba + y * stride + x * 4;
-                char* q = argb.data() + (static_cast<std::size_t>(y) * width + x) * 4;
-                q[0] = static_cast<char>(p[3]);
-                q[1] = static_cast<char>(p[0]);
-                q[2] = static_cast<char>(p[1]);
-                q[3] = static_cast<char>(p[2]);
-            }
-        }
-        g_variant_builder_add(&out, "(ii@ay)", width, height,
+        g_variant_builder_add(&out, "(ii@ay)", static_cast<gint32>(image.width()), static_cast<gint32>(image.height()),
                               g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, argb.data(), argb.size(), 1));
     }
     return g_variant_builder_end(&out);
@@ -119,43 +109,46 @@ const char* status_of(const TrayIcon& icon) {
 }
 
 // One published icon: its own connection, so that its bus name, and with it
-// the icon on the desktop, goes when the connection closes.
+// the icon on the desktop, goes when the connection closes. Every step with
+// the bus is asynchronous: the session's address (on a thread), the
+// connection, the question whether the desktop has a tray, the name, and a
+// registration with every watcher that appears for as long as the icon
+// lives, so that a panel that restarts or starts late shows it again.
 class StatusNotifierItem final : public NativeTray {
   public:
-    StatusNotifierItem(TrayIcon& icon, GObjectPtr<GDBusConnection> bus) : icon_(icon), bus_(std::move(bus)) {}
+    StatusNotifierItem(TrayIcon& icon, std::string name, TrayHost::Published published)
+        : icon_(icon),
+          name_(std::move(name)),
+          published_(std::move(published)),
+          cancellable_(adopt(g_cancellable_new())),
+          icon_pixmaps_(g_variant_ref_sink(pixmaps(icon.icon))) {}
 
     ~StatusNotifierItem() override {
+        // No step hears anything from here on, and pending ones stop.
+        alive_.reset();
+        g_cancellable_cancel(cancellable_.get());
+        if (watch_ != 0) g_bus_unwatch_name(watch_);
         menu_.reset();
         if (registration_ != 0) g_dbus_connection_unregister_object(bus_.get(), registration_);
         // Closing drops the name; the watcher sees its owner go and takes
-        // the icon away.
-        g_dbus_connection_close_sync(bus_.get(), nullptr, nullptr);
+        // the icon away. The close goes on without us.
+        if (bus_) g_dbus_connection_close(bus_.get(), nullptr, nullptr, nullptr);
     }
 
-    Result<void> start(const std::string& name, std::shared_ptr<MenuHub> hub) {
-        static const GDBusInterfaceVTable vtable{on_call, on_get, nullptr, {}};
-        GError* raw_error = nullptr;
-        registration_ = g_dbus_connection_register_object(bus_.get(), kItemPath, interface_info(), &vtable, this,
-                                                          nullptr, &raw_error);
-        GErrorPtr failure(raw_error);
-        if (registration_ == 0) return error(std::string("cannot publish the tray icon: ") + failure->message);
-        WEBSHELL_TRY_LET(menu, DbusMenu::publish(bus_.get(), kMenuPath, std::move(hub), [this] {
-                             return icon_.menu && !icon_.menu->is_closed() ? icon_.menu : nullptr;
-                         }));
-        menu_ = std::move(menu);
-
-        WEBSHELL_TRY_LET(owned,
-                         call(bus_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                              "RequestName", g_variant_new("(su)", name.c_str(), 4u /* do not queue */), "(u)"));
-        guint32 outcome = 0;
-        g_variant_get(owned.get(), "(u)", &outcome);
-        if (outcome != 1) return error("the bus name " + name + " is taken");
-        WEBSHELL_TRY(call(bus_.get(), kWatcher, kWatcherPath, kWatcher, "RegisterStatusNotifierItem",
-                          g_variant_new("(s)", name.c_str()), "()"));
-        return {};
+    void start() {
+        GObjectPtr<GTask> task(g_task_new(nullptr, cancellable_.get(), on_ready, step([this](GObject*, GAsyncResult* result) {
+            GError* raw_error = nullptr;
+            GCharPtr address(static_cast<gchar*>(g_task_propagate_pointer(G_TASK(result), &raw_error)));
+            GErrorPtr failure(raw_error);
+            if (!address) return finish(error(std::string("no session bus: ") + failure->message));
+            connect(address.get());
+        })));
+        g_task_run_in_thread(task.get(), find_session_address);
     }
 
     void update() override {
+        icon_pixmaps_.reset(g_variant_ref_sink(pixmaps(icon_.icon)));
+        if (!bus_) return;  // the first properties are read once it is on the bus
         last_status_ = status_of(icon_);
         for (const char* signal : {"NewTitle", "NewIcon", "NewAttentionIcon", "NewToolTip"}) {
             g_dbus_connection_emit_signal(bus_.get(), nullptr, kItemPath, kItemInterface, signal, nullptr, nullptr);
@@ -175,6 +168,130 @@ class StatusNotifierItem final : public NativeTray {
     }
 
   private:
+    // A step's callback for GIO, run only while this item lives.
+    template <class Step>
+    gpointer step(Step next) {
+        return new Ready([alive = std::weak_ptr<bool>(alive_), next = std::move(next)](GObject* source,
+                                                                                      GAsyncResult* result) {
+            if (!alive.expired()) next(source, result);
+        });
+    }
+
+    // A call on the item's connection; `answered` gets the reply or the error.
+    template <class Answered>
+    void call(const char* service, const char* path, const char* interface, const char* method,
+              GVariant* parameters, const char* reply_type, Answered answered) {
+        g_dbus_connection_call(bus_.get(), service, path, interface, method, parameters, G_VARIANT_TYPE(reply_type),
+                               G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, cancellable_.get(), on_ready,
+                               step([this, answered = std::move(answered)](GObject*, GAsyncResult* result) {
+                                   GError* raw_error = nullptr;
+                                   GVariantPtr reply(g_dbus_connection_call_finish(bus_.get(), result, &raw_error));
+                                   answered(std::move(reply), GErrorPtr(raw_error));
+                               }));
+    }
+
+    void connect(const gchar* address) {
+        g_dbus_connection_new_for_address(
+            address,
+            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+            nullptr, cancellable_.get(), on_ready, step([this](GObject*, GAsyncResult* result) {
+                GError* raw_error = nullptr;
+                GObjectPtr<GDBusConnection> bus(g_dbus_connection_new_for_address_finish(result, &raw_error));
+                GErrorPtr failure(raw_error);
+                if (!bus) return finish(error(std::string("no session bus: ") + failure->message));
+                g_dbus_connection_set_exit_on_close(bus.get(), FALSE);
+                bus_ = std::move(bus);
+                ask_for_a_host();
+            }));
+    }
+
+    // Ask first, so a desktop without a tray gets a clear answer and no
+    // half-made icon. No watcher at all is no answer yet: the icon waits for
+    // one.
+    void ask_for_a_host() {
+        call(kWatcher, kWatcherPath, "org.freedesktop.DBus.Properties", "Get",
+             g_variant_new("(ss)", kWatcher, "IsStatusNotifierHostRegistered"), "(v)",
+             [this](GVariantPtr reply, GErrorPtr failure) {
+                 if (!reply && !no_owner(failure.get())) return finish(error(dbus_error(failure.get(), "the bus did not answer")));
+                 if (reply) {
+                     GVariantPtr value;
+                     {
+                         GVariant* raw = nullptr;
+                         g_variant_get(reply.get(), "(v)", &raw);
+                         value.reset(raw);
+                     }
+                     if (!g_variant_is_of_type(value.get(), G_VARIANT_TYPE_BOOLEAN) ||
+                         !g_variant_get_boolean(value.get()))
+                         return finish(error(kNoHost));
+                 }
+                 if (auto exported = export_objects(); !exported) return finish(std::move(exported));
+                 own_name();
+             });
+    }
+
+    Result<void> export_objects() {
+        static const GDBusInterfaceVTable vtable{on_call, on_get, nullptr, {}};
+        GError* raw_error = nullptr;
+        registration_ = g_dbus_connection_register_object(bus_.get(), kItemPath, interface_info(), &vtable, this,
+                                                          nullptr, &raw_error);
+        GErrorPtr failure(raw_error);
+        if (registration_ == 0) return error(std::string("cannot publish the tray icon: ") + failure->message);
+        WEBSHELL_TRY_LET(menu, DbusMenu::publish(bus_.get(), kMenuPath, icon_.menu_hub(), [this] {
+                             return icon_.menu && !icon_.menu->is_closed() ? icon_.menu : nullptr;
+                         }));
+        menu_ = std::move(menu);
+        return {};
+    }
+
+    void own_name() {
+        call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+             g_variant_new("(su)", name_.c_str(), 4u /* do not queue */), "(u)",
+             [this](GVariantPtr reply, GErrorPtr failure) {
+                 if (!reply) return finish(error(dbus_error(failure.get(), "the bus did not answer")));
+                 guint32 outcome = 0;
+                 g_variant_get(reply.get(), "(u)", &outcome);
+                 if (outcome != 1) return finish(error("the bus name " + name_ + " is taken"));
+                 follow_the_watcher();
+             });
+    }
+
+    // Registers with the watcher now if there is one, and with each one
+    // that takes its name later.
+    void follow_the_watcher() {
+        watch_ = g_bus_watch_name_on_connection(
+            bus_.get(), kWatcher, G_BUS_NAME_WATCHER_FLAGS_NONE,
+            [](GDBusConnection*, const gchar*, const gchar*, gpointer self) {
+                static_cast<StatusNotifierItem*>(self)->register_with_the_watcher();
+            },
+            [](GDBusConnection*, const gchar*, gpointer self) {
+                // No watcher now: the icon is made, and shows once one comes.
+                static_cast<StatusNotifierItem*>(self)->finish({});
+            },
+            this, nullptr);
+    }
+
+    void register_with_the_watcher() {
+        call(kWatcher, kWatcherPath, kWatcher, "RegisterStatusNotifierItem", g_variant_new("(s)", name_.c_str()), "()",
+             [this](GVariantPtr reply, GErrorPtr failure) {
+                 if (!published_) {
+                     if (!reply) g_message("a status-notifier watcher refused the tray icon: %s", failure->message);
+                     return;
+                 }
+                 if (!reply) return finish(error(dbus_error(failure.get(), "the bus did not answer")));
+                 finish({});
+             });
+    }
+
+    // The page hears the outcome once. The last thing a step does: a
+    // refusal takes the icon, and this item with it, away.
+    void finish(Result<void> outcome) {
+        if (!published_) return;
+        TrayHost::Published published = std::move(published_);
+        published_ = nullptr;
+        published(std::move(outcome));
+    }
+
     static void on_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
                         GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self_ptr) {
         auto* self = static_cast<StatusNotifierItem*>(self_ptr);
@@ -191,7 +308,8 @@ class StatusNotifierItem final : public NativeTray {
 
     static GVariant* on_get(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* property,
                             GError**, gpointer self_ptr) {
-        const TrayIcon& icon = static_cast<StatusNotifierItem*>(self_ptr)->icon_;
+        auto* self = static_cast<StatusNotifierItem*>(self_ptr);
+        const TrayIcon& icon = self->icon_;
         const std::string_view name(property);
         if (name == "Category") return g_variant_new_string("ApplicationStatus");
         if (name == "Id") return g_variant_new_string(icon.id().c_str());
@@ -199,7 +317,8 @@ class StatusNotifierItem final : public NativeTray {
         if (name == "Status") return g_variant_new_string(status_of(icon));
         if (name == "WindowId") return g_variant_new_int32(0);
         if (name == "IconName") return g_variant_new_string(icon.icon.theme_name.c_str());
-        if (name == "IconPixmap") return pixmaps(icon.icon);
+        // Made when the icon was set, not at each request.
+        if (name == "IconPixmap") return g_variant_ref(self->icon_pixmaps_.get());
         if (name == "ToolTip")
             return g_variant_new("(s@a(iiay)ss)", icon.icon.theme_name.c_str(), pixmaps(MenuIcon{}),
                                  icon.tooltip.c_str(), "");
@@ -210,53 +329,26 @@ class StatusNotifierItem final : public NativeTray {
     }
 
     TrayIcon& icon_;
+    std::string name_;
+    TrayHost::Published published_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    GObjectPtr<GCancellable> cancellable_;
+    GVariantPtr icon_pixmaps_;
     GObjectPtr<GDBusConnection> bus_;
     guint registration_ = 0;
+    guint watch_ = 0;
     std::unique_ptr<DbusMenu> menu_;
     const char* last_status_ = "Active";
 };
 
 }  // namespace
 
-Result<std::unique_ptr<NativeTray>> StatusNotifierHost::publish(TrayIcon& icon) {
-    GError* raw_error = nullptr;
-    GCharPtr address(g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &raw_error));
-    GErrorPtr address_failure(raw_error);
-    if (!address) return error(std::string("no session bus: ") + address_failure->message);
-    raw_error = nullptr;
-    GObjectPtr<GDBusConnection> bus(g_dbus_connection_new_for_address_sync(
-        address.get(),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &raw_error));
-    GErrorPtr failure(raw_error);
-    if (!bus) return error(std::string("no session bus: ") + failure->message);
-    g_dbus_connection_set_exit_on_close(bus.get(), FALSE);
-
-    // Ask first, so a desktop without a tray gets a clear answer and no
-    // half-made icon.
-    auto host = call(bus.get(), kWatcher, kWatcherPath, "org.freedesktop.DBus.Properties", "Get",
-                     g_variant_new("(ss)", kWatcher, "IsStatusNotifierHostRegistered"), "(v)");
-    if (!host) {
-        g_dbus_connection_close_sync(bus.get(), nullptr, nullptr);
-        return std::move(host).take_error();
-    }
-    GVariantPtr value;
-    {
-        GVariant* raw = nullptr;
-        g_variant_get(host.value().get(), "(v)", &raw);
-        value.reset(raw);
-    }
-    if (!g_variant_is_of_type(value.get(), G_VARIANT_TYPE_BOOLEAN) || !g_variant_get_boolean(value.get())) {
-        g_dbus_connection_close_sync(bus.get(), nullptr, nullptr);
-        return error(kNoHost);
-    }
-
+std::unique_ptr<NativeTray> StatusNotifierHost::publish(TrayIcon& icon, Published published) {
     const std::string name = "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-" +
                              std::to_string(++published_);
-    auto item = std::make_unique<StatusNotifierItem>(icon, std::move(bus));
-    WEBSHELL_TRY(item->start(name, icon.menu_hub()));
-    return std::unique_ptr<NativeTray>(std::move(item));
+    auto item = std::make_unique<StatusNotifierItem>(icon, name, std::move(published));
+    item->start();
+    return item;
 }
 
 }  // namespace webshell::gtk

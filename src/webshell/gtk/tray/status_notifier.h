@@ -1,8 +1,10 @@
 // Tray icons through the desktop's status-notifier protocol over D-Bus:
 // each icon is an org.kde.StatusNotifierItem with its menu as a
 // com.canonical.dbusmenu, on a bus connection of its own, registered with
-// the desktop's org.kde.StatusNotifierWatcher. Without a watcher that has a
-// host there is no tray to show anything in, and publishing fails.
+// the desktop's org.kde.StatusNotifierWatcher, and again with each watcher
+// that appears later (a panel that restarts or starts late). A watcher that
+// says it has no host means a desktop without a tray: publishing fails.
+// Without any watcher yet, the icon waits for one.
 #pragma once
 
 #include <gio/gio.h>
@@ -17,7 +19,7 @@ namespace webshell::gtk {
 
 class StatusNotifierHost final : public TrayHost {
   public:
-    Result<std::unique_ptr<NativeTray>> publish(TrayIcon& icon) override;
+    std::unique_ptr<NativeTray> publish(TrayIcon& icon, Published published) override;
 
   private:
     unsigned published_ = 0;  // numbers the bus names

@@ -215,14 +215,18 @@ TEST_F(MenuFixture, ClosingAHandleTakesTheItemOutOfEveryMenu) {
     EXPECT_EQ(call("menu.window_menu", "{}").json, "null");
 }
 
-TEST_F(MenuFixture, AClickFlipsACheckItemBeforeThePageHearsOfIt) {
+TEST_F(MenuFixture, OnlyItemsSendClicksAndACheckItemFlipsBeforeThePageHears) {
     const auto check = make(R"({"kind":"check","id":"wrap"})");
     const auto plain = make(R"({"kind":"item"})");
     const auto off = make(R"({"kind":"item","id":"off","enabled":false})");
+    const auto line = make(R"({"kind":"separator"})");
+    const auto sub = make(R"({"kind":"submenu","id":"more","items":[)" + plain + "]}");
+    const auto menu = make(R"({"items":[)" + sub + "]}", "menu.create_menu");
     bus.listen("main", kMenuActivatedEvent, 1);
     node(check)->activate("menubar");
     node(plain)->activate("popup");
-    node(off)->activate("menubar");
+    // Neither a disabled item, a separator, a submenu's row nor a menu sends anything.
+    for (const auto& quiet : {off, line, sub, menu}) node(quiet)->activate("tray");
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].payload, R"({"id":"wrap","rid":)" + check + R"(,"checked":true,"source":"menubar"})");
     EXPECT_EQ(events[1].payload, R"({"id":null,"rid":)" + plain + R"(,"checked":null,"source":"popup"})");

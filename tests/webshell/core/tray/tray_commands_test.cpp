@@ -3,6 +3,9 @@
 // here; the D-Bus side is covered end to end.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <vector>
+
 #include "../call_router.h"
 #include "webshell/core/menu/menu_commands.h"
 #include "webshell/core/tray/tray_commands.h"
@@ -12,20 +15,48 @@ namespace {
 
 using testing::Answer;
 
+// The desktop's side: takes each icon later, as a bus would, when the test
+// lets it answer.
 struct Desktop final : TrayHost {
     struct Native final : NativeTray {
-        explicit Native(Desktop& d) : desktop(d) { ++desktop.live; }
-        ~Native() override { --desktop.live; }
+        Native(Desktop& d, Published p) : desktop(d), published(std::move(p)) { ++desktop.live; }
+        ~Native() override {
+            --desktop.live;
+            std::erase(desktop.waiting, this);
+        }
         void update() override { ++desktop.updates; }
         Desktop& desktop;
+        Published published;
     };
-    Result<std::unique_ptr<NativeTray>> publish(TrayIcon&) override {
-        if (!host) return error("no host");
-        return std::unique_ptr<NativeTray>(std::make_unique<Native>(*this));
+    std::unique_ptr<NativeTray> publish(TrayIcon&, Published published) override {
+        auto native = std::make_unique<Native>(*this, std::move(published));
+        waiting.push_back(native.get());
+        return native;
+    }
+    // Every icon asked for so far is taken, or refused when there is no host.
+    void answer() {
+        while (!waiting.empty()) {
+            Native* next = waiting.front();
+            waiting.erase(waiting.begin());
+            Published published = std::move(next->published);
+            if (host) published({});
+            else published(error("no host"));
+        }
     }
     bool host = true;
     int live = 0;
     int updates = 0;
+    std::vector<Native*> waiting;
+};
+
+// An answer that may come after the call returned.
+class LaterResponder final : public Responder {
+  public:
+    explicit LaterResponder(std::shared_ptr<std::optional<Answer>> answer) : answer_(std::move(answer)) {}
+    void respond(bool ok, std::string json) override { *answer_ = Answer{ok, std::move(json)}; }
+
+  private:
+    std::shared_ptr<std::optional<Answer>> answer_;
 };
 
 struct TrayFixture : ::testing::Test {
@@ -33,8 +64,19 @@ struct TrayFixture : ::testing::Test {
         register_menu_commands(open.router, resources, hub, bus, nullptr);
         register_tray_commands(open.router, resources, registry, hub, bus, &desktop);
     }
+    // The call's answer so far: none while the desktop has not answered.
+    std::shared_ptr<std::optional<Answer>> send(const std::string& cmd, const std::string& args,
+                                                const std::string& view = "main") {
+        auto answer = std::make_shared<std::optional<Answer>>();
+        open.router.route(R"({"cmd":")" + cmd + R"(","args":)" + args + "}",
+                          Caller{"https://panel.kivro.io", view, view}, std::make_unique<LaterResponder>(answer));
+        return answer;
+    }
+    // A call with the desktop answering at once.
     Answer call(const std::string& cmd, const std::string& args, const std::string& view = "main") {
-        return open.call(cmd, args, view);
+        auto answer = send(cmd, args, view);
+        desktop.answer();
+        return answer->value_or(Answer{false, "no answer"});
     }
 
     // First, so that the icons the table still holds go before it.
@@ -109,9 +151,35 @@ TEST_F(TrayFixture, WithoutAHostCreationFailsAndLeavesNothing) {
     desktop.host = false;
     EXPECT_EQ(call("tray.create", R"({"id":"t"})").json, "\"no host\"");
     EXPECT_EQ(resources.size("main"), 0u);
+    EXPECT_EQ(desktop.live, 0);
     EXPECT_EQ(call("tray.list", "{}").json, "[]");
     desktop.host = true;
     EXPECT_TRUE(call("tray.create", R"({"id":"t"})").ok);
+}
+
+// The desktop answers later: the page's promise waits for it, the id is
+// taken meanwhile, and a new document drops the icon with the wait.
+TEST_F(TrayFixture, CreationAnswersWhenTheDesktopHasAnswered) {
+    const auto first = send("tray.create", R"({"id":"t","tooltip":"Kivro"})");
+    EXPECT_FALSE(first->has_value());
+    const auto second = send("tray.create", R"({"id":"t"})", "other");
+    ASSERT_TRUE(second->has_value());
+    EXPECT_EQ((*second)->json, "\"a tray icon with id t already exists\"");
+    EXPECT_EQ(send("tray.list", "{}")->value().json, R"(["t"])");
+    ASSERT_EQ(desktop.waiting.size(), 1u);
+    desktop.answer();
+    ASSERT_TRUE(first->has_value());
+    EXPECT_TRUE((*first)->ok) << (*first)->json;
+    EXPECT_EQ(call("tray.find", R"({"id":"t"})").json, (*first)->json);
+
+    const auto dropped = send("tray.create", R"({"id":"u"})");
+    EXPECT_EQ(desktop.live, 2);
+    resources.forget("main");  // a new document before the desktop answered
+    EXPECT_EQ(desktop.live, 0);
+    EXPECT_TRUE(desktop.waiting.empty());
+    ASSERT_TRUE(dropped->has_value());
+    EXPECT_EQ(std::pair((*dropped)->ok, (*dropped)->json), std::pair(false, std::string("\"command tray.create gave no answer\"")));
+    EXPECT_TRUE(call("tray.create", R"({"id":"u"})").ok);  // the id is free again
 }
 
 }  // namespace

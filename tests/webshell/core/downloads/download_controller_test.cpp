@@ -1,0 +1,317 @@
+// The downloads controller over the fake backend: engine downloads whose
+// events the test sends, files in a map, windows with a save chooser the
+// test answers and download rows it reads and presses.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "fake_platform.h"
+#include "fake_window.h"
+#include "webshell/core/downloads/download_controller.h"
+
+namespace webshell {
+namespace {
+
+using testing::FakePlatform;
+using testing::FakeWindow;
+
+// Files by path, with their contents.
+class MapFiles final : public DownloadFiles {
+  public:
+    bool is_folder(const std::string& path) override { return folders.contains(path); }
+    Result<std::string> create_unique(const std::string& pattern) override {
+        if (full) return error("No space left on device");
+        std::string path = pattern;
+        std::string part = std::to_string(++made);
+        part.insert(0, 6 - part.size(), '0');
+        path.replace(path.rfind("XXXXXX"), 6, part);
+        files[path] = "";
+        return path;
+    }
+    Result<bool> move_unless_taken(const std::string& from, const std::string& to) override {
+        if (files.contains(to)) return false;
+        return move(from, to);
+    }
+    Result<void> move_over(const std::string& from, const std::string& to) override {
+        WEBSHELL_TRY(move(from, to));
+        return {};
+    }
+    void remove(const std::string& path) override { files.erase(path); }
+    std::string uri_of(const std::string& path) override { return "file://" + path; }
+
+    std::set<std::string> names() const {
+        std::set<std::string> out;
+        for (const auto& [path, content] : files) out.insert(path);
+        return out;
+    }
+
+    std::map<std::string, std::string> files;
+    std::set<std::string> folders;
+    bool full = false;
+    int made = 0;
+
+  private:
+    Result<bool> move(const std::string& from, const std::string& to) {
+        auto it = files.find(from);
+        if (it == files.end()) return error("No such file or directory");
+        files[to] = it->second;
+        files.erase(from);
+        return true;
+    }
+};
+
+// One engine download: the test plays the engine, writing into the
+// destination the controller set.
+class FakeDownload final : public EngineDownload {
+  public:
+    struct State {
+        EngineDownloadEvents* events = nullptr;
+        std::string destination;
+        bool cancelled = false;
+        std::uint64_t received = 0;
+        std::optional<std::uint64_t> expected;
+    };
+    explicit FakeDownload(std::shared_ptr<State> state) : state_(std::move(state)) {}
+    ~FakeDownload() override { state_->events = nullptr; }
+    void report_to(EngineDownloadEvents& events) override { state_->events = &events; }
+    void set_destination(const std::string& path) override { state_->destination = path; }
+    void cancel() override {
+        if (state_->cancelled) return;
+        state_->cancelled = true;
+        // As the engine does: a failure that says "cancelled", then the end.
+        if (state_->events != nullptr) state_->events->on_failed(true, "cancelled");
+        if (state_->events != nullptr) state_->events->on_finished();
+    }
+    std::uint64_t received() const override { return state_->received; }
+    std::optional<std::uint64_t> expected() const override { return state_->expected; }
+
+  private:
+    std::shared_ptr<State> state_;
+};
+
+class DownloadControllerTest : public ::testing::Test {
+  public:
+    DownloadControllerTest() {
+        platform.files = &files;
+        files.folders.insert("/home/u");
+    }
+
+    // A download the engine started in `window`.
+    std::shared_ptr<FakeDownload::State> start(NativeWindow* window) {
+        auto state = std::make_shared<FakeDownload::State>();
+        controller.started(window, std::make_unique<FakeDownload>(state));
+        return state;
+    }
+    // Started, asked about and saved to `path`: running into its partial file.
+    std::shared_ptr<FakeDownload::State> running(const std::string& path, bool replaces = false) {
+        auto state = start(&main);
+        state->events->on_destination_asked("export.bin");
+        main.save_answer(SaveAnswer{path, replaces});
+        return state;
+    }
+    // The engine writes the bytes and ends.
+    void complete(FakeDownload::State& state, const std::string& bytes) {
+        files.files[state.destination] = bytes;
+        state.received = bytes.size();
+        state.events->on_received();
+        state.events->on_finished();
+    }
+    std::vector<std::string> buttons(std::uint64_t id) {
+        std::vector<std::string> labels;
+        for (const auto& [label, action] : main.download_rows.at(id).buttons) labels.push_back(label);
+        return labels;
+    }
+
+    FakePlatform platform;
+    MapFiles files;
+    FakeWindow main{"main"};
+    FakeWindow child{"child-1"};
+    GestureBudget gestures;
+    std::map<BaseDirectory, std::string> directories{{BaseDirectory::home, "/home/u"},
+                                                     {BaseDirectory::download, "/home/u/Saved files"}};
+    DownloadController controller{platform,
+                                  WindowDirectory{[this](const std::string& label) -> NativeWindow* {
+                                                      if (label == "main") return &main;
+                                                      if (label == "child-1") return &child;
+                                                      return nullptr;
+                                                  },
+                                                  {}},
+                                  gestures,
+                                  [this](BaseDirectory which) -> std::optional<std::string> {
+                                      auto it = directories.find(which);
+                                      if (it == directories.end()) return std::nullopt;
+                                      return it->second;
+                                  }};
+};
+
+TEST_F(DownloadControllerTest, ADownloadTakesItsChosenNameOnlyOnceCompleteAndItsEndOpensTheFolder) {
+    auto state = start(&main);
+    state->events->on_destination_asked("export.bin");
+    ASSERT_EQ(main.save_questions.size(), 1u);
+    EXPECT_EQ(main.save_questions[0].folder, "/home/u/Saved files");
+    EXPECT_EQ(main.save_questions[0].name, "export.bin");
+    EXPECT_EQ(main.save_questions[0].title, "Save \u201Cexport.bin\u201D");
+
+    main.save_answer(SaveAnswer{"/home/u/Saved files/export.bin", false});
+    // A hidden file beside the chosen one, and nothing under the chosen name.
+    const std::string partial = state->destination;
+    EXPECT_TRUE(partial.starts_with("/home/u/Saved files/.export.bin.")) << partial;
+    EXPECT_TRUE(partial.ends_with(".part")) << partial;
+    EXPECT_EQ(files.names(), std::set<std::string>{partial});
+    ASSERT_TRUE(main.download_rows.contains(1));
+    EXPECT_EQ(buttons(1), std::vector<std::string>{"Cancel"});
+    EXPECT_EQ(main.download_rows[1].progress, 0.0);
+
+    state->expected = 2000;
+    state->received = 500;
+    state->events->on_received();
+    EXPECT_EQ(main.download_rows[1].text, "Saving \u2068export.bin\u2069 \u2014 25% (500 bytes of 2.0 kB)");
+    EXPECT_EQ(main.download_rows[1].progress, 0.25);
+
+    complete(*state, "the bytes");
+    EXPECT_EQ(files.files, (std::map<std::string, std::string>{{"/home/u/Saved files/export.bin", "the bytes"}}));
+    EXPECT_EQ(main.download_rows[1].text, "Saved \u2068export.bin\u2069 in \u2068/home/u/Saved files\u2069");
+    EXPECT_EQ(main.download_rows[1].progress, std::nullopt);
+    EXPECT_EQ(buttons(1), (std::vector<std::string>{"Open folder", "Dismiss"}));
+    ASSERT_EQ(platform.notices.size(), 1u);
+    EXPECT_EQ(platform.notices[0].first.title, "Download finished");
+    EXPECT_EQ(platform.notices[0].first.body, main.download_rows[1].text);
+
+    // The row's button and the notice both open the folder; dismiss takes
+    // the row away.
+    EXPECT_TRUE(main.press(1, "Open folder"));
+    platform.notices[0].second();
+    EXPECT_EQ(platform.outside, (std::vector<std::string>(2, "file:///home/u/Saved files")));
+    EXPECT_TRUE(main.press(1, "Dismiss"));
+    EXPECT_TRUE(main.download_rows.empty());
+}
+
+TEST_F(DownloadControllerTest, EveryOtherEndLeavesNoPartialFileAndSaysWhatHappened) {
+    const std::string chosen = "/home/u/Saved files/export.bin";
+    struct Case {
+        const char* name;
+        std::string before;  // the chosen file's contents before, if there is one
+        bool replaces;
+        std::function<void(DownloadControllerTest&, FakeDownload::State&)> act;
+        std::map<std::string, std::string> after;
+        std::optional<std::string> row;  // what the row says at the end, if it stays
+        std::string log;
+    } cases[] = {
+        {"the user cancels in the row", "", false,
+         [](DownloadControllerTest& t, FakeDownload::State&) { EXPECT_TRUE(t.main.press(1, "Cancel")); }, {},
+         std::nullopt, ""},
+        {"the connection is lost midway", "", false,
+         [](DownloadControllerTest&, FakeDownload::State& s) {
+             s.events->on_failed(false, "Connection lost");
+             s.events->on_finished();
+         },
+         {}, "Could not save \u2068export.bin\u2069: Connection lost", "a download failed: Connection lost\n"},
+        {"the user agreed to replace the file", "the user's own", true,
+         [](DownloadControllerTest& t, FakeDownload::State& s) { t.complete(s, "new"); }, {{chosen, "new"}},
+         "Saved \u2068export.bin\u2069 in \u2068/home/u/Saved files\u2069", ""},
+        {"a file took the name meanwhile", "", false,
+         [chosen](DownloadControllerTest& t, FakeDownload::State& s) {
+             t.files.files[chosen] = "made meanwhile";
+             t.files.files["/home/u/Saved files/export (2).bin"] = "and another";
+             t.complete(s, "new");
+         },
+         {{chosen, "made meanwhile"},
+          {"/home/u/Saved files/export (2).bin", "and another"},
+          {"/home/u/Saved files/export (3).bin", "new"}},
+         "A file named \u2068export.bin\u2069 appeared meanwhile; saved as \u2068export (3).bin\u2069", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        files.files.clear();
+        main.download_rows.clear();
+        if (!c.before.empty()) files.files[chosen] = c.before;
+        gestures.user_acted();
+        ::testing::internal::CaptureStderr();
+        auto state = running(chosen, c.replaces);
+        ASSERT_FALSE(state->destination.empty());
+        c.act(*this, *state);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.log);
+        EXPECT_EQ(files.files, c.after);
+        ASSERT_EQ(main.download_rows.size(), c.row ? 1u : 0u);
+        if (c.row) {
+            EXPECT_EQ(main.download_rows.begin()->second.text, *c.row);
+            EXPECT_EQ(main.download_rows.begin()->second.progress, std::nullopt);
+        }
+    }
+}
+
+TEST_F(DownloadControllerTest, NothingIsWrittenWhenTheUserGivesUpTheChooserOrNoFileCanBeReserved) {
+    auto given_up = start(&main);
+    given_up->events->on_destination_asked("export.bin");
+    main.save_answer(std::nullopt);
+    EXPECT_TRUE(given_up->cancelled);
+    EXPECT_TRUE(files.files.empty());
+    EXPECT_TRUE(main.download_rows.empty());
+
+    files.full = true;
+    ::testing::internal::CaptureStderr();
+    auto full = running("/home/u/Saved files/export.bin");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "a download failed: No space left on device\n");
+    EXPECT_TRUE(full->cancelled);
+    EXPECT_EQ(full->destination, "");
+    EXPECT_TRUE(files.files.empty());
+    ASSERT_EQ(main.download_rows.size(), 1u);
+    EXPECT_EQ(main.download_rows.begin()->second.text,
+              "Could not save \u2068export.bin\u2069: No space left on device");
+
+    // A window that cannot ask, or one that is gone, saves nothing either.
+    main.asks_where_to_save = false;
+    auto unasked = start(&main);
+    unasked->events->on_destination_asked("export.bin");
+    EXPECT_TRUE(unasked->cancelled);
+}
+
+TEST_F(DownloadControllerTest, TheRowChangesAtMostFiveTimesASecondAndEndsOnTheLatestNews) {
+    auto state = running("/home/u/Saved files/export.bin");
+    const int before = main.download_row_draws;
+    for (int ms = 0; ms < 1000; ++ms) {
+        state->received = static_cast<std::uint64_t>(ms + 1) * 1000;
+        state->events->on_received();
+        platform.clock.advance(std::chrono::milliseconds(1));
+    }
+    const int during = main.download_row_draws - before;
+    EXPECT_GE(during, 4);
+    EXPECT_LE(during, 6);
+    platform.clock.advance(std::chrono::milliseconds(500));
+    EXPECT_EQ(main.download_rows.begin()->second.text, "Saving \u2068export.bin\u2069 \u2014 1.0 MB");
+    EXPECT_LE(main.download_row_draws - before, 7);
+    EXPECT_EQ(platform.clock.pending(), 0u);
+}
+
+TEST_F(DownloadControllerTest, PagesOfEveryWindowShareTheSaveChoosersOfOneActAndStrayDownloadsAreRefused) {
+    ::testing::internal::CaptureStderr();
+    std::vector<std::shared_ptr<FakeDownload::State>> started;
+    for (int i = 0; i < 20; ++i) started.push_back(start(i % 2 ? &main : &child));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "a download was refused: too many without the user acting\n");
+    int admitted = 0;
+    for (const auto& s : started) admitted += s->cancelled ? 0 : 1;
+    EXPECT_EQ(admitted, 3);
+
+    gestures.user_acted();
+    EXPECT_FALSE(start(&child)->cancelled);
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(start(nullptr)->cancelled);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "a download was refused: it belongs to no window\n");
+}
+
+TEST_F(DownloadControllerTest, TheShellsEndCancelsWhatRunsAndTakesItsPartialFileAlong) {
+    directories.erase(BaseDirectory::download);
+    files.folders.insert("/home/u/Downloads");
+    auto state = start(&main);
+    state->events->on_destination_asked("clip.webm");
+    EXPECT_EQ(main.save_questions.back().folder, "/home/u/Downloads");
+    main.save_answer(SaveAnswer{"/home/u/Downloads/clip.webm", false});
+    ASSERT_EQ(files.files.size(), 1u);
+    controller.finish();
+    EXPECT_TRUE(state->cancelled);
+    EXPECT_TRUE(files.files.empty());
+}
+
+}  // namespace
+}  // namespace webshell
