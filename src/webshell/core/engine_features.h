@@ -19,6 +19,7 @@ struct EngineFeatures {
     bool file_system = false;      // navigator.storage.getDirectory, the origin-private file system
     bool web_gl_in_workers = false;  // WebGL contexts of an OffscreenCanvas in a worker
     bool autoplay_with_sound = false;  // media may start playing with sound without a click
+    bool screen_wake_lock = false;     // navigator.wakeLock; the engine inhibits the screensaver itself
 };
 
 }  // namespace webshell

@@ -51,6 +51,7 @@ GObjectPtr<WebKitSettings> make_engine_settings(const EngineFeatures& features) 
     webkit_settings_set_enable_media_stream(s, as_gboolean(features.media_capture));
     set({"MediaDevices"}, features.media_capture);
     set({"ScreenCapture"}, features.screen_capture);
+    set({"ScreenWakeLockAPI"}, features.screen_wake_lock);
     webkit_settings_set_enable_webaudio(s, as_gboolean(features.web_audio));
     webkit_settings_set_enable_encrypted_media(s, as_gboolean(features.encrypted_media));
     set({"StorageAPI", "StorageAPIEstimate"}, features.storage_api);
