@@ -15,7 +15,7 @@
 
 #include "webshell/core/downloads/download_seam.h"
 #include "webshell/core/page_requests/page_request_seam.h"
-#include "webshell/core/permission_prompt_text.h"
+#include "webshell/core/text/user_texts.h"
 #include "webshell/core/result.h"
 
 namespace webshell {
@@ -81,6 +81,8 @@ class NativeWindow {
 
     // ---- queries -----------------------------------------------------------
     virtual std::string title() const = 0;
+    // The address of the top document the view shows.
+    virtual std::string page_url() const { return {}; }
     virtual Theme theme() const = 0;
     // Physical pixels per logical unit of this window.
     virtual int scale() const = 0;

@@ -58,6 +58,9 @@ GObjectPtr<WebKitSettings> make_engine_settings(const EngineFeatures& features) 
     set({"FileSystem", "FileSystemWritableStream"}, features.file_system);
     set({"AllowWebGLInWorkers"}, features.web_gl_in_workers);
     set_features(s, choices);
+    // A page opens a window only in answer to the user's act (and then within
+    // the gesture budget), never by itself.
+    webkit_settings_set_javascript_can_open_windows_automatically(s, FALSE);
     return settings;
 }
 
