@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "fake_storage.h"
 #include "fake_window.h"
 #include "webshell/core/native_platform.h"
 
@@ -121,6 +122,8 @@ class FakePlatform final : public NativePlatform {
     void quit_when_idle() override { ++idle_quits; }
     NotificationHost* notification_host() override { return &notifications; }
     std::string user_locale() const override { return locale; }
+    StorageFiles* storage_files() override { return keeps_files ? &storage : nullptr; }
+    std::string program_name() const override { return program; }
     std::shared_ptr<NativeMenu> make_menu(std::shared_ptr<MenuNode>) override {
         return draws_menus ? std::make_shared<NativeMenu>() : nullptr;
     }
@@ -134,6 +137,9 @@ class FakePlatform final : public NativePlatform {
     }
 
     ManualClock clock;
+    FakeStorageFiles storage;
+    bool keeps_files = true;
+    std::string program = "kivro_videoedit";
     FakeNotificationHost notifications;
     std::string locale = "en_US.UTF-8";
     bool draws_menus = true;
