@@ -768,7 +768,9 @@ class EngineFeatureTest(MediaCase):
             # file system that cannot write a file's contents.
             "getDisplayMedia": "undefined", "mediaKeys": "undefined", "estimate": "function",
             "getDirectory": "undefined",
-            "webglInWorker": True})
+            # WebKitGTK 2.54 gives a worker no WebGL context on this
+            # software-rendered machine, the feature on or not.
+            "webglInWorker": engine_version() < (2, 54)})
 
     def test_a_canvas_recording_plays_back_where_the_system_can_record(self):
         if not RECORDS:
