@@ -47,10 +47,13 @@ class ContextMenuTest(session.TestCase):
 
     def menu_at(self, x, y, focus=False):
         """The items of the menu a right-click at (x, y) opens; [] if none.
-        focus: a click there first (the engine marks the word at the caret)."""
+        focus: a click there first (the engine marks the word at the caret;
+        the shell starts spell checking when the user first enters a text
+        field, so the first click may come before the dictionaries)."""
         if focus:
-            self.display.click(self.window, x, y)
-            time.sleep(0.3)
+            for _ in range(2):
+                self.display.click(self.window, x, y)
+                time.sleep(0.5)
         self.display.click(self.window, x, y, button=3)
         items = self.accessibility.open_menu_items(self.program.pid, timeout=3)
         self.display.run("xdotool", "key", "Escape")

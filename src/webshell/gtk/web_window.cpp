@@ -14,6 +14,7 @@
 #include "webshell/gtk/permission_prompt.h"
 #include "webshell/gtk/byte_variant.h"
 #include "webshell/gtk/context_menu.h"
+#include "webshell/gtk/web_context.h"
 #include "webshell/gtk/engine_settings.h"
 #include "webshell/gtk/message_reply.h"
 #include "webshell/gtk/page_scripts.h"
@@ -330,6 +331,10 @@ gboolean WebWindow::on_message(WebKitWebView*, WebKitUserMessage* message, gpoin
         g_variant_get(parameters, "(u&s)", &modifiers, &key);
         if (self->keys_)
             self->keys_->arrow_key_left_by_page(Accelerator{static_cast<std::uint8_t>(modifiers & 0xF), key});
+        return TRUE;
+    }
+    if (name == transport::kTextEntry) {
+        start_spell_checking(webkit_web_view_get_context(self->view_));
         return TRUE;
     }
     if (name == transport::kFrameInput) {
