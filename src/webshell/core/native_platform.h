@@ -23,6 +23,7 @@
 #include "webshell/core/path_commands.h"
 #include "webshell/core/recovery/page_events.h"
 #include "webshell/core/result.h"
+#include "webshell/core/startup/instance_seam.h"
 #include "webshell/core/storage/storage_files.h"
 #include "webshell/core/tray/tray_icon.h"
 #include "webshell/core/window_config.h"
@@ -179,6 +180,16 @@ class NativePlatform {
     // The name the engine's default folders are named after (the program's
     // name), where an earlier version left website data; empty for none.
     virtual std::string program_name() const { return {}; }
+
+    // ---- one running shell per session ----------------------------------------
+    // Begins claiming `names` on the session bus (instance_seam.h); `raise`
+    // runs on the loop when a later start asks. Null where the platform has
+    // no such bus: each start runs alone.
+    virtual std::unique_ptr<InstanceClaim> claim_instance(const InstanceNames& names, std::function<void()> raise) {
+        (void)names;
+        (void)raise;
+        return nullptr;
+    }
 
     // ---- time on the loop ----------------------------------------------------
     // Runs `fire` once on the loop after `delay`; dropping the timer first

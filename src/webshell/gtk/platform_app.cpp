@@ -12,6 +12,7 @@
 #include "webshell/core/app.h"
 #include "webshell/core/path_commands.h"
 #include "webshell/core/shell.h"
+#include "webshell/core/startup/single_instance.h"
 #include "webshell/core/storage/app_storage.h"
 #include "webshell/gtk/download_files.h"
 #include "webshell/gtk/download_notices.h"
@@ -51,12 +52,12 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform {
 
     Result<void> init() {
         // The bus claim runs beside the toolkit's start.
-        instance_.begin_claim(shell_.context().identity.identifier);
+        instance_.begin(*this, shell_.context().identity.identifier, [this] { shell_.present_own_windows(); });
         // The loop is built here; command-line arguments are never looked at.
         if (!gtk_init_check(nullptr, nullptr)) return error("cannot open a display");
         // A later start only raises the running one's windows: it touches
         // no state, no file and no window of its own.
-        if (!instance_.claimed()) {
+        if (!instance_.this_start_runs()) {
             another_start_runs_ = true;
             return {};
         }
@@ -164,6 +165,10 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform {
             nullptr);
     }
 
+    std::unique_ptr<InstanceClaim> claim_instance(const InstanceNames& names, std::function<void()> raise) override {
+        return std::make_unique<BusInstanceClaim>(names, std::move(raise));
+    }
+
     StorageFiles* storage_files() override { return &storage_files_; }
     std::string program_name() const override {
         const char* name = g_get_prgname();
@@ -201,8 +206,8 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform {
     GObjectPtr<WebKitWebContext> web_context_;  // shared by every window
     WindowSurroundings surroundings_;
     StatusNotifierHost trays_;
-    // A later start asked: the application's own windows come to the front.
-    SingleInstance instance_{[this] { shell_.present_own_windows(); }};
+    // A later start asks: the application's own windows come to the front.
+    SingleInstance instance_;
     bool another_start_runs_ = false;
     PosixDownloadFiles download_files_;
     std::unique_ptr<DownloadNotices> download_notices_;
