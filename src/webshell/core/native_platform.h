@@ -17,6 +17,7 @@
 #include "webshell/core/image_files.h"
 #include "webshell/core/invoke.h"
 #include "webshell/core/loop_timer.h"
+#include "webshell/core/menu/accelerator.h"
 #include "webshell/core/menu/menu_node.h"
 #include "webshell/core/native_window.h"
 #include "webshell/core/page_requests/page_request_seam.h"
@@ -50,12 +51,29 @@ class WindowEvents {
     // the core keeps it from then on. Null refuses the request.
     using ChildMaker = std::function<Result<std::unique_ptr<NativeWindow>>(std::string label)>;
     virtual NativeWindow* on_child_requested(NativeWindow& opener, const ChildMaker& make) = 0;
-    // The user pressed a key or a mouse button in the window (handled by the
-    // window or not): a new act of the user, which the gesture budget counts
-    // from.
-    virtual void on_user_input(NativeWindow& window) { (void)window; }
+    // A key went down in the window (`key` names it, or is empty for a key
+    // without a name), before the page sees it.
+    virtual void on_key_down(NativeWindow& window, const Accelerator& key) {
+        (void)window;
+        (void)key;
+    }
+    // The page did not prevent the key (or the page did not have the focus).
+    // True: the shell took it, and nothing else in the window reads it.
+    virtual bool on_key_left_by_page(NativeWindow& window, const Accelerator& key) {
+        (void)window;
+        (void)key;
+        return false;
+    }
+    // A mouse button went down over the page. True: the shell took it, and
+    // the page does not see it.
+    virtual bool on_button_down(NativeWindow& window, MouseButton button) {
+        (void)window;
+        (void)button;
+        return false;
+    }
     // That act went to a frame below the top document, of `frame_origin`
-    // (reported after on_user_input, before what the frame does with it).
+    // (reported after on_key_down or on_button_down, before what the frame
+    // does with it).
     virtual void on_frame_input(NativeWindow& window, const std::string& frame_origin) {
         (void)window;
         (void)frame_origin;
@@ -85,13 +103,6 @@ class WindowEvents {
     virtual void on_page_ended(NativeWindow& window, PageEnd end) {
         (void)window;
         (void)end;
-    }
-    // The user asked for the page again (F5, ctrl+R).
-    virtual void on_reload_asked(NativeWindow& window) { window.reload(); }
-    // The user changed the page's zoom level with the keys.
-    virtual void on_zoom_changed(NativeWindow& window, double level) {
-        (void)window;
-        (void)level;
     }
     // A page of the window asks for a permission (the engine's request
     // object carries the native handle; dropped unanswered it is denied),

@@ -25,9 +25,9 @@ GObjectPtr<WebKitWebContext> create_web_context(const AppFolders& folders) {
     webkit_memory_pressure_settings_set_strict_threshold(memory.get(), 0.5);
     webkit_memory_pressure_settings_set_kill_threshold(memory.get(), 1.5);
     webkit_memory_pressure_settings_set_poll_interval(memory.get(), 2);
-    auto context = adopt(WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager",
-                                                         data_manager.get(), "memory-pressure-settings",
-                                                         memory.get(), nullptr)));
+    auto context =
+        adopt(WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data_manager.get(),
+                                              "memory-pressure-settings", memory.get(), nullptr)));
     WebKitCookieManager* cookies = webkit_website_data_manager_get_cookie_manager(data_manager.get());
     if (persistent) {
         GCharPtr path(g_build_filename(folders.data.c_str(), kCookieFileName, nullptr));
