@@ -1,8 +1,9 @@
 # Installation layout and the Debian package.
 #   cmake --install build                   binary, desktop entry, icons, docs
-#   (cd build && cpack -G DEB)              kivro-videoedit_<version>_<arch>.deb
-# The version is the project version; the architecture is the build host's
-# Debian architecture.
+#   (cd build && cpack -G DEB)              kivro-videoedit_<version>~deb<N>_<arch>.deb
+# The version is the project version and the build host's Debian release
+# (cmake/PackageVersion.cmake); the architecture is the build host's Debian
+# architecture.
 # Debian package names allow no underscore, so the package is
 # "kivro-videoedit" while the executable keeps the name "kivro_videoedit".
 include_guard(GLOBAL)
@@ -16,6 +17,7 @@ if(KIVRO_DEVELOPER_TOOLS)
   return()
 endif()
 include(GNUInstallDirs)
+include(PackageVersion)
 
 set(KIVRO_APP_ID io.kivro.desktop.videoedit)
 set(KIVRO_DEB_NAME kivro-videoedit)
@@ -78,8 +80,8 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Kivro desktop standalone — videoedit")
 
 set(CPACK_DEBIAN_PACKAGE_NAME ${KIVRO_DEB_NAME})
-set(CPACK_DEBIAN_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_DEBIAN_FILE_NAME ${KIVRO_DEB_NAME}_${PROJECT_VERSION}_${KIVRO_DEB_ARCHITECTURE}.deb)
+set(CPACK_DEBIAN_PACKAGE_VERSION ${KIVRO_DEB_VERSION})
+set(CPACK_DEBIAN_FILE_NAME ${KIVRO_DEB_NAME}_${KIVRO_DEB_VERSION}_${KIVRO_DEB_ARCHITECTURE}.deb)
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${KIVRO_DEB_ARCHITECTURE})
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Kivro <support@kivro.io>")
 set(CPACK_DEBIAN_PACKAGE_SECTION video)

@@ -1,7 +1,8 @@
 // Our JSON reader against simdjson on the same bytes. They must accept the
 // same documents (simdjson refuses integers beyond 64 bits, which we keep as
 // their own kind) and read the same tree from them: types, member order,
-// strings byte for byte, integers exactly, doubles bit for bit.
+// strings byte for byte, integers exactly, doubles bit for bit. A leading
+// byte order mark is ours alone to refuse.
 #include <simdjson.h>
 
 #include <cstdint>
@@ -89,6 +90,17 @@ void compare(Value ours, element theirs) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     auto ours = webshell::json::Document::parse(text);
+
+    // A leading byte order mark: JSON text may not carry one, and a reader
+    // may refuse it or skip it. We refuse it (pages never send one, so it
+    // can only come from elsewhere); simdjson skips it from 3.12 on and
+    // refused it before. Either way we must refuse, and the two readers are
+    // compared on what follows the mark.
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (text.starts_with(kByteOrderMark)) {
+        if (ours.ok()) disagree("we accept a byte order mark");
+        return LLVMFuzzerTestOneInput(data + kByteOrderMark.size(), size - kByteOrderMark.size());
+    }
 
     static simdjson::dom::parser parser;
     element theirs;

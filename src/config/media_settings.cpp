@@ -18,6 +18,9 @@ webshell::EngineFeatures media_engine_features() {
     // and encrypted media needs a key system; neither exists here.
     features.screen_capture = false;
     features.encrypted_media = false;
+    // An export keeps the screen awake; the engine asks the desktop's
+    // screensaver service itself while a page holds a screen wake lock.
+    features.screen_wake_lock = true;
     return features;
 }
 
@@ -26,9 +29,11 @@ webshell::PagePermissions media_page_permissions(webshell::PageCoverage covered)
     permissions.covered = std::move(covered);
     // A desktop program tells the user when a render is done without asking
     // first; the desktop's notification settings stay the user's control.
-    // Persistent storage only keeps the panel's own data from eviction.
+    // Persistent storage only keeps the panel's own data from eviction. A
+    // screen wake lock only keeps the screen on while the page is shown.
     permissions.without_prompt = {webshell::PermissionKind::notifications,
-                                  webshell::PermissionKind::persistent_storage};
+                                  webshell::PermissionKind::persistent_storage,
+                                  webshell::PermissionKind::screen_wake_lock};
     return permissions;
 }
 

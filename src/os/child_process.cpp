@@ -36,13 +36,16 @@ bool wait_until_ended(int pidfd, std::chrono::milliseconds limit) {
     for (;;) {
         int timeout = -1;
         if (limit.count() >= 0) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            // Rounded up, and checked again on waking: poll's own clock may
+            // end the wait a little before the deadline.
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             timeout = left.count() > 0 ? static_cast<int>(left.count()) : 0;
         }
         pollfd p{pidfd, POLLIN, 0};
         const int n = ::poll(&p, 1, timeout);
         if (n > 0) return true;
-        if (n == 0) return false;
+        if (n == 0 && std::chrono::steady_clock::now() >= deadline) return false;
+        if (n == 0) continue;
         if (errno != EINTR) return false;
     }
 }

@@ -102,3 +102,65 @@ class PromptWithdrawalTest(media.ProfileCase):
         # Answered as dismissed: nothing was kept for the old page.
         self.assertFalse(os.path.exists(os.path.join(self.data_dir(), "shell-state")))
         self.close(program)
+
+
+WAKE_LOCK = """
+    async function take(key) {
+      try {
+        const lock = await navigator.wakeLock.request('screen');
+        lock.onrelease = () => report(key + '-released', null);
+        report(key, 'locked');
+        return lock;
+      } catch (e) { report(key, e.name); return null; }
+    }
+"""
+
+
+class WakeLockTest(media.MediaCase):
+    def test_a_screen_wake_lock_inhibits_the_screensaver_until_released_hidden_navigated_or_closed(self):
+        service = self.start_screensaver_service()
+        next_page = urllib.parse.urljoin(media.PANEL, "/app/next")
+        self.server.add_page(next_page, media.page(WAKE_LOCK + "take('fourth');"))
+        program = self.start(WAKE_LOCK + """
+            (async () => {
+              let state;
+              try { state = (await navigator.permissions.query({name: 'screen-wake-lock'})).state; }
+              catch (e) { state = e.name; }
+              report('state', state);
+              const first = await take('first');
+              await new Promise(r => setTimeout(r, 500));
+              if (first) await first.release();
+              await take('second');  // the test hides the window now
+              document.addEventListener('visibilitychange', async () => {
+                if (document.visibilityState !== 'visible') return;
+                await take('third');
+                setTimeout(() => { location.href = '/app/next'; }, 500);
+              });
+            })();
+        """)
+        self.assertEqual(self.server.wait_for_report("state")["data"], "granted")
+        self.assertEqual(self.server.wait_for_report("first")["data"], "locked")
+        self.assertEqual(self.server.wait_for_report("second")["data"], "locked")
+        calls = service.wait_for_calls(3)
+        self.assertEqual([c["call"] for c in calls[:3]], ["Inhibit", "UnInhibit", "Inhibit"])
+        self.assertEqual(calls[1]["cookie"], calls[0]["cookie"])
+        self.assertEqual(service.inhibited(), [calls[2]["cookie"]])
+
+        # Hidden: the lock goes, and so does the inhibition.
+        window = program.window()
+        self.display.run("xdotool", "windowminimize", "--sync", str(window))
+        self.server.wait_for_report("second-released")
+        self.assertTrue(wait_until(lambda: not service.inhibited(), timeout=10), service.records())
+
+        # Shown again, locked again, then the page navigates away.
+        self.display.run("xdotool", "windowactivate", "--sync", str(window))
+        self.assertEqual(self.server.wait_for_report("third")["data"], "locked")
+        self.assertEqual(self.server.wait_for_report("fourth")["data"], "locked")
+        self.assertTrue(wait_until(lambda: len(service.inhibited()) == 1 and len(service.records()) >= 7,
+                                   timeout=10), service.records())
+        self.assertEqual([c["call"] for c in service.records()[3:6]], ["UnInhibit", "Inhibit", "UnInhibit"])
+
+        # Closed with a lock held: nothing stays inhibited.
+        self.display.close(window)
+        self.assertEqual(program.wait(), 0)
+        self.assertTrue(wait_until(lambda: not service.inhibited(), timeout=10), service.records())

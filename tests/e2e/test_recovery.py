@@ -1,9 +1,13 @@
 """Recovery from failures in the shell's window: the shell's own failure page
 (Persian and English) when the panel cannot be loaded, retries by itself
-until the panel is back, no way past a certificate for another name,
-reload with F5 and ctrl+R, zoom remembered across restarts, and the
-developer tools closed to every key in the shipped build."""
+until the panel is back, no way past a certificate for another name, no
+retries of another program's scheme, a page whose web process was killed or
+ran out of memory loading again by itself (and the failure page with a
+Reload button when it ends again soon after), reload with F5 and ctrl+R,
+zoom remembered across restarts, and the developer tools closed to every key
+in the shipped build."""
 import os
+import signal
 import time
 import unittest
 import urllib.parse
@@ -80,6 +84,92 @@ class FailurePageTest(RecoveryCase):
         self.assertTrue(wait_until(lambda: len(self.server.tls_errors) >= 2, timeout=15), self.server.tls_errors)
         self.assertEqual(self.server.requests_to(host="panel.kivro.io"), [])
         self.assertEqual(self.server.reports("panel"), [])
+
+
+class SchemeTest(RecoveryCase):
+    def test_a_script_navigation_to_another_programs_scheme_is_not_tried_again(self):
+        self.server.add_page(PANEL, PANEL_PAGE + """<script>
+addEventListener('load', function () { setTimeout(function () { location.href = 'ssh://evil.example.test/x'; }, 300);
+  setTimeout(function () { report('still', location.href); }, 3000); });
+</script>""")
+        self.start()
+        # The panel stays where it was: no failure page, nothing tried again.
+        self.assertEqual(self.server.wait_for_report("still")["data"], PANEL)
+        self.assertFalse(self.shows_failure_page())
+        self.assertEqual(len(self.server.reports("panel")), 1)
+
+
+# A page that takes memory until the engine ends its web process: 64 MiB
+# more every 100 ms, well past the shell's limit (ended at 4.5 GiB), with a
+# ceiling of its own should the engine not end it.
+GROWING_PAGE = PANEL_PAGE + """<script>
+var kept = [];
+function grow() {
+  var block = new Uint8Array(64 << 20); block.fill(1); kept.push(block);
+  if (kept.length === 1) report('growing', null);
+  if (kept.length < 100) setTimeout(grow, 100);
+}
+addEventListener('load', grow);
+</script>"""
+
+
+class EndedPageTest(RecoveryCase):
+    def web_processes(self):
+        found = []
+        for pid in self.program.processes():
+            try:
+                with open("/proc/%d/comm" % pid) as comm:
+                    if comm.read().startswith("WebKitWebProces"):
+                        found.append(pid)
+            except OSError:
+                pass
+        return found
+
+    def kill_web_processes(self):
+        processes = self.web_processes()
+        self.assertTrue(processes, "no web process under the shell")
+        for pid in processes:
+            os.kill(pid, signal.SIGKILL)
+
+    def assert_comes_back(self, count):
+        self.assertEqual(self.server.wait_for_report("panel", count=count, timeout=20)[-1]["data"], PANEL)
+        self.assertTrue(self.program.running())
+
+    def test_a_killed_web_process_comes_back_by_itself(self):
+        self.server.add_page(PANEL, PANEL_PAGE)
+        self.start()
+        self.server.wait_for_report("panel")
+        self.kill_web_processes()
+        self.assert_comes_back(2)
+        self.assertIn("ended (crashed)", self.program.stderr)
+        time.sleep(0.3)
+        self.display.screenshot(self.session.artifact("recovery-killed-notice.png"), self.window)
+        self.assertFalse(self.shows_failure_page())
+
+    def test_a_page_past_the_memory_limit_comes_back_by_itself(self):
+        self.server.add_page(PANEL, GROWING_PAGE)
+        self.start()
+        self.server.wait_for_report("growing")
+        # The page that comes back keeps its memory.
+        self.server.add_page(PANEL, PANEL_PAGE)
+        self.assert_comes_back(2)
+        self.assertIn("ended (out-of-memory)", self.program.stderr)
+
+    def test_a_second_end_soon_after_shows_the_page_with_a_reload_button(self):
+        self.server.add_page(PANEL, PANEL_PAGE)
+        window = self.start()
+        self.server.wait_for_report("panel")
+        self.kill_web_processes()
+        self.assert_comes_back(2)
+        self.kill_web_processes()
+        self.assert_failure_page("recovery-ended-twice.png")
+        # Nothing is tried by itself; the button loads the panel again.
+        time.sleep(3)
+        self.assertEqual(len(self.server.reports("panel")), 2)
+        self.display.key(window, "Tab")
+        self.display.key(window, "Return")
+        self.assert_comes_back(3)
+        self.assertTrue(wait_until(lambda: not self.shows_failure_page()))
 
 
 class ReloadTest(RecoveryCase):

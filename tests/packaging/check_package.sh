@@ -2,11 +2,14 @@
 # Builds the Debian package and checks it as users get it: control fields,
 # contents, lintian, an install into an empty root, the program started from
 # its desktop entry under Xvfb, and its icon found through the icon theme.
-#   check_package.sh BUILD_DIR VERSION      (VERSION: the project version)
+#   check_package.sh BUILD_DIR VERSION DEB_VERSION
+# VERSION: the project version; DEB_VERSION: the package's, which adds the
+# Debian release it is built on (1.1.0~deb12).
 set -eu
 
 build=$(cd "$1" && pwd)
 version=$2
+deb_version=$3
 arch=$(dpkg --print-architecture)
 here=$(cd "$(dirname "$0")" && pwd)
 name=kivro-videoedit
@@ -24,14 +27,19 @@ step() { echo "== $*"; }
 
 step "cpack"
 cpack --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; fail "cpack"; }
-deb="$work/out/${name}_${version}_${arch}.deb"
+deb="$work/out/${name}_${deb_version}_${arch}.deb"
 [ -f "$deb" ] || fail "no $deb"
 
 step "control fields"
 dpkg-deb --info "$deb"
 field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Package)" = "$name" ] || fail "Package"
-[ "$(field Version)" = "$version" ] || fail "Version"
+[ "$(field Version)" = "$deb_version" ] || fail "Version"
+# One package per release: the version names the release it was built on.
+. /etc/os-release
+if [ "$ID" = debian ]; then
+  [ "$deb_version" = "$version~deb${VERSION_ID%%.*}" ] || fail "version $deb_version does not name Debian $VERSION_ID"
+fi
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture"
 [ "$(field Recommends)" = "speech-dispatcher, gstreamer1.0-pulseaudio, gstreamer1.0-gl" ] || fail "Recommends"
 [ "$(dpkg-deb --field "$deb" Description | head -1)" = "Kivro desktop standalone — videoedit" ] || fail "Description"
@@ -90,18 +98,56 @@ desktop-file-validate "$work/x/usr/share/applications/$app_id.desktop"
 appstreamcli validate --no-net "$work/x/usr/share/metainfo/$app_id.metainfo.xml"
 
 step "hardening"
-# Read-only relocations, bound at start (lintian checks the same).
-readelf -lW "$work/x/usr/bin/kivro_videoedit" | grep -q GNU_RELRO || fail "no RELRO segment"
-readelf -dW "$work/x/usr/bin/kivro_videoedit" | grep -q 'BIND_NOW' || fail "not linked with -z now"
+# Read-only relocations, bound at start (lintian checks the same), PIE for
+# the program, stack protection and checked libc calls: in the program and
+# in both modules, however the build was configured. Control-flow
+# protection is not asked for: the toolchain's start files carry no IBT/SHSTK
+# note on Debian 12 or 13, so no program linked there has it (the system's
+# own /usr/bin/ls included).
+# Branch protection is an arm64 feature; Debian 13's hardening-check asks
+# for it on every architecture.
+nobranch=
+if [ "$arch" != arm64 ] && hardening-check --help | grep -q -- --nobranchprotection; then
+  nobranch=--nobranchprotection
+fi
+for object in usr/bin/kivro_videoedit "usr/lib/$name/modules/installer-check.so" \
+              "usr/lib/$name/web-extensions/webshell-extension.so"; do
+  readelf -lW "$work/x/$object" | grep -q GNU_RELRO || fail "$object: no RELRO segment"
+  readelf -dW "$work/x/$object" | grep -q 'BIND_NOW' || fail "$object: not linked with -z now"
+  case $object in
+    *.so) nofortify=--nofortify ;;
+    *) nofortify= ;;
+  esac
+  # The modules make no libc call whose buffer size the compiler knows, and
+  # hardening-check sees fortification only in such calls: for them the
+  # compile commands below show it.
+  hardening-check --nocfprotection $nofortify $nobranch "$work/x/$object" || fail "$object: hardening-check"
+done
+# Every C and C++ compile of an optimized build fortifies libc calls and
+# protects the stack.
+python3 - "$build/compile_commands.json" <<'PY' || fail "a compile without hardening flags"
+import json, re, sys
+bad = []
+for entry in json.load(open(sys.argv[1])):
+    command = entry.get("command") or " ".join(entry.get("arguments", []))
+    levels = re.findall(r"(?:^| )-O(\S*)", command)
+    if not levels or levels[-1] == "0":
+        continue
+    if "-D_FORTIFY_SOURCE=" not in command or "-fstack-protector-strong" not in command:
+        bad.append(entry["file"])
+for f in bad:
+    print("  not hardened:", f)
+sys.exit(1 if bad else 0)
+PY
 
 step "lintian"
 lintian --display-info "$deb" >"$work/lintian.log" 2>&1 || true
 cat "$work/lintian.log"
-! grep -q '^E: ' "$work/lintian.log" || fail "lintian reports errors"
+! grep -q '^[EW]: ' "$work/lintian.log" || fail "lintian reports errors or warnings"
 
 step "dependencies resolve from an empty Debian system"
-# apt's own resolver, started from an empty package state against the
-# configured Debian 12 archive: everything Depends names must be installable.
+# apt's own resolver, started from an empty package state against this
+# system's configured archive: everything Depends names must be installable.
 : >"$work/empty-status"
 apt-get --simulate -o Dir::State::status="$work/empty-status" -o Debug::NoLocking=1 \
   install "$deb" >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "apt cannot install the package"; }

@@ -15,6 +15,7 @@ struct EngineFeatures {
     bool encrypted_media = false;  // Encrypted Media Extensions
     bool storage_api = false;      // navigator.storage: estimate, persist
     bool autoplay_with_sound = false;  // media may start playing with sound without a click
+    bool screen_wake_lock = false;     // navigator.wakeLock; the engine inhibits the screensaver itself
 };
 
 }  // namespace webshell

@@ -21,6 +21,7 @@
 #include "webshell/core/native_window.h"
 #include "webshell/core/page_requests/page_request_seam.h"
 #include "webshell/core/path_commands.h"
+#include "webshell/core/recovery/page_events.h"
 #include "webshell/core/result.h"
 #include "webshell/core/tray/tray_icon.h"
 #include "webshell/core/window_config.h"
@@ -57,6 +58,28 @@ class WindowEvents {
         (void)window;
         (void)uri;
     }
+    // The top document's load failed before it had a document; true when the
+    // core shows something in its place (the engine shows no error page).
+    virtual bool on_load_failed(NativeWindow& window, const std::string& address, LoadError error) {
+        (void)window;
+        (void)address;
+        (void)error;
+        return false;
+    }
+    // The top document's answer came with `status`; true: it is not shown.
+    virtual bool on_top_answer(NativeWindow& window, const std::string& address, int status) {
+        (void)window;
+        (void)address;
+        (void)status;
+        return false;
+    }
+    // The process of the window's page went away.
+    virtual void on_page_ended(NativeWindow& window, PageEnd end) {
+        (void)window;
+        (void)end;
+    }
+    // The user asked for the page again (F5, ctrl+R).
+    virtual void on_reload_asked(NativeWindow& window) { window.reload(); }
     // The user changed the page's zoom level with the keys.
     virtual void on_zoom_changed(NativeWindow& window, double level) {
         (void)window;

@@ -113,6 +113,15 @@ class NativeWindow {
     // Raises the window above the others and gives it the focus.
     virtual void present() = 0;
 
+    // ---- the top document ----------------------------------------------------
+    // The address the view shows or loads (empty before its first).
+    virtual std::string address() const { return {}; }
+    virtual void load(const std::string& address) { (void)address; }
+    // Loads the page it shows again, as it is.
+    virtual void reload() {}
+    // A short line over the page, from the core's texts; empty takes it away.
+    virtual void show_notice(const std::string& text) { (void)text; }
+
     // ---- for windows that ask before closing, and menus --------------------
     // Closes the window for good, without asking the core or the page again.
     virtual void close() = 0;

@@ -24,6 +24,7 @@ constexpr std::array kNames{
     KindName{PermissionKind::protected_media, "protected-media"},
     KindName{PermissionKind::device_list, "device-list"},
     KindName{PermissionKind::storage_access, "storage-access"},
+    KindName{PermissionKind::screen_wake_lock, "screen-wake-lock"},
     KindName{PermissionKind::other, "other"},
 };
 

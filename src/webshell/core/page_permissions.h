@@ -31,6 +31,7 @@ enum class PermissionKind : std::uint8_t {
     protected_media,     // encrypted media's key systems
     device_list,         // names and ids of capture devices
     storage_access,      // a third-party frame asking for its cookies
+    screen_wake_lock,    // keeping the screen on (a wake lock)
     other,               // a request the backend does not know
 };
 
@@ -38,7 +39,8 @@ enum class PermissionKind : std::uint8_t {
 std::string_view permission_kind_name(PermissionKind kind);
 // From a name as pages query it (navigator.permissions): "microphone",
 // "camera", "geolocation", "notifications", "persistent-storage",
-// "clipboard-read", "display-capture", "pointer-lock". Null for others.
+// "clipboard-read", "display-capture", "pointer-lock", "screen-wake-lock".
+// Null for others.
 std::optional<PermissionKind> permission_kind_from_query(std::string_view name);
 
 // Whether a page is one of the application's own: its document's origin and

@@ -8,6 +8,7 @@
 #include "webshell/core/fatal.h"
 #include "webshell/core/menu/menu_commands.h"
 #include "webshell/core/state/remembered_state.h"
+#include "webshell/core/text/user_texts.h"
 #include "webshell/core/tray/tray_commands.h"
 #include "webshell/core/webview_commands.h"
 #include "webshell/core/window_commands.h"
@@ -24,6 +25,11 @@ Shell::Shell(AppContext context, AppParts parts, NativePlatform& platform)
       handle_(std::make_shared<LoopHandle>(platform, bus_)),
       router_(context_.permission, handle_, state_),
       downloads_(platform, directory(), gestures_, platform.services().directories),
+      recovery_(std::string(platform.local_origin()), context_.covered_origin,
+                [&platform](std::chrono::milliseconds delay, std::function<void()> fire) {
+                    return platform.start_timer(delay, std::move(fire));
+                },
+                user_language(platform.user_locale())),
       menus_(directory(), [&platform](std::shared_ptr<MenuNode> menu) { return platform.make_menu(std::move(menu)); },
              menu_hub_),
       notifications_(platform.notification_host(), [&platform](std::chrono::milliseconds delay, std::function<void()> fire) {
@@ -79,6 +85,7 @@ Result<void> Shell::create_window(const WindowConfig& config) {
             if (auto level = parse_zoom(*text)) window->set_zoom(*level);
         }
     }
+    recovery_.window_opened(*window, config.failure_page, true);
     windows_.emplace(config.label, std::move(window));
     menus_.window_opened(config.label);
     return {};
@@ -114,14 +121,32 @@ void Shell::on_new_document(NativeWindow& window) {
     // one's questions go with it.
     bus_.forget(window.label());
     resources_.forget(window.label());
+    recovery_.document_committed(window);
     permission_requests_.document_gone(window.label());
 }
 
-bool Shell::on_close_requested(NativeWindow&) { return true; }
+bool Shell::on_close_requested(NativeWindow& window) {
+    // A dead page has no unsaved work to ask about.
+    if (!recovery_.page_is_dead(window)) return true;
+    window.close();
+    return false;
+}
+
+bool Shell::on_load_failed(NativeWindow& window, const std::string& address, LoadError error) {
+    return recovery_.load_failed(window, address, error);
+}
+
+bool Shell::on_top_answer(NativeWindow& window, const std::string& address, int status) {
+    return recovery_.refuses_answer(window, address, status);
+}
+
+void Shell::on_page_ended(NativeWindow& window, PageEnd end) { recovery_.page_ended(window, end); }
+
+void Shell::on_reload_asked(NativeWindow& window) { recovery_.reload(window); }
 
 // A child window gets a label of its own, which no grant names: its pages
 // reach no command.
-NativeWindow* Shell::on_child_requested(NativeWindow&, const ChildMaker& make) {
+NativeWindow* Shell::on_child_requested(NativeWindow& opener, const ChildMaker& make) {
     if (!gestures_.admit(GestureEffect::child_window)) return nullptr;
     std::string label;
     do label = "child-" + std::to_string(++children_opened_);
@@ -133,6 +158,9 @@ NativeWindow* Shell::on_child_requested(NativeWindow&, const ChildMaker& make) {
     }
     NativeWindow* child = window.value().get();
     children_.insert(label);
+    // Its failed loads are the engine's to show; a page of it that ends
+    // comes back as the opener's would.
+    recovery_.window_opened(*child, recovery_.failure_page_of(opener.label()), false);
     windows_.emplace(std::move(label), std::move(window).value());
     return child;
 }
@@ -171,6 +199,7 @@ void Shell::on_destroyed(NativeWindow& window) {
     permission_requests_.window_gone(label);
     notifications_.window_gone(label);
     menus_.window_closed(label);
+    recovery_.window_closed(label);
     bus_.forget(label);
     resources_.forget(label);
     auto it = windows_.find(label);

@@ -18,6 +18,7 @@
 #include "webshell/core/menu/menu_node.h"
 #include "webshell/core/menu/window_menus.h"
 #include "webshell/core/native_platform.h"
+#include "webshell/core/recovery/page_recovery.h"
 #include "webshell/core/page_requests/page_notifications.h"
 #include "webshell/core/page_requests/permission_requests.h"
 #include "webshell/core/resource_table.h"
@@ -46,6 +47,9 @@ class Shell final : public App, private WindowEvents {
     // opened stay where they are).
     void present_own_windows();
 
+    // The backend heard whether the system has a usable network; first at
+    // start, then at each change.
+    void network_changed(bool available) { recovery_.network_changed(available); }
     // Where the backend reports the downloads its engine starts.
     DownloadController& downloads() { return downloads_; }
 
@@ -71,6 +75,10 @@ class Shell final : public App, private WindowEvents {
     void on_user_input(NativeWindow& window) override;
     void on_open_outside(NativeWindow& window, const std::string& uri) override;
     void on_zoom_changed(NativeWindow& window, double level) override;
+    bool on_load_failed(NativeWindow& window, const std::string& address, LoadError error) override;
+    bool on_top_answer(NativeWindow& window, const std::string& address, int status) override;
+    void on_page_ended(NativeWindow& window, PageEnd end) override;
+    void on_reload_asked(NativeWindow& window) override;
     void on_permission_request(NativeWindow& window, PermissionRequestInfo info,
                                std::unique_ptr<EnginePermissionRequest> request) override;
     PermissionState on_permission_query(NativeWindow& window, std::string_view origin,
@@ -102,6 +110,8 @@ class Shell final : public App, private WindowEvents {
     std::map<std::string, std::unique_ptr<NativeWindow>, std::less<>> windows_;
     std::set<std::string, std::less<>> children_;  // labels of windows that pages opened
     unsigned children_opened_ = 0;
+    // After the windows it refers to, so it is gone before they are.
+    RecoveryController recovery_;
     // After the windows they look up, so they are gone before they are.
     WindowMenus menus_;
     PageNotifications notifications_;

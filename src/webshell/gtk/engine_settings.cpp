@@ -50,6 +50,7 @@ GObjectPtr<WebKitSettings> make_engine_settings(const EngineFeatures& features) 
         turn_on({"MediaDevices"});
     }
     choices.push_back({"ScreenCapture", features.screen_capture});
+    choices.push_back({"ScreenWakeLockAPI", features.screen_wake_lock});
     if (features.web_audio) webkit_settings_set_enable_webaudio(s, TRUE);
     webkit_settings_set_enable_encrypted_media(s, features.encrypted_media ? TRUE : FALSE);
     if (features.storage_api) turn_on({"StorageAPI", "StorageAPIEstimate"});

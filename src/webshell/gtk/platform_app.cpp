@@ -30,6 +30,7 @@
 #include "webshell/gtk/desktop_notifications.h"
 #include "webshell/gtk/outside_opener.h"
 #include "webshell/gtk/page_scripts.h"
+#include "webshell/gtk/signal_connection.h"
 #include "webshell/gtk/single_instance.h"
 #include "webshell/gtk/state_file.h"
 #include "webshell/gtk/transport_protocol.h"
@@ -81,6 +82,7 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform {
                                                               shell_.context().identity.identifier);
         downloads_ = std::make_unique<Downloads>(web_context_.get(), shell_.downloads());
         if (!shell_.context().default_icon.rgba.empty()) set_default_icon();
+        watch_network();
         return {};
     }
 
@@ -177,6 +179,17 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform {
         shell_.state().manage(remembered_);
     }
 
+    // The core's recovery tries a failed load again when a network appears.
+    void watch_network() {
+        GNetworkMonitor* monitor = g_network_monitor_get_default();
+        shell_.network_changed(g_network_monitor_get_network_available(monitor) != FALSE);
+        network_ = SignalConnection(monitor, "network-changed",
+                                    G_CALLBACK(+[](GNetworkMonitor*, gboolean available, gpointer self) {
+                                        static_cast<GtkPlatformApp*>(self)->shell_.network_changed(available != FALSE);
+                                    }),
+                                    this);
+    }
+
     void set_default_icon() {
         const auto& icon = shell_.context().default_icon;
         auto pixbuf = adopt(gdk_pixbuf_new_from_data(icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, icon.width,
@@ -196,6 +209,7 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform {
     PosixDownloadFiles download_files_;
     std::unique_ptr<DownloadNotices> download_notices_;
     std::unique_ptr<Downloads> downloads_;
+    SignalConnection network_;
     Shell shell_;  // last: its windows go before the loop's objects
 };
 

@@ -1,6 +1,13 @@
 #include "webshell/gtk/web_context.h"
 
+#include "webshell/gtk/webkit_handles.h"
+
 namespace webshell::gtk {
+namespace {
+
+constexpr guint kWebProcessMemoryLimitMb = 3072;
+
+}  // namespace
 
 GObjectPtr<WebKitWebContext> create_web_context(const AppDirectories& directories) {
     const bool persistent = !directories.data.empty() && !directories.cache.empty();
@@ -8,7 +15,19 @@ GObjectPtr<WebKitWebContext> create_web_context(const AppDirectories& directorie
                                                "base-data-directory", directories.data.c_str(),
                                                "base-cache-directory", directories.cache.c_str(), nullptr)
                                          : webkit_website_data_manager_new_ephemeral());
-    auto context = adopt(webkit_web_context_new_with_website_data_manager(data_manager.get()));
+    // The engine's own default never ends a web process for its memory,
+    // whatever a page takes; ours frees caches from a third of 3 GB, harder
+    // from half, and ends the process at 4.5 GB, which the window's recovery
+    // then loads again. The memory is looked at every two seconds.
+    MemoryPressureSettingsPtr memory(webkit_memory_pressure_settings_new());
+    webkit_memory_pressure_settings_set_memory_limit(memory.get(), kWebProcessMemoryLimitMb);
+    webkit_memory_pressure_settings_set_conservative_threshold(memory.get(), 0.33);
+    webkit_memory_pressure_settings_set_strict_threshold(memory.get(), 0.5);
+    webkit_memory_pressure_settings_set_kill_threshold(memory.get(), 1.5);
+    webkit_memory_pressure_settings_set_poll_interval(memory.get(), 2);
+    auto context = adopt(WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager",
+                                                         data_manager.get(), "memory-pressure-settings",
+                                                         memory.get(), nullptr)));
     WebKitCookieManager* cookies = webkit_website_data_manager_get_cookie_manager(data_manager.get());
     if (persistent) {
         GCharPtr path(g_build_filename(directories.data.c_str(), kCookieFileName, nullptr));

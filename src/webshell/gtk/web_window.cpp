@@ -152,6 +152,13 @@ void WebWindow::build(WebKitWebContext* web_context, WebKitWebView* opener,
     GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_box_pack_end(GTK_BOX(box), download_bar_.widget(), FALSE, FALSE, 0);
     gtk_box_pack_end(GTK_BOX(box), view, TRUE, TRUE, 0);
+    // The notice line sits over the view and takes room only while shown.
+    notice_ = gtk_label_new(nullptr);
+    gtk_label_set_line_wrap(GTK_LABEL(notice_), TRUE);
+    gtk_widget_set_margin_top(notice_, 6);
+    gtk_widget_set_margin_bottom(notice_, 6);
+    gtk_widget_set_no_show_all(notice_, TRUE);
+    gtk_box_pack_end(GTK_BOX(box), notice_, FALSE, FALSE, 0);
     gtk_container_add(GTK_CONTAINER(window), box);
     menu_bar_ = std::make_unique<WindowMenuBar>(window_, GTK_BOX(box));
     popup_ = std::make_unique<MenuPopup>(window_);
@@ -180,14 +187,9 @@ void WebWindow::add_behaviour(const WindowConfig* config) {
     navigation_ = std::make_unique<NavigationGuard>(
         view_, app_context.covered_origin, [this](WebKitWebView* opener) { return open_child(opener); },
         [this](const std::string& uri) { events_.on_open_outside(*this, uri); });
-    if (config != nullptr && config->failure_page) {
-        recovery_ = std::make_unique<LoadRecovery>(view_, *config->failure_page, app_context.covered_origin);
-    }
+    loads_ = std::make_unique<LoadReports>(view_, *this, events_);
     WindowKeys::Actions actions;
-    actions.reload = [this] {
-        if (recovery_) recovery_->reload();
-        else webkit_web_view_reload(view_);
-    };
+    actions.reload = [this] { events_.on_reload_asked(*this); };
     actions.zoom = [this](double level) {
         set_zoom(level);
         events_.on_zoom_changed(*this, level);
@@ -210,6 +212,25 @@ void WebWindow::present() {
     if (window_ == nullptr) return;
     gtk_window_deiconify(window_);
     gtk_window_present_with_time(window_, GDK_CURRENT_TIME);
+}
+
+std::string WebWindow::address() const {
+    const char* uri = view_ != nullptr ? webkit_web_view_get_uri(view_) : nullptr;
+    return uri != nullptr ? uri : "";
+}
+
+void WebWindow::load(const std::string& address) {
+    if (view_ != nullptr) webkit_web_view_load_uri(view_, address.c_str());
+}
+
+void WebWindow::reload() {
+    if (view_ != nullptr) webkit_web_view_reload(view_);
+}
+
+void WebWindow::show_notice(const std::string& text) {
+    if (notice_ == nullptr || window_ == nullptr) return;
+    gtk_label_set_text(GTK_LABEL(notice_), text.c_str());
+    gtk_widget_set_visible(notice_, !text.empty());
 }
 
 std::unique_ptr<ShownDialog> WebWindow::show_save_chooser(const SaveQuestion& question,
@@ -246,7 +267,7 @@ WebWindow::~WebWindow() {
         menu_bar_.reset();
         placement_.reset();
         keys_.reset();
-        recovery_.reset();
+        loads_.reset();
         navigation_.reset();
         notifications_.reset();
         permissions_.reset();
@@ -342,7 +363,7 @@ void WebWindow::on_destroy(GtkWidget*, gpointer self_ptr) {
     self->menu_bar_.reset();
     self->placement_.reset();
     self->keys_.reset();
-    self->recovery_.reset();
+    self->loads_.reset();
     self->navigation_.reset();
     self->notifications_.reset();
     self->permissions_.reset();

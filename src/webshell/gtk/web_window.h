@@ -18,7 +18,7 @@
 #include "webshell/core/result.h"
 #include "webshell/core/window_config.h"
 #include "webshell/gtk/download_bar.h"
-#include "webshell/gtk/load_recovery.h"
+#include "webshell/gtk/load_reports.h"
 #include "webshell/gtk/menu/menu_popup.h"
 #include "webshell/gtk/menu/window_menu_bar.h"
 #include "webshell/gtk/navigation_guard.h"
@@ -68,6 +68,10 @@ class WebWindow final : public NativeWindow {
     Result<void> popup_menu(std::shared_ptr<NativeMenu> menu, std::optional<Point> at) override;
     void set_zoom(double level) override;
     void present() override;
+    std::string address() const override;
+    void load(const std::string& address) override;
+    void reload() override;
+    void show_notice(const std::string& text) override;
     std::unique_ptr<ShownDialog> show_save_chooser(const SaveQuestion& question,
                                                    std::function<void(std::optional<SaveAnswer>)> answer) override;
     void show_download_row(std::uint64_t id, DownloadRow row) override;
@@ -113,11 +117,12 @@ class WebWindow final : public NativeWindow {
     std::unique_ptr<NavigationGuard> navigation_;
     std::unique_ptr<PermissionRelay> permissions_;      // the page's permission requests and queries
     std::unique_ptr<NotificationRelay> notifications_;  // the page's notifications
-    std::unique_ptr<LoadRecovery> recovery_;  // windows with a failure page only
+    std::unique_ptr<LoadReports> loads_;
     std::unique_ptr<WindowKeys> keys_;
     std::unique_ptr<ViewPlacement> placement_;  // windows that open maximized, until placed
     std::unique_ptr<WindowMenuBar> menu_bar_;  // above the view, in a box of its own
     std::unique_ptr<MenuPopup> popup_;
+    GtkWidget* notice_ = nullptr;  // a line over the page, owned by the window's box
     DownloadBar download_bar_;
 };
 

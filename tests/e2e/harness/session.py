@@ -4,7 +4,7 @@ import os
 import unittest
 import urllib.parse
 
-from . import app, display, notifications, server, status_notifier, world
+from . import app, display, notifications, screensaver, server, status_notifier, world
 
 _current = None
 
@@ -84,6 +84,15 @@ class TestCase(unittest.TestCase):
             self.skipTest("%s is not set" % notifications.BINARY_VARIABLE)
         service = notifications.NotificationService(self.display, self.session.world.dir,
                                                     capabilities=capabilities).start()
+        self.addCleanup(service.stop)
+        return service
+
+    def start_screensaver_service(self):
+        """The test's stand-in for the desktop's screensaver service on the
+        session bus, stopped when the test ends (harness/screensaver.py)."""
+        if not screensaver.service_binary():
+            self.skipTest("%s is not set" % screensaver.BINARY_VARIABLE)
+        service = screensaver.ScreenSaverService(self.display, self.session.world.dir).start()
         self.addCleanup(service.stop)
         return service
 

@@ -13,6 +13,7 @@
 
 #include "webshell/core/json_text.h"
 #include "handles/glib_handles.h"
+#include "bus_service.h"
 
 namespace {
 
@@ -45,7 +46,6 @@ constexpr const char* kInterface = "org.freedesktop.Notifications";
 struct Service {
     std::string record_path;
     guint32 next_id = 1;
-    webshell::GMainLoopPtr loop;
     webshell::GStrvPtr capabilities;
 };
 
@@ -138,32 +138,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s RECORD-FILE [CAPABILITY,...]\n", argv[0]);
         return 2;
     }
-    Service service{argv[1], 1, nullptr, webshell::GStrvPtr(g_strsplit(argc == 3 ? argv[2] : "actions,body", ",", -1))};
-    GError* raw_error = nullptr;
-    webshell::GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw_error));
-    webshell::GErrorPtr failure(raw_error);
-    if (!bus) {
-        std::fprintf(stderr, "no session bus: %s\n", failure->message);
-        return 1;
-    }
-    g_dbus_connection_set_exit_on_close(bus.get(), TRUE);
+    Service service{argv[1], 1, webshell::GStrvPtr(g_strsplit(argc == 3 ? argv[2] : "actions,body", ",", -1))};
+    const auto bus = kivro::e2e::session_bus();
+    if (!bus) return 1;
     const webshell::GDBusNodeInfoPtr node(g_dbus_node_info_new_for_xml(kIntrospection, nullptr));
     static const GDBusInterfaceVTable vtable{on_method, nullptr, nullptr, {}};
     for (GDBusInterfaceInfo** iface = node->interfaces; *iface != nullptr; ++iface) {
         g_dbus_connection_register_object(bus.get(), kPath, *iface, &vtable, &service, nullptr, nullptr);
     }
-    service.loop.reset(g_main_loop_new(nullptr, FALSE));
-    g_bus_own_name_on_connection(
-        bus.get(), "org.freedesktop.Notifications", G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE,
-        [](GDBusConnection*, const gchar*, gpointer) {
-            std::puts("ready");
-            std::fflush(stdout);
-        },
-        [](GDBusConnection*, const gchar*, gpointer data) {
-            std::fputs("lost the name org.freedesktop.Notifications\n", stderr);
-            g_main_loop_quit(static_cast<Service*>(data)->loop.get());
-        },
-        &service, nullptr);
-    g_main_loop_run(service.loop.get());
-    return 1;
+    return kivro::e2e::serve_as(bus.get(), "org.freedesktop.Notifications");
 }

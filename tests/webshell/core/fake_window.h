@@ -46,6 +46,10 @@ class FakeWindow final : public NativeWindow {
     void set_zoom(double level) override { zoom = level; }
     void present() override { presented = true; }
     void close() override { closed = true; }
+    std::string address() const override { return shown; }
+    void load(const std::string& address) override { loads.push_back(address); }
+    void reload() override { ++reloads; }
+    void show_notice(const std::string& text) override { notice = text; }
     Result<void> set_menu_bar(std::shared_ptr<NativeMenu> menu) override {
         bar = std::move(menu);
         return {};
@@ -133,6 +137,10 @@ class FakeWindow final : public NativeWindow {
     double zoom = 1;
     bool presented = false;
     std::vector<std::string> events;  // "NAME PAYLOAD"
+    std::string shown;               // the address the view shows
+    std::vector<std::string> loads;  // what the core asked the view to load
+    int reloads = 0;
+    std::string notice;
     std::shared_ptr<NativeMenu> bar;
     std::vector<std::pair<std::shared_ptr<NativeMenu>, std::optional<Point>>> popups;
     bool asks_where_to_save = true;

@@ -31,6 +31,18 @@ std::vector<std::uint8_t> utf16le(std::string_view ascii) {
     return out;
 }
 
+// Raw UTF-16LE byte order, a shorter name first on a common prefix. Written
+// out rather than with vector's operator<: inlined into std::sort at -O3,
+// GCC 14 loses the bound of that operator's memcmp and warns that it
+// overreads (-Wstringop-overread), though both lengths are at most 62 here.
+bool name_before(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        if (a[i] != b[i]) return a[i] < b[i];
+    }
+    return a.size() < b.size();
+}
+
 struct RawEntry {
     std::uint8_t type = 0;
     std::uint32_t left = kNoStream, right = kNoStream, child = kNoStream;
@@ -177,10 +189,9 @@ webshell::Result<CompoundDirectory> CompoundDirectory::read(const ByteSource& fi
             if (raw[id].right != kNoStream) pending.push_back(raw[id].right);
             if (raw[id].type == kTypeStorage) storages.emplace_back(id, depth + 1);
         }
-        // Raw UTF-16LE byte order, a shorter name first on a common prefix.
         const auto& entries = out.entries_;
         std::sort(children.begin(), children.end(),
-                  [&](std::size_t a, std::size_t b) { return entries[a].name < entries[b].name; });
+                  [&](std::size_t a, std::size_t b) { return name_before(entries[a].name, entries[b].name); });
         for (std::size_t i = 1; i < children.size(); ++i) {
             if (entries[children[i - 1]].name == entries[children[i]].name) return malformed();
         }

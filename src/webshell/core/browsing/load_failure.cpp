@@ -19,11 +19,16 @@ std::string_view failure_reason(LoadFailure failure) {
 
 std::string failure_page_url(std::string_view local_origin, std::string_view page, LoadFailure failure,
                              std::string_view address) {
+    return failure_page_url(local_origin, page, failure_reason(failure), address);
+}
+
+std::string failure_page_url(std::string_view local_origin, std::string_view page, std::string_view reason,
+                             std::string_view address) {
     std::string out(local_origin);
     if (!page.starts_with('/')) out += '/';
     out += page;
     out += "?reason=";
-    out += failure_reason(failure);
+    out += reason;
     out += "&address=";
     url::append_percent_encoded(out, address, url::EncodeSet::component);
     return out;

@@ -25,5 +25,8 @@ std::string_view failure_reason(LoadFailure failure);
 // ("failure.html"); the reason and the failed address go into its query.
 std::string failure_page_url(std::string_view local_origin, std::string_view page, LoadFailure failure,
                              std::string_view address);
+// The same page for another reason the page knows (a page that ended).
+std::string failure_page_url(std::string_view local_origin, std::string_view page, std::string_view reason,
+                             std::string_view address);
 
 }  // namespace webshell

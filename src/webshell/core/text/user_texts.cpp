@@ -81,4 +81,9 @@ std::string_view DownloadWords::cancel() const { return persian_ ? "لغو" : "C
 std::string_view DownloadWords::open_folder() const { return persian_ ? "باز کردن پوشه" : "Open folder"; }
 std::string_view DownloadWords::dismiss() const { return persian_ ? "بستن" : "Dismiss"; }
 
+std::string_view RecoveryWords::page_reloaded() const {
+    return persian_ ? "صفحه از کار افتاد و دوباره بارگذاری شد."
+                    : "The page stopped working and was loaded again.";
+}
+
 }  // namespace webshell

@@ -46,4 +46,17 @@ class DownloadWords {
     bool persian_;
 };
 
+// ---- a page that ended ---------------------------------------------------------
+
+class RecoveryWords {
+  public:
+    explicit RecoveryWords(Language language) : persian_(language == Language::persian) {}
+
+    // The notice while the page loads again after its process ended.
+    std::string_view page_reloaded() const;
+
+  private:
+    bool persian_;
+};
+
 }  // namespace webshell

@@ -125,7 +125,9 @@ TEST_F(PermissionRequestsTest, QueriesReadThePolicyAndNotificationsNeedAService)
     const std::vector<Case> cases{
         {std::string(testing::kPanel), "microphone", PermissionState::prompt},
         {std::string(testing::kPanel), "notifications", PermissionState::granted},
+        {std::string(testing::kPanel), "screen-wake-lock", PermissionState::granted},
         {std::string(testing::kPanel), "no-such-kind", PermissionState::denied},
+        {"https://other.example", "screen-wake-lock", PermissionState::denied},
         {"https://other.example", "microphone", PermissionState::denied},
     };
     for (const auto& c : cases) {

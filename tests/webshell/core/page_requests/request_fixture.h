@@ -89,7 +89,7 @@ class RequestTest : public ::testing::Test {
         c.page_permissions.covered = [](std::string_view origin, std::string_view window) {
             return (origin == kPanel || origin == "https://eu.panel.kivro.io") && window != "child-1";
         };
-        c.page_permissions.without_prompt = {PermissionKind::notifications};
+        c.page_permissions.without_prompt = {PermissionKind::notifications, PermissionKind::screen_wake_lock};
         return c;
     }
 
