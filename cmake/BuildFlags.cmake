@@ -19,15 +19,21 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
 
   # Stack canaries, stack clash probes, and control-flow or branch
   # protection where the compiler and target have them (x86 and arm64).
+  # A flag counts as had only when the compiler takes it without a word:
+  # clang accepts an other target's flag with an "unused" warning, which
+  # warnings-as-errors builds then refuse.
   include(CheckCXXCompilerFlag)
+  set(_kivro_required "${CMAKE_REQUIRED_FLAGS}")
+  set(CMAKE_REQUIRED_FLAGS "${CMAKE_REQUIRED_FLAGS} -Werror")
   foreach(flag IN ITEMS -fstack-protector-strong -fstack-clash-protection -fcf-protection
                         -mbranch-protection=standard)
-    string(MAKE_C_IDENTIFIER "KIVRO_HAS${flag}" have)
+    string(MAKE_C_IDENTIFIER "KIVRO_HAS${flag}_${CMAKE_CXX_COMPILER_ID}" have)
     check_cxx_compiler_flag(${flag} ${have})
     if(${have})
       add_compile_options($<$<COMPILE_LANGUAGE:C,CXX>:${flag}>)
     endif()
   endforeach()
+  set(CMAKE_REQUIRED_FLAGS "${_kivro_required}")
 
   # Checked libc calls (_FORTIFY_SOURCE), unless the packager's flags choose
   # a level. glibc fortifies only optimized code and warns at -O0, so a

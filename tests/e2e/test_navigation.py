@@ -159,6 +159,16 @@ class OutsideLinkTest(NavigationCase):
         self.assertEqual(len(self.server.reports("panel")), 1)
         self.assertEqual(len(self.display.windows(pid=self.program.pid)), 1)
 
+    def test_a_mail_link_reaches_the_mail_program_with_only_its_address_subject_and_body(self):
+        link = "mailto:a@b.c?attach=/etc/passwd&subject=Export&cc=x@y.z&body=x%0Ay"
+        window = self.start(page("<a class=hit style='left:0' href='%s'>mail</a>" % link,
+                                 "<script>addEventListener('load', function () { report('panel', null); });"
+                                 "</script>"))
+        self.server.wait_for_report("panel")
+        self.display.click(window, 200, 150)
+        self.assertEqual(wait_for(self.opened, ["mailto:a@b.c?subject=Export&body=x%0Ay"]),
+                         ["mailto:a@b.c?subject=Export&body=x%0Ay"])
+
     def test_script_navigation_and_redirects_to_other_origins_proceed(self):
         # A sign-in round trip: script navigation out, a redirect back.
         back = urllib.parse.urljoin(PANEL, "/app/back")

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "webshell/core/browsing/mail_link.h"
+#include "webshell/core/browsing/navigation_policy.h"
 #include "webshell/core/browsing/zoom_steps.h"
 #include "webshell/core/builtin_commands.h"
 #include "webshell/core/fatal.h"
@@ -24,7 +26,7 @@ Shell::Shell(AppContext context, AppParts parts, NativePlatform& platform)
       }),
       handle_(std::make_shared<LoopHandle>(platform, bus_)),
       router_(context_.permission, handle_, state_),
-      downloads_(platform, directory(), gestures_, platform.services().directories),
+      downloads_(platform, directory(), gestures_, platform.services().directories, context_.covered_origin),
       recovery_(std::string(platform.local_origin()), context_.covered_origin,
                 [&platform](std::chrono::milliseconds delay, std::function<void()> fire) {
                     return platform.start_timer(delay, std::move(fire));
@@ -36,11 +38,13 @@ Shell::Shell(AppContext context, AppParts parts, NativePlatform& platform)
                          return platform.start_timer(delay, std::move(fire));
                      },
                      [this](const std::string& label) { return window(label); }, context_.identity.product_name,
-                     context_.identity.identifier),
+                     context_.identity.identifier, user_language(platform.user_locale())),
       permission_requests_(
           // The one policy for the pages' requests, over the remembered
           // state that is in place before any window opens.
-          [this] { return std::make_shared<PermissionPolicy>(context_.page_permissions, state_.get<RememberedState>()); },
+          [this] {
+              return std::make_shared<PermissionPolicy>(context_.page_permissions, state_.get<RememberedState>());
+          },
           [this](std::function<void(bool)> answer) { notifications_.available(std::move(answer)); },
           platform.user_locale()) {
     // The application's commands first: a built-in of the same name wins.
@@ -142,8 +146,6 @@ bool Shell::on_top_answer(NativeWindow& window, const std::string& address, int 
 
 void Shell::on_page_ended(NativeWindow& window, PageEnd end) { recovery_.page_ended(window, end); }
 
-void Shell::on_reload_asked(NativeWindow& window) { recovery_.reload(window); }
-
 // A child window gets a label of its own, which no grant names: its pages
 // reach no command.
 NativeWindow* Shell::on_child_requested(NativeWindow& opener, const ChildMaker& make) {
@@ -165,13 +167,31 @@ NativeWindow* Shell::on_child_requested(NativeWindow& opener, const ChildMaker& 
     return child;
 }
 
-void Shell::on_user_input(NativeWindow&) { gestures_.user_acted(); }
+void Shell::on_key_down(NativeWindow& window, const Accelerator& key) { actions_.key_down(window, key); }
 
-void Shell::on_open_outside(NativeWindow&, const std::string& uri) {
-    if (gestures_.admit(GestureEffect::outside_open)) platform_.open_outside(uri);
+bool Shell::on_key_left_by_page(NativeWindow& window, const Accelerator& key) {
+    return actions_.key_left_by_page(window, key);
 }
 
-void Shell::on_zoom_changed(NativeWindow& window, double level) {
+bool Shell::on_button_down(NativeWindow& window, MouseButton button) { return actions_.button_down(window, button); }
+
+void Shell::on_frame_input(NativeWindow& window, const std::string& frame_origin) {
+    // Frames of another site get no downloads, windows or outside addresses
+    // from the user's acts in them.
+    if (of_another_site(context_.covered_origin, frame_origin, window.page_url())) gestures_.spend();
+}
+
+void Shell::on_open_outside(NativeWindow&, const std::string& uri) {
+    if (!gestures_.admit(GestureEffect::outside_open)) return;
+    // A mail program gets the recipients and a plain subject and body only.
+    if (is_mail_link(uri)) {
+        if (auto mail = plain_mail_link(uri)) platform_.open_outside(*mail);
+        return;
+    }
+    platform_.open_outside(uri);
+}
+
+void Shell::remember_zoom(NativeWindow& window, double level) {
     // A child's label is new each run: nothing to come back to.
     if (children_.contains(window.label())) return;
     auto remembered = state_.get<RememberedState>();

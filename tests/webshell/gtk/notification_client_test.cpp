@@ -91,6 +91,9 @@ class NotificationClientTest : public ::testing::Test {
             config.replace(config.find(placeholder), placeholder.size(), value);
         }
         std::ofstream(dir_ / "bus.conf") << config;
+        start_bus();
+    }
+    void start_bus() {
         bus_.emplace(std::vector<std::string>{"dbus-daemon", "--config-file=" + (dir_ / "bus.conf").string(),
                                               "--nofork", "--nopidfile", "--print-address"});
         ASSERT_TRUE(bus_->ok());
@@ -165,6 +168,32 @@ TEST_F(NotificationClientTest, WithoutAServiceOrABusShowFailsCleanly) {
             EXPECT_TRUE(shown->error().starts_with("no session bus: ")) << shown->error();
         }
     }
+}
+
+TEST_F(NotificationClientTest, WhenItsBusGoesTheClientLivesAndConnectsAgain) {
+    start_service();
+    // Named without the bus's id, so the next bus at the same place will do.
+    NotificationClient client({}, "unix:path=" + (dir_ / "bus").string());
+    const auto show = [&] {
+        std::optional<Result<std::uint32_t>> shown;
+        client.show({"Kivro", "t", "b", "", "", {}}, [&](Result<std::uint32_t> id) { shown = std::move(id); });
+        EXPECT_TRUE(spin_until([&] { return shown.has_value(); }));
+        return shown.value_or(Result<std::uint32_t>(error("no answer")));
+    };
+    ASSERT_TRUE(show().ok());
+
+    service_.reset();
+    bus_.reset();
+    spin_until([] { return false; }, std::chrono::milliseconds(300));
+    const auto without = show();
+    ASSERT_FALSE(without.ok());
+    EXPECT_TRUE(without.error().starts_with("no session bus: ")) << without.error();
+
+    start_bus();
+    start_service();
+    const auto again = show();
+    ASSERT_TRUE(again.ok()) << again.error();
+    EXPECT_EQ(recorded().size(), 2u);  // one notice reached each bus
 }
 
 TEST_F(NotificationClientTest, AClientDestroyedWithACallInFlightHearsNothing) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "webshell/core/permission_prompt_text.h"
+#include "webshell/core/text/user_texts.h"
 
 namespace webshell {
 
@@ -71,7 +71,7 @@ void PermissionRequests::prompt_next(const std::string& label) {
             pending.engine->answer(verdict == PermissionVerdict::allow);
             continue;
         }
-        const auto text = permission_prompt_text(user_locale_, pending.info.origin, pending.info.kinds);
+        const auto text = permission_prompt_text(user_language(user_locale_), pending.info.origin, pending.info.kinds);
         window.asking = std::make_unique<Pending>(std::move(pending));
         const unsigned prompt = ++window.prompts_shown;
         auto shown = window.window->show_prompt(

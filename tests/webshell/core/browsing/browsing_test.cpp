@@ -9,6 +9,7 @@
 #include "webshell/core/browsing/download_naming.h"
 #include "webshell/core/browsing/gesture_budget.h"
 #include "webshell/core/browsing/load_failure.h"
+#include "webshell/core/browsing/mail_link.h"
 #include "webshell/core/browsing/navigation_policy.h"
 #include "webshell/core/browsing/retry_schedule.h"
 #include "webshell/core/browsing/zoom_steps.h"
@@ -93,6 +94,37 @@ TEST(LoadFailure, PageAddressCarriesTheReasonAndTheEncodedAddress) {
               "https%3A%2F%2Fpanel.kivro.io%2Fapp%3Fstandalone%3D1%26a%3Db%23f");
     EXPECT_EQ(failure_page_url("app://localhost", "/failure.html", LoadFailure::server_error, "x"),
               "app://localhost/failure.html?reason=server-error&address=x");
+}
+
+TEST(MailLink, OnlyTheRecipientsAndAPlainSubjectAndBodyAreHandedOn) {
+    struct Case {
+        const char* link;
+        const char* handed;
+    };
+    const Case cases[] = {
+        {"mailto:a@b.c", "mailto:a@b.c"},
+        {"MAILTO:a@b.c,d@e.f", "mailto:a@b.c,d@e.f"},
+        {"mailto:a@b.c?attach=/etc/passwd&body=x", "mailto:a@b.c?body=x"},
+        {"mailto:a@b.c?subject=Export%20done&body=line%0D%0Anext&cc=x@y.z&bcc=q@r.s",
+         "mailto:a@b.c?subject=Export%20done&body=line%0D%0Anext"},
+        // Field names in any case, the first of each, and nothing else.
+        {"mailto:a@b.c?BODY=one&body=two&Subject=s&ATTACHMENT=/x&to=evil@x.y&in-reply-to=z",
+         "mailto:a@b.c?subject=s&body=one"},
+        // A subject is one line; a recipient cannot start a field of its own.
+        {"mailto:a@b.c?subject=a%0D%0ABcc:%20evil@x.y", "mailto:a@b.c?subject=aBcc%3A%20evil%40x.y"},
+        {"mailto:a%3Fattach%3D%2Fetc%2Fpasswd@b.c", "mailto:a%3Fattach=/etc/passwd@b.c"},
+        {"mailto:a%2525@b.c", "mailto:a%2525@b.c"},
+        {"mailto:?to=a@b.c&attach=/etc/passwd", "mailto:"},
+        {"mailto:a@b.c#part", "mailto:a@b.c"},
+        {"mailto:%D8%B9%D9%84%DB%8C@b.c?subject=%D8%B3%D9%84%D8%A7%D9%85",
+         "mailto:%D8%B9%D9%84%DB%8C@b.c?subject=%D8%B3%D9%84%D8%A7%D9%85"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(plain_mail_link(c.link).value_or("(none)"), c.handed) << c.link;
+    }
+    for (const char* other : {"https://a.b/?attach=x", "file:///etc/passwd", "mailtox:a@b.c", "a@b.c"}) {
+        EXPECT_EQ(plain_mail_link(other), std::nullopt) << other;
+    }
 }
 
 TEST(RetrySchedule, DoublesFromOneSecondUpToAMinute) {
