@@ -84,6 +84,20 @@ class WindowEvents {
         (void)window;
         (void)end;
     }
+    // A window a page opened is ready to show; `asked` is the size its page
+    // named (zero where it named none).
+    virtual void on_child_ready(NativeWindow& child, Extent asked) {
+        (void)asked;
+        child.show();
+    }
+    // The page's title changed.
+    virtual void on_title_changed(NativeWindow& window, const std::string& title) {
+        (void)window;
+        (void)title;
+    }
+    // The page closes its window (window.close(), or its answer to a close
+    // request let it go).
+    virtual void on_page_closed(NativeWindow& window) { window.close(); }
     // The user asked for the page again (F5, ctrl+R).
     virtual void on_reload_asked(NativeWindow& window) { window.reload(); }
     // The user changed the page's zoom level with the keys.

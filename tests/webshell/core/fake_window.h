@@ -47,6 +47,9 @@ class FakeWindow final : public NativeWindow {
     void set_zoom(double level) override { zoom = level; }
     void present() override { presented = true; }
     void close() override { closed = true; }
+    void set_first_size(Extent size) override { first_size = size; }
+    void show() override { shown_size = first_size; }
+    void set_title(const std::string& title) override { title_text = title; }
     std::string address() const override { return shown; }
     void load(const std::string& address) override { loads.push_back(address); }
     void reload() override { ++reloads; }
@@ -139,6 +142,8 @@ class FakeWindow final : public NativeWindow {
     double zoom = 1;
     bool presented = false;
     std::vector<std::string> events;  // "NAME PAYLOAD"
+    std::optional<Extent> first_size;
+    std::optional<Extent> shown_size;  // once a child is shown
     std::string shown;               // the address the view shows
     std::vector<std::string> loads;  // what the core asked the view to load
     int reloads = 0;
