@@ -31,8 +31,7 @@ webshell::PagePermissions media_page_permissions(webshell::PageCoverage covered)
     // first; the desktop's notification settings stay the user's control.
     // Persistent storage only keeps the panel's own data from eviction. A
     // screen wake lock only keeps the screen on while the page is shown.
-    permissions.without_prompt = {webshell::PermissionKind::notifications,
-                                  webshell::PermissionKind::persistent_storage,
+    permissions.without_prompt = {webshell::PermissionKind::notifications, webshell::PermissionKind::persistent_storage,
                                   webshell::PermissionKind::screen_wake_lock};
     return permissions;
 }

@@ -43,7 +43,9 @@ Shell::Shell(AppContext context, AppParts parts, NativePlatform& platform)
       permission_requests_(
           // The one policy for the pages' requests, over the remembered
           // state that is in place before any window opens.
-          [this] { return std::make_shared<PermissionPolicy>(context_.page_permissions, state_.get<RememberedState>()); },
+          [this] {
+              return std::make_shared<PermissionPolicy>(context_.page_permissions, state_.get<RememberedState>());
+          },
           [this](std::function<void(bool)> answer) { notifications_.available(std::move(answer)); },
           platform.user_locale()) {
     // The application's commands first: a built-in of the same name wins.
@@ -145,8 +147,6 @@ bool Shell::on_top_answer(NativeWindow& window, const std::string& address, int 
 
 void Shell::on_page_ended(NativeWindow& window, PageEnd end) { recovery_.page_ended(window, end); }
 
-void Shell::on_reload_asked(NativeWindow& window) { recovery_.reload(window); }
-
 void Shell::on_child_ready(NativeWindow& child, Extent asked) {
     child.set_first_size(child_window_size(asked));
     child.show();
@@ -185,7 +185,13 @@ NativeWindow* Shell::on_child_requested(NativeWindow& opener, const ChildMaker& 
     return child;
 }
 
-void Shell::on_user_input(NativeWindow&) { gestures_.user_acted(); }
+void Shell::on_key_down(NativeWindow& window, const Accelerator& key) { actions_.key_down(window, key); }
+
+bool Shell::on_key_left_by_page(NativeWindow& window, const Accelerator& key) {
+    return actions_.key_left_by_page(window, key);
+}
+
+bool Shell::on_button_down(NativeWindow& window, MouseButton button) { return actions_.button_down(window, button); }
 
 void Shell::on_frame_input(NativeWindow& window, const std::string& frame_origin) {
     // Frames of another site get no downloads, windows or outside addresses
@@ -203,7 +209,7 @@ void Shell::on_open_outside(NativeWindow&, const std::string& uri) {
     platform_.open_outside(uri);
 }
 
-void Shell::on_zoom_changed(NativeWindow& window, double level) {
+void Shell::remember_zoom(NativeWindow& window, double level) {
     // A child's label is new each run: nothing to come back to.
     if (children_.contains(window.label())) return;
     auto remembered = state_.get<RememberedState>();

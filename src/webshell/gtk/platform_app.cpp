@@ -12,12 +12,11 @@
 #include "webshell/core/app.h"
 #include "webshell/core/path_commands.h"
 #include "webshell/core/shell.h"
-#include "webshell/core/state/remembered_state.h"
-#include "webshell/gtk/app_directories.h"
+#include "webshell/core/startup/single_instance.h"
+#include "webshell/core/storage/app_storage.h"
 #include "webshell/gtk/download_files.h"
 #include "webshell/gtk/download_notices.h"
 #include "webshell/gtk/downloads.h"
-#include "webshell/gtk/earlier_website_data.h"
 #include "webshell/gtk/ending_signals.h"
 #include "handles/glib_handles.h"
 #include "webshell/gtk/engine_settings.h"
@@ -32,7 +31,7 @@
 #include "webshell/gtk/page_scripts.h"
 #include "webshell/gtk/signal_connection.h"
 #include "webshell/gtk/single_instance.h"
-#include "webshell/gtk/state_file.h"
+#include "webshell/gtk/storage_files.h"
 #include "webshell/gtk/transport_protocol.h"
 #include "webshell/gtk/tray/status_notifier.h"
 #include "webshell/gtk/web_extension_location.h"
@@ -53,19 +52,18 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform {
 
     Result<void> init() {
         // The bus claim runs beside the toolkit's start.
-        instance_.begin_claim(shell_.context().identity.identifier);
+        instance_.begin(*this, shell_.context().identity.identifier, [this] { shell_.present_own_windows(); });
         // The loop is built here; command-line arguments are never looked at.
         if (!gtk_init_check(nullptr, nullptr)) return error("cannot open a display");
         // A later start only raises the running one's windows: it touches
         // no state, no file and no window of its own.
-        if (!instance_.claimed()) {
+        if (!instance_.this_start_runs()) {
             another_start_runs_ = true;
             return {};
         }
         return_large_buffers_to_the_system();
-        open_remembered_state();
-        if (const char* program = g_get_prgname()) move_earlier_website_data(directories_, program);
-        web_context_ = create_web_context(directories_);
+        open_storage();
+        web_context_ = create_web_context(folders_);
         // Page calls travel through the shell's web-process extension; a
         // shell without it could not serve its pages, so it does not start.
         WEBSHELL_TRY_LET(extension_dir, web_extension_directory());
@@ -167,16 +165,21 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform {
             nullptr);
     }
 
-    // The shell's remembered state lives in its private data folder; when
-    // that folder cannot be made, answers are kept for this run only.
-    void open_remembered_state() {
-        std::unique_ptr<StateStorage> storage;
-        if (auto dirs = prepare_app_directories(shell_.context().identity.identifier)) {
-            directories_ = std::move(dirs).value();
-            storage = std::make_unique<StateFile>(path_text::join({directories_.data, kStateFileName}));
-        }
-        remembered_ = std::make_shared<RememberedState>(std::move(storage));
-        shell_.state().manage(remembered_);
+    std::unique_ptr<InstanceClaim> claim_instance(const InstanceNames& names, std::function<void()> raise) override {
+        return std::make_unique<BusInstanceClaim>(names, std::move(raise));
+    }
+
+    StorageFiles* storage_files() override { return &storage_files_; }
+    std::string program_name() const override {
+        const char* name = g_get_prgname();
+        return name != nullptr ? name : "";
+    }
+
+    void open_storage() {
+        auto storage = open_app_storage(storage_files(), user_directory, shell_.context().identity.identifier,
+                                        program_name());
+        folders_ = std::move(storage.folders);
+        shell_.state().manage(std::move(storage.remembered));
     }
 
     // The core's recovery tries a failed load again when a network appears.
@@ -197,14 +200,14 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform {
         gtk_window_set_default_icon(pixbuf.get());
     }
 
-    AppDirectories directories_;  // empty when they could not be made
-    std::shared_ptr<RememberedState> remembered_;
+    PosixStorageFiles storage_files_;
+    AppFolders folders_;  // empty when they could not be made
     DesktopNotifications notifications_;
     GObjectPtr<WebKitWebContext> web_context_;  // shared by every window
     WindowSurroundings surroundings_;
     StatusNotifierHost trays_;
-    // A later start asked: the application's own windows come to the front.
-    SingleInstance instance_{[this] { shell_.present_own_windows(); }};
+    // A later start asks: the application's own windows come to the front.
+    SingleInstance instance_;
     bool another_start_runs_ = false;
     PosixDownloadFiles download_files_;
     std::unique_ptr<DownloadNotices> download_notices_;

@@ -4,15 +4,15 @@
 
 #include <webkit2/webkit2.h>
 
-#include "webshell/gtk/app_directories.h"
 #include "handles/glib_handles.h"
+#include "webshell/core/storage/app_folders.h"
 
 namespace webshell::gtk {
 
 // Cookies go to an SQLite file in the data folder and last across runs;
-// third-party cookies are refused. With no folders (they could not be made)
+// third-party cookies are refused. With no folders (empty: they could not be made)
 // the context keeps everything in memory for this run only.
-GObjectPtr<WebKitWebContext> create_web_context(const AppDirectories& directories);
+GObjectPtr<WebKitWebContext> create_web_context(const AppFolders& folders);
 
 // The cookie file's name inside the data folder.
 inline constexpr const char* kCookieFileName = "cookies.sqlite";

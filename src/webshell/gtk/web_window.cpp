@@ -183,20 +183,19 @@ void WebWindow::add_behaviour(const WindowConfig* config) {
         view_, app_context.covered_origin, [this](WebKitWebView* opener) { return open_child(opener); },
         [this](const std::string& uri) { events_.on_open_outside(*this, uri); });
     loads_ = std::make_unique<LoadReports>(view_, *this, events_);
-    WindowKeys::Actions actions;
-    actions.reload = [this] { events_.on_reload_asked(*this); };
-    actions.zoom = [this](double level) {
-        set_zoom(level);
-        events_.on_zoom_changed(*this, level);
-    };
-    actions.print = [this] { print(); };
-    actions.user_input = [this] { events_.on_user_input(*this); };
     // A child window's view shares its opener's settings, and with them the
     // opener's choice about the inspector.
-    const bool developer_tools = config != nullptr
-                                     ? config->developer_tools
-                                     : webkit_settings_get_enable_developer_extras(webkit_web_view_get_settings(view_)) != FALSE;
-    keys_ = std::make_unique<WindowKeys>(window_, view_, developer_tools, std::move(actions));
+    if (config != nullptr) {
+        webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(view_),
+                                                    config->developer_tools ? TRUE : FALSE);
+    }
+    keys_ = std::make_unique<WindowKeys>(
+        window_, view_,
+        WindowKeys::Reports{
+            .key_down = [this](const Accelerator& key) { events_.on_key_down(*this, key); },
+            .key_left_by_page = [this](const Accelerator& key) { return events_.on_key_left_by_page(*this, key); },
+            .button_down = [this](MouseButton button) { return events_.on_button_down(*this, button); },
+        });
 }
 
 std::string WebWindow::page_url() const {
@@ -206,6 +205,24 @@ std::string WebWindow::page_url() const {
 
 void WebWindow::set_zoom(double level) {
     if (view_ != nullptr) webkit_web_view_set_zoom_level(view_, level);
+}
+
+double WebWindow::zoom_level() const { return view_ != nullptr ? webkit_web_view_get_zoom_level(view_) : 1.0; }
+
+void WebWindow::go_back() {
+    if (view_ != nullptr) webkit_web_view_go_back(view_);
+}
+
+void WebWindow::go_forward() {
+    if (view_ != nullptr) webkit_web_view_go_forward(view_);
+}
+
+void WebWindow::set_fullscreen(bool on) {
+    if (window_ == nullptr) return;
+    if (on)
+        gtk_window_fullscreen(window_);
+    else
+        gtk_window_unfullscreen(window_);
 }
 
 void WebWindow::present() {
@@ -244,6 +261,7 @@ void WebWindow::show_download_row(std::uint64_t id, DownloadRow row) { download_
 void WebWindow::remove_download_row(std::uint64_t id) { download_bar_.remove(id); }
 
 void WebWindow::print() {
+    if (view_ == nullptr) return;
     // The same dialog as the page's window.print(): the system's, with every
     // printer and "Print to File".
     auto operation = adopt(webkit_print_operation_new(view_));
@@ -294,6 +312,18 @@ gboolean WebWindow::on_message(WebKitWebView*, WebKitUserMessage* message, gpoin
     if (name == transport::kReady) {
         self->extension_ready_ = true;
         return FALSE;  // nothing to answer
+    }
+    if (name == transport::kArrowKey) {
+        GVariant* parameters = webkit_user_message_get_parameters(message);
+        if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(transport::kArrowKeyType))) {
+            return TRUE;
+        }
+        guint32 modifiers = 0;
+        const char* key = nullptr;
+        g_variant_get(parameters, "(u&s)", &modifiers, &key);
+        if (self->keys_)
+            self->keys_->arrow_key_left_by_page(Accelerator{static_cast<std::uint8_t>(modifiers & 0xF), key});
+        return TRUE;
     }
     if (name == transport::kFrameInput) {
         GVariant* parameters = webkit_user_message_get_parameters(message);

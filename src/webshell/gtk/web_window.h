@@ -68,6 +68,7 @@ class WebWindow final : public NativeWindow {
     Result<void> set_menu_bar(std::shared_ptr<NativeMenu> menu) override;
     Result<void> popup_menu(std::shared_ptr<NativeMenu> menu, std::optional<Point> at) override;
     void set_zoom(double level) override;
+    double zoom_level() const override;
     void present() override;
     void set_first_size(Extent size) override;
     void show() override;
@@ -76,6 +77,10 @@ class WebWindow final : public NativeWindow {
     void load(const std::string& address) override;
     void reload() override;
     void show_notice(const std::string& text) override;
+    void go_back() override;
+    void go_forward() override;
+    void print() override;
+    void set_fullscreen(bool on) override;
     std::unique_ptr<ShownDialog> show_save_chooser(const SaveQuestion& question,
                                                    std::function<void(std::optional<SaveAnswer>)> answer) override;
     void show_download_row(std::uint64_t id, DownloadRow row) override;
@@ -102,7 +107,6 @@ class WebWindow final : public NativeWindow {
     void build(WebKitWebContext* web_context, WebKitWebView* opener,
                const std::vector<std::string>& main_frame_scripts);
     void add_behaviour(const WindowConfig* config);
-    void print();
 
     static gboolean on_message(WebKitWebView*, WebKitUserMessage* message, gpointer self);
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);

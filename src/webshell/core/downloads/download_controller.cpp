@@ -74,7 +74,8 @@ void DownloadController::started(NativeWindow* window, std::unique_ptr<EngineDow
     const char* refusal = nullptr;
     if (window == nullptr) refusal = "it belongs to no window";
     else if (platform_.download_files() == nullptr) refusal = "downloads are not available here";
-    else if (from_another_site(*job.download, window->page_url())) refusal = "it comes from a frame of another site";
+    else if (from_another_site(*job.download, window->page_url()))
+        refusal = "it comes from a frame of another site";
     if (refusal != nullptr) std::fprintf(stderr, "a download was refused: %s\n", refusal);
     // The budget says why itself, once per act of the user.
     if (refusal != nullptr || !gestures_.admit(GestureEffect::save_chooser)) {
@@ -89,8 +90,10 @@ bool DownloadController::from_another_site(const EngineDownload& download, const
     // asked to name none.
     const std::string url = download.url();
     std::string source;
-    if (url.starts_with("blob:")) source = engine_origin(url);
-    else if (const std::string referrer = download.referrer(); !referrer.empty()) source = engine_origin(referrer);
+    if (url.starts_with("blob:"))
+        source = engine_origin(url);
+    else if (const std::string referrer = download.referrer(); !referrer.empty())
+        source = engine_origin(referrer);
     return !source.empty() && of_another_site(covered_, source, page_url);
 }
 

@@ -18,7 +18,8 @@ std::shared_ptr<const Image> icon_sized(std::shared_ptr<const Image> image) {
 
     // The output column of every input column, worked out once.
     std::vector<std::uint32_t> column(width);
-    for (std::uint32_t x = 0; x < width; ++x) column[x] = static_cast<std::uint32_t>(std::uint64_t{x} * out_width / width);
+    for (std::uint32_t x = 0; x < width; ++x)
+        column[x] = static_cast<std::uint32_t>(std::uint64_t{x} * out_width / width);
 
     // Sums per output pixel: red, green and blue times alpha, alpha, count.
     struct Sum {

@@ -82,8 +82,7 @@ std::string_view DownloadWords::open_folder() const { return persian_ ? "باز 
 std::string_view DownloadWords::dismiss() const { return persian_ ? "بستن" : "Dismiss"; }
 
 std::string_view RecoveryWords::page_reloaded() const {
-    return persian_ ? "صفحه از کار افتاد و دوباره بارگذاری شد."
-                    : "The page stopped working and was loaded again.";
+    return persian_ ? "صفحه از کار افتاد و دوباره بارگذاری شد." : "The page stopped working and was loaded again.";
 }
 
 // ---- the pages' permission prompts and notifications ----------------------------
