@@ -57,7 +57,7 @@ class NavigationCase(session.TestCase):
 class PopupTest(NavigationCase):
     def test_window_open_makes_a_child_window_with_its_opener_and_no_commands(self):
         popup = urllib.parse.urljoin(PANEL, "/app/signin")
-        self.server.add_page(popup, page("<p>sign-in</p>", """<script>
+        self.server.add_page(popup, page("<p>sign-in</p>", """<title>Sign in</title><script>
 var api = window.__WEBSHELL__ && window.__WEBSHELL__.core;
 opener.postMessage({from: 'popup', opener: !!window.opener}, '*');
 api.invoke('tts_available', {}).then(function (v) { return {ok: v}; }, function (e) { return {error: String(e)}; })
@@ -81,6 +81,10 @@ addEventListener('load', function () {
 
         windows = wait_for(lambda: len(self.display.windows(pid=self.program.pid)), 2)
         self.assertEqual(windows, 2)
+        child = [w for w in self.display.windows(pid=self.program.pid) if w != window][0]
+        # The size its page asked for, and its page's title.
+        self.assertEqual(wait_for(lambda: self.display.inner_size(child), (600, 500)), (600, 500))
+        self.assertEqual(wait_for(lambda: self.display.title_bytes(child), b"Sign in"), b"Sign in")
         self.display.screenshot(self.session.artifact("navigation-popup.png"))
         got = self.server.wait_for_report("message")["data"]
         self.assertEqual(got, {"data": {"from": "popup", "opener": True}, "origin": "https://panel.kivro.io"})
