@@ -21,10 +21,14 @@ GestureBudget::GestureBudget(Bounds bounds, Log log) : bounds_(bounds), log_(std
     }
 }
 
-void GestureBudget::user_acted() { counts_ = {}; }
+void GestureBudget::user_acted() {
+    counts_ = {};
+    spent_ = false;
+}
 
 void GestureBudget::spend() {
     for (Count& count : counts_) count.used = ~0u;
+    spent_ = true;
 }
 
 bool GestureBudget::admit(GestureEffect effect) {
@@ -39,7 +43,12 @@ bool GestureBudget::admit(GestureEffect effect) {
     }
     if (!count.logged) {
         count.logged = true;
-        log_(kRefused[index]);
+        if (spent_) {
+            const std::string_view line = kRefused[index];
+            log_(std::string(line.substr(0, line.find(':'))) + ": the user acted in a frame of another site");
+        } else {
+            log_(kRefused[index]);
+        }
     }
     return false;
 }

@@ -50,6 +50,7 @@ class GestureBudget {
     Bounds bounds_;
     Log log_;
     std::array<Count, 3> counts_{};
+    bool spent_ = false;  // by an act in a frame of another site
 };
 
 }  // namespace webshell

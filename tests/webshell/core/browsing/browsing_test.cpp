@@ -167,6 +167,15 @@ TEST(GestureBudget, EachActAllowsItsBoundOfEachEffectAndLogsTheFirstRefusalOnce)
                                                  "a download was refused: too many without the user acting"}));
         budget.user_acted();
     }
+    // An act in a frame of another site allows nothing, and says so.
+    log.clear();
+    budget.spend();
+    EXPECT_FALSE(budget.admit(GestureEffect::child_window));
+    EXPECT_FALSE(budget.admit(GestureEffect::save_chooser));
+    EXPECT_EQ(log, (std::vector<std::string>{"a new window was refused: the user acted in a frame of another site",
+                                             "a download was refused: the user acted in a frame of another site"}));
+    budget.user_acted();
+    EXPECT_TRUE(budget.admit(GestureEffect::child_window));
 }
 
 std::string repeated(std::string_view text, int times) {
