@@ -104,6 +104,20 @@ class WindowEvents {
         (void)window;
         (void)end;
     }
+    // A window a page opened is ready to show; `asked` is the size its page
+    // named (zero where it named none).
+    virtual void on_child_ready(NativeWindow& child, Extent asked) {
+        (void)asked;
+        child.show();
+    }
+    // The page's title changed.
+    virtual void on_title_changed(NativeWindow& window, const std::string& title) {
+        (void)window;
+        (void)title;
+    }
+    // The page closes its window (window.close(), or its answer to a close
+    // request let it go).
+    virtual void on_page_closed(NativeWindow& window) { window.close(); }
     // A page of the window asks for a permission (the engine's request
     // object carries the native handle; dropped unanswered it is denied),
     // or asks what it would get for the kind it names as pages query it.

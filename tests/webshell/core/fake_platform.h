@@ -117,7 +117,11 @@ struct FakeInstanceBus {
 class FakePlatform final : public NativePlatform {
   public:
     std::string_view local_origin() const override { return "app://localhost"; }
-    PlatformServices services() const override { return {}; }
+    PlatformServices services() const override {
+        PlatformServices given;
+        given.directories = directories;
+        return given;
+    }
     Result<std::unique_ptr<NativeWindow>> open_window(const WindowConfig& config, const std::string& url,
                                                       WindowEvents& window_events) override {
         if (config.title == "refused") return error("cannot open");
@@ -164,6 +168,7 @@ class FakePlatform final : public NativePlatform {
 
     ManualClock clock;
     FakeStorageFiles storage;
+    DirectoryResolver directories;  // the user's base folders; none by default
     FakeInstanceBus instance_bus;
     bool keeps_files = true;
     std::string program = "kivro_videoedit";
