@@ -603,6 +603,51 @@ class EarlierVersionTest(ProfileCase):
             with self.subTest(base=base):
                 self.assertFalse(os.path.exists(os.path.join(self.home, base, program_name)))
 
+    def test_an_earlier_folder_holding_links_writes_nothing_outside_and_keeps_cookies(self):
+        login = {"Set-Cookie": "login=token-7; Max-Age=86400; Secure; HttpOnly; Path=/"}
+        program = self.start(SESSION_WRITE, headers=login, env=self.user_env())
+        self.server.wait_for_report("written")
+        self.close(program)
+        program_name = os.path.basename(self.binary)
+        for base in (".local/share", ".cache"):
+            root = os.path.join(self.home, base)
+            os.rename(os.path.join(root, IDENTIFIER), os.path.join(root, program_name))
+        # The earlier folder's local storage lives in a folder elsewhere, open
+        # to all, through a link; another link sits deep in its databases.
+        old = os.path.join(self.home, ".local", "share", program_name)
+        outside = tempfile.mkdtemp(prefix="outside-", dir=self.session.world.dir)
+        os.chmod(outside, 0o755)
+        os.rename(os.path.join(old, "localstorage"), os.path.join(outside, "localstorage"))
+        os.symlink(os.path.join(outside, "localstorage"), os.path.join(old, "localstorage"))
+        os.symlink(outside, os.path.join(old, "databases", "indexeddb", "v1", "elsewhere"))
+
+        def outside_files():
+            return sorted((os.path.relpath(os.path.join(top, name), outside),
+                           os.stat(os.path.join(top, name)).st_size, os.stat(os.path.join(top, name)).st_mtime_ns)
+                          for top, _, names in os.walk(outside) for name in names)
+        before = outside_files()
+
+        self.server.reset()
+        self.server.add_handler(urllib.parse.urljoin(PANEL, "/app/who"), lambda request: Response(
+            (request.headers.get("Cookie") or "").encode(), "text/plain"))
+        program = self.start(SESSION_READ + """
+            fetch('/app/who').then(r => r.text()).then(t => {
+              localStorage.setItem('draft', 'cut-4');
+              report('who', t);
+            });""", env=self.user_env())
+        # The databases moved piece by piece, the cookies whole; local
+        # storage stayed behind with its link.
+        self.assertEqual(self.server.wait_for_report("read")["data"],
+                         {"cookie": "", "draft": None, "item": {"title": "Trailer"}})
+        self.assertEqual(self.server.wait_for_report("who")["data"], "login=token-7")
+        self.close(program)
+        self.assertEqual(outside_files(), before)
+        self.assertTrue(os.path.islink(os.path.join(old, "localstorage")))
+        self.assertTrue(os.path.islink(os.path.join(old, "databases", "indexeddb", "v1", "elsewhere")))
+        moved = os.path.join(self.home, ".local", "share", IDENTIFIER)
+        self.assertFalse(any(os.path.islink(os.path.join(top, name))
+                             for top, dirs, files in os.walk(moved) for name in dirs + files))
+
 
 # The page's very first media call: nothing has asked about a format yet.
 # ENCODE runs in the page, or in a dedicated worker it starts.
@@ -662,12 +707,8 @@ class FirstEncoderTest(MediaCase):
         # In a worker, out of the page's realm.
         with self.subTest(codec="vp8", worker=True), self.ending_programs():
             self.server.reset()
-            program = self.start(encode_in_worker("vp8"))
-            try:
-                self.assertEqual(self.server.wait_for_report("encoded", timeout=40)["data"], encoded)
-            except Exception:
-                print(program.stderr[-3000:])
-                raise
+            self.start(encode_in_worker("vp8"))
+            self.assertEqual(self.server.wait_for_report("encoded", timeout=40)["data"], encoded)
 
 
 def engine_version():
@@ -791,47 +832,3 @@ class EngineFeatureTest(MediaCase):
                 program = self.start("report('ready', null)", env=env)
                 self.server.wait_for_report("ready")
                 self.assertEqual(web_process_environment(program).get("WEBKIT_GST_DISABLE_GL_SINK"), expected)
-    def test_an_earlier_folder_holding_links_writes_nothing_outside_and_keeps_cookies(self):
-        login = {"Set-Cookie": "login=token-7; Max-Age=86400; Secure; HttpOnly; Path=/"}
-        program = self.start(SESSION_WRITE, headers=login, env=self.user_env())
-        self.server.wait_for_report("written")
-        self.close(program)
-        program_name = os.path.basename(self.binary)
-        for base in (".local/share", ".cache"):
-            root = os.path.join(self.home, base)
-            os.rename(os.path.join(root, IDENTIFIER), os.path.join(root, program_name))
-        # The earlier folder's local storage lives in a folder elsewhere, open
-        # to all, through a link; another link sits deep in its databases.
-        old = os.path.join(self.home, ".local", "share", program_name)
-        outside = tempfile.mkdtemp(prefix="outside-", dir=self.session.world.dir)
-        os.chmod(outside, 0o755)
-        os.rename(os.path.join(old, "localstorage"), os.path.join(outside, "localstorage"))
-        os.symlink(os.path.join(outside, "localstorage"), os.path.join(old, "localstorage"))
-        os.symlink(outside, os.path.join(old, "databases", "indexeddb", "v1", "elsewhere"))
-
-        def outside_files():
-            return sorted((os.path.relpath(os.path.join(top, name), outside),
-                           os.stat(os.path.join(top, name)).st_size, os.stat(os.path.join(top, name)).st_mtime_ns)
-                          for top, _, names in os.walk(outside) for name in names)
-        before = outside_files()
-
-        self.server.reset()
-        self.server.add_handler(urllib.parse.urljoin(PANEL, "/app/who"), lambda request: Response(
-            (request.headers.get("Cookie") or "").encode(), "text/plain"))
-        program = self.start(SESSION_READ + """
-            fetch('/app/who').then(r => r.text()).then(t => {
-              localStorage.setItem('draft', 'cut-4');
-              report('who', t);
-            });""", env=self.user_env())
-        # The databases moved piece by piece, the cookies whole; local
-        # storage stayed behind with its link.
-        self.assertEqual(self.server.wait_for_report("read")["data"],
-                         {"cookie": "", "draft": None, "item": {"title": "Trailer"}})
-        self.assertEqual(self.server.wait_for_report("who")["data"], "login=token-7")
-        self.close(program)
-        self.assertEqual(outside_files(), before)
-        self.assertTrue(os.path.islink(os.path.join(old, "localstorage")))
-        self.assertTrue(os.path.islink(os.path.join(old, "databases", "indexeddb", "v1", "elsewhere")))
-        moved = os.path.join(self.home, ".local", "share", IDENTIFIER)
-        self.assertFalse(any(os.path.islink(os.path.join(top, name))
-                             for top, dirs, files in os.walk(moved) for name in dirs + files))
