@@ -24,6 +24,7 @@
 #include "webshell/core/path_commands.h"
 #include "webshell/core/recovery/page_events.h"
 #include "webshell/core/result.h"
+#include "webshell/core/startup/instance_seam.h"
 #include "webshell/core/storage/storage_files.h"
 #include "webshell/core/tray/tray_icon.h"
 #include "webshell/core/window_config.h"
@@ -103,6 +104,20 @@ class WindowEvents {
         (void)window;
         (void)end;
     }
+    // A window a page opened is ready to show; `asked` is the size its page
+    // named (zero where it named none).
+    virtual void on_child_ready(NativeWindow& child, Extent asked) {
+        (void)asked;
+        child.show();
+    }
+    // The page's title changed.
+    virtual void on_title_changed(NativeWindow& window, const std::string& title) {
+        (void)window;
+        (void)title;
+    }
+    // The page closes its window (window.close(), or its answer to a close
+    // request let it go).
+    virtual void on_page_closed(NativeWindow& window) { window.close(); }
     // A page of the window asks for a permission (the engine's request
     // object carries the native handle; dropped unanswered it is denied),
     // or asks what it would get for the kind it names as pages query it.
@@ -190,6 +205,16 @@ class NativePlatform {
     // The name the engine's default folders are named after (the program's
     // name), where an earlier version left website data; empty for none.
     virtual std::string program_name() const { return {}; }
+
+    // ---- one running shell per session ----------------------------------------
+    // Begins claiming `names` on the session bus (instance_seam.h); `raise`
+    // runs on the loop when a later start asks. Null where the platform has
+    // no such bus: each start runs alone.
+    virtual std::unique_ptr<InstanceClaim> claim_instance(const InstanceNames& names, std::function<void()> raise) {
+        (void)names;
+        (void)raise;
+        return nullptr;
+    }
 
     // ---- time on the loop ----------------------------------------------------
     // Runs `fire` once on the loop after `delay`; dropping the timer first

@@ -120,6 +120,12 @@ class NativeWindow {
     // Raises the window above the others and gives it the focus.
     virtual void present() = 0;
 
+    // ---- a window a page opened ------------------------------------------------
+    // The size (logical units) it takes when it is first shown.
+    virtual void set_first_size(Extent size) { (void)size; }
+    virtual void show() {}
+    virtual void set_title(const std::string& title) { (void)title; }
+
     // ---- the top document ----------------------------------------------------
     // The address the view shows or loads (empty before its first).
     virtual std::string address() const { return {}; }

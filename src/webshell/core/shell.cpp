@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "webshell/core/browsing/child_window.h"
 #include "webshell/core/browsing/mail_link.h"
 #include "webshell/core/browsing/navigation_policy.h"
 #include "webshell/core/browsing/zoom_steps.h"
@@ -146,6 +147,21 @@ bool Shell::on_top_answer(NativeWindow& window, const std::string& address, int 
 
 void Shell::on_page_ended(NativeWindow& window, PageEnd end) { recovery_.page_ended(window, end); }
 
+void Shell::on_child_ready(NativeWindow& child, Extent asked) {
+    child.set_first_size(child_window_size(asked));
+    child.show();
+}
+
+// The page's title names a child window, as in a browser's popup; the
+// application's own windows keep the titles it gave them.
+void Shell::on_title_changed(NativeWindow& window, const std::string& title) {
+    if (children_.contains(window.label())) window.set_title(title);
+}
+
+// The page had its say (its beforeunload, the engine's question) and lets
+// the window go, or closed it itself.
+void Shell::on_page_closed(NativeWindow& window) { window.close(); }
+
 // A child window gets a label of its own, which no grant names: its pages
 // reach no command.
 NativeWindow* Shell::on_child_requested(NativeWindow& opener, const ChildMaker& make) {
@@ -159,6 +175,8 @@ NativeWindow* Shell::on_child_requested(NativeWindow& opener, const ChildMaker& 
         return nullptr;
     }
     NativeWindow* child = window.value().get();
+    // Before the engine reads the new window's geometry.
+    child->set_first_size(kChildWindowSize);
     children_.insert(label);
     // Its failed loads are the engine's to show; a page of it that ends
     // comes back as the opener's would.

@@ -81,6 +81,9 @@ class Shell final : public App, private WindowEvents {
     bool on_load_failed(NativeWindow& window, const std::string& address, LoadError error) override;
     bool on_top_answer(NativeWindow& window, const std::string& address, int status) override;
     void on_page_ended(NativeWindow& window, PageEnd end) override;
+    void on_child_ready(NativeWindow& child, Extent asked) override;
+    void on_title_changed(NativeWindow& window, const std::string& title) override;
+    void on_page_closed(NativeWindow& window) override;
     void on_permission_request(NativeWindow& window, PermissionRequestInfo info,
                                std::unique_ptr<EnginePermissionRequest> request) override;
     PermissionState on_permission_query(NativeWindow& window, std::string_view origin,

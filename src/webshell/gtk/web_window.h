@@ -70,6 +70,9 @@ class WebWindow final : public NativeWindow {
     void set_zoom(double level) override;
     double zoom_level() const override;
     void present() override;
+    void set_first_size(Extent size) override;
+    void show() override;
+    void set_title(const std::string& title) override;
     std::string address() const override;
     void load(const std::string& address) override;
     void reload() override;
@@ -111,6 +114,7 @@ class WebWindow final : public NativeWindow {
     static void on_destroy(GtkWidget*, gpointer self);
     static void on_close(WebKitWebView*, gpointer self);
     static void on_ready_to_show(WebKitWebView*, gpointer self);
+    static void on_title(WebKitWebView*, GParamSpec*, gpointer self);
 
     std::string label_;
     const WindowSurroundings& surroundings_;

@@ -178,6 +178,41 @@ TEST_F(ShellTest, ChildWindowsGetFreshLabelsAndKeepNothingAlive) {
     EXPECT_EQ(platform.quits, 1);
 }
 
+TEST_F(ShellTest, AChildIsSizedAndTitledByItsPageAndGoesWhenItsPageCloses) {
+    shell.run_setup();
+    FakeWindow& main = *platform.opened.at(0);
+    const auto open = [&] {
+        platform.events->on_button_down(main, MouseButton::primary);
+        return static_cast<FakeWindow*>(platform.events->on_child_requested(main, [](std::string label) {
+            return Result<std::unique_ptr<NativeWindow>>(std::make_unique<FakeWindow>(std::move(label)));
+        }));
+    };
+    struct Case {
+        Extent asked;
+        Extent shown;
+    };
+    const Case cases[] = {
+        {{0, 0}, {960, 720}}, {{600, 500}, {600, 500}}, {{600, 0}, {960, 720}}, {{-5, 400}, {960, 720}}};
+    for (const auto& c : cases) {
+        FakeWindow* child = open();
+        ASSERT_NE(child, nullptr);
+        EXPECT_FALSE(child->shown_size) << "shown only when its page is ready";
+        ASSERT_TRUE(child->first_size) << "sized before the engine reads its geometry";
+        EXPECT_EQ(child->first_size->width, 960);
+        platform.events->on_child_ready(*child, c.asked);
+        ASSERT_TRUE(child->shown_size);
+        EXPECT_EQ(child->shown_size->width, c.shown.width);
+        EXPECT_EQ(child->shown_size->height, c.shown.height);
+        platform.events->on_title_changed(*child, "Sign in");
+        EXPECT_EQ(child->title(), "Sign in");
+        platform.events->on_page_closed(*child);
+        EXPECT_TRUE(child->closed);
+    }
+    // The application's own window keeps the title it was given.
+    platform.events->on_title_changed(main, "A page's own title");
+    EXPECT_EQ(main.title(), "Main");
+}
+
 TEST_F(ShellTest, OneActOfTheUserOpensOneWindowAndOneOutsideAddressAcrossAllWindows) {
     shell.run_setup();
     FakeWindow& main = *platform.opened.at(0);

@@ -167,6 +167,23 @@ TEST(GestureBudget, EachActAllowsItsBoundOfEachEffectAndLogsTheFirstRefusalOnce)
                                                  "a download was refused: too many without the user acting"}));
         budget.user_acted();
     }
+    // An act in a frame of another site allows nothing, and says so.
+    log.clear();
+    budget.spend();
+    EXPECT_FALSE(budget.admit(GestureEffect::child_window));
+    EXPECT_FALSE(budget.admit(GestureEffect::save_chooser));
+    EXPECT_EQ(log, (std::vector<std::string>{"a new window was refused: the user acted in a frame of another site",
+                                             "a download was refused: the user acted in a frame of another site"}));
+    budget.user_acted();
+    EXPECT_TRUE(budget.admit(GestureEffect::child_window));
+
+    // A refusal of the caller's is logged once per act too.
+    log.clear();
+    for (int act = 0; act < 2; ++act) {
+        for (int i = 0; i < 100; ++i) budget.refuse(GestureEffect::save_chooser, "it comes from elsewhere");
+        budget.user_acted();
+    }
+    EXPECT_EQ(log, std::vector<std::string>(2, "a download was refused: it comes from elsewhere"));
 }
 
 std::string repeated(std::string_view text, int times) {

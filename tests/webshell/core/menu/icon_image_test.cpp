@@ -32,6 +32,13 @@ TEST(IconImage, ALargeImageIsScaledToIconSizeWithItsAspect) {
     }
 }
 
+TEST(IconImage, AnImageSetOnManyItemsIsScaledOnce) {
+    const auto image = filled(4096, 2048, {1, 2, 3, 255});
+    const auto first = icon_sized(image);
+    EXPECT_EQ(icon_sized(image), first);
+    EXPECT_EQ(std::pair(first->width(), first->height()), std::pair(128u, 64u));
+}
+
 TEST(IconImage, AnImageOfIconSizeIsKeptAsItIs) {
     for (const auto& image :
          {filled(128, 128, {1, 2, 3, 4}), filled(1, 1, {1, 2, 3, 4}), filled(16, 128, {0, 0, 0, 0})})
