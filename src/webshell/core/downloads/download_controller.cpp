@@ -76,8 +76,8 @@ void DownloadController::started(NativeWindow* window, std::unique_ptr<EngineDow
     else if (platform_.download_files() == nullptr) refusal = "downloads are not available here";
     else if (from_another_site(*job.download, window->page_url()))
         refusal = "it comes from a frame of another site";
-    if (refusal != nullptr) std::fprintf(stderr, "a download was refused: %s\n", refusal);
-    // The budget says why itself, once per act of the user.
+    // The budget says why, once per act of the user however many there are.
+    if (refusal != nullptr) gestures_.refuse(GestureEffect::save_chooser, refusal);
     if (refusal != nullptr || !gestures_.admit(GestureEffect::save_chooser)) {
         job.over = true;
         job.download->cancel();

@@ -176,6 +176,14 @@ TEST(GestureBudget, EachActAllowsItsBoundOfEachEffectAndLogsTheFirstRefusalOnce)
                                              "a download was refused: the user acted in a frame of another site"}));
     budget.user_acted();
     EXPECT_TRUE(budget.admit(GestureEffect::child_window));
+
+    // A refusal of the caller's is logged once per act too.
+    log.clear();
+    for (int act = 0; act < 2; ++act) {
+        for (int i = 0; i < 100; ++i) budget.refuse(GestureEffect::save_chooser, "it comes from elsewhere");
+        budget.user_acted();
+    }
+    EXPECT_EQ(log, std::vector<std::string>(2, "a download was refused: it comes from elsewhere"));
 }
 
 std::string repeated(std::string_view text, int times) {
