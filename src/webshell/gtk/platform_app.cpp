@@ -24,6 +24,7 @@
 #include "webshell/gtk/large_buffers.h"
 #include "webshell/gtk/local_origin.h"
 #include "webshell/gtk/local_scheme.h"
+#include "webshell/gtk/media_system.h"
 #include "webshell/gtk/menu/native_menu.h"
 #include "webshell/gtk/desktop_notifications.h"
 #include "webshell/gtk/outside_opener.h"
@@ -50,8 +51,12 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform, private
     }
 
     // The core's sequence decides the order (core/startup/start_sequence.h);
-    // the steps below only act.
-    Result<void> init() { return start_.prepare(); }
+    // the steps below only act. The environment the web processes inherit
+    // is settled before it, while no other thread reads it.
+    Result<void> init() {
+        prepare_media_environment();
+        return start_.prepare();
+    }
 
     [[noreturn]] void run() override {
         const int status = start_.run();
