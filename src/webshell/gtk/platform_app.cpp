@@ -24,6 +24,7 @@
 #include "webshell/gtk/large_buffers.h"
 #include "webshell/gtk/local_origin.h"
 #include "webshell/gtk/local_scheme.h"
+#include "webshell/gtk/media_system.h"
 #include "webshell/gtk/menu/native_menu.h"
 #include "webshell/gtk/desktop_notifications.h"
 #include "webshell/gtk/outside_opener.h"
@@ -61,6 +62,8 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform, private
 
   private:
     // ---- the start's steps ---------------------------------------------------
+    void prepare_environment() override { prepare_media_environment(); }
+
     Result<void> start_toolkit() override {
         if (!gtk_init_check(nullptr, nullptr)) return error("cannot open a display");
         return {};

@@ -36,6 +36,10 @@ inline constexpr const char* kArrowKeyType = "(us)";
 inline constexpr const char* kFrameInput = "frame-input";
 inline constexpr const char* kFrameInputType = "(s)";
 
+// Web process → view, once per process: the user entered a text field (the
+// view then starts spell checking); no parameters, no reply.
+inline constexpr const char* kTextEntry = "text-entry";
+
 // View → web process: an event for the page's top frame, (name, payload
 // JSON) as "(ayay)".
 inline constexpr const char* kEvent = "event";

@@ -37,4 +37,13 @@ GObjectPtr<WebKitWebContext> create_web_context(const AppFolders& folders) {
     return context;
 }
 
+void start_spell_checking(WebKitWebContext* context) {
+    if (webkit_web_context_get_spell_checking_enabled(context)) return;
+    // Words are checked against every dictionary installed of these; a
+    // language without one is left out by the checker.
+    static const gchar* const kSpellingLanguages[] = {"en_US", "fa_IR", nullptr};
+    webkit_web_context_set_spell_checking_languages(context, kSpellingLanguages);
+    webkit_web_context_set_spell_checking_enabled(context, TRUE);
+}
+
 }  // namespace webshell::gtk

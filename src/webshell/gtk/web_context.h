@@ -14,6 +14,12 @@ namespace webshell::gtk {
 // the context keeps everything in memory for this run only.
 GObjectPtr<WebKitWebContext> create_web_context(const AppFolders& folders);
 
+// From then on, text fields are spell-checked in English and Persian, where
+// those dictionaries are installed. Called when the user first enters a
+// text field: loading the dictionaries takes tens of MB and a noticeable
+// moment, which no start should pay for.
+void start_spell_checking(WebKitWebContext* context);
+
 // The cookie file's name inside the data folder.
 inline constexpr const char* kCookieFileName = "cookies.sqlite";
 

@@ -13,6 +13,8 @@
 #include "handles/posix_handles.h"
 #include "webshell/gtk/permission_prompt.h"
 #include "webshell/gtk/byte_variant.h"
+#include "webshell/gtk/context_menu.h"
+#include "webshell/gtk/web_context.h"
 #include "webshell/gtk/engine_settings.h"
 #include "webshell/gtk/message_reply.h"
 #include "webshell/gtk/page_scripts.h"
@@ -164,6 +166,7 @@ void WebWindow::build(WebKitWebContext* web_context, WebKitWebView* opener,
     g_signal_connect(view, "notify::title", G_CALLBACK(on_title), this);
     g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), this);
     g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), this);
+    limit_context_menu(view_);
     // The page's own permission requests and notifications, in every window.
     permissions_ = std::make_unique<PermissionRelay>(view_, *this, events_);
     notifications_ = std::make_unique<NotificationRelay>(view_, *this, events_);
@@ -323,6 +326,10 @@ gboolean WebWindow::on_message(WebKitWebView*, WebKitUserMessage* message, gpoin
         g_variant_get(parameters, "(u&s)", &modifiers, &key);
         if (self->keys_)
             self->keys_->arrow_key_left_by_page(Accelerator{static_cast<std::uint8_t>(modifiers & 0xF), key});
+        return TRUE;
+    }
+    if (name == transport::kTextEntry) {
+        start_spell_checking(webkit_web_view_get_context(self->view_));
         return TRUE;
     }
     if (name == transport::kFrameInput) {

@@ -21,6 +21,7 @@
 
 #include "webshell/core/call_text.h"
 #include "webshell/gtk/byte_variant.h"
+#include "webshell/gtk/extension/media_framework.h"
 #include "handles/glib_handles.h"
 #include "handles/posix_handles.h"
 #include "webshell/gtk/transport_protocol.h"
@@ -304,6 +305,42 @@ void report_input(WebKitWebPage* page, WebKitFrame* frame) {
     });
 }
 
+// The first text field the user enters in this process: the view then loads
+// its spelling dictionaries, which no start pays for (they hold tens of MB).
+constexpr std::string_view kWatchTextEntry = R"((function (report) {
+  addEventListener('focusin', function entered(event) {
+    var target = event.target;
+    if (!target || !(target.isContentEditable || target.localName === 'textarea' ||
+                     (target.localName === 'input' && /^(text|search)$/.test(target.type)))) return;
+    removeEventListener('focusin', entered, true);
+    report();
+  }, true);
+}))";
+bool text_entered = false;
+
+void on_text_entry(gpointer page_ref) {
+    auto page = adopt(static_cast<WebKitWebPage*>(g_weak_ref_get(static_cast<GWeakRef*>(page_ref))));
+    if (text_entered || !page) return;
+    text_entered = true;
+    webkit_web_page_send_message_to_view(page.get(), webkit_user_message_new(protocol::kTextEntry, nullptr), nullptr,
+                                         nullptr, nullptr);
+}
+
+void watch_text_entry(WebKitWebPage* page, WebKitFrame* frame) {
+    if (text_entered) return;
+    install_reporter(frame, kWatchTextEntry, [page](JSCContext* context) {
+        auto* page_ref = g_new0(GWeakRef, 1);
+        g_weak_ref_init(page_ref, page);
+        return adopt(jsc_value_new_function(
+            context, nullptr, G_CALLBACK(on_text_entry), page_ref,
+            [](gpointer ref) {
+                g_weak_ref_clear(static_cast<GWeakRef*>(ref));
+                g_free(ref);
+            },
+            G_TYPE_NONE, 0));
+    });
+}
+
 // A new script global in the page's world of `frame`: a new document, or the
 // first script of a frame. The shell API goes in before any page script.
 void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
@@ -312,9 +349,11 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
     separate_from_opener(frame);
     watch_arrow_keys(page, frame);
     if (!webkit_frame_is_main_frame(frame)) report_input(page, frame);
+    watch_text_entry(page, frame);
+    auto context = adopt(webkit_frame_get_js_context_for_script_world(frame, world));
+    guard_first_media_use(context.get());
     if (!settings.page_api) return;
 
-    auto context = adopt(webkit_frame_get_js_context_for_script_world(frame, world));
     auto factory = adopt(jsc_context_evaluate_with_source_uri(context.get(), settings.api_script.data(),
                                                               static_cast<gssize>(settings.api_script.size()),
                                                               "webshell:shell-api.js", 1));
