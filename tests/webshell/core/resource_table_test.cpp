@@ -180,11 +180,11 @@ class ImagesMadeOffTheLoop : public ::testing::Test {
         return answer;
     }
 
+    std::deque<Answer> answers;  // outlives every call still pending
     std::shared_ptr<HeldJobs> jobs = std::make_shared<HeldJobs>();
     StateRegistry state;
     CommandRouter router{[](std::string_view, const Caller&) -> Result<void> { return {}; }, jobs, state};
     ResourceTable resources;
-    std::deque<Answer> answers;
     int decoded = 0;
 };
 
