@@ -122,8 +122,8 @@ def one_run(current, name, binary, args, clip, seconds, key):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--shell", required=True)
-    parser.add_argument("--floor", required=True)
+    for program in ("shell", "floor"):
+        parser.add_argument("--" + program, required=True, help="the %s program" % program)
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--seconds", type=float, default=8.0)
     options = parser.parse_args()
