@@ -149,6 +149,7 @@ class WindowEvents {
 // The system services the core's built-ins need.
 struct PlatformServices {
     DirectoryResolver directories;
+    // Both run on a worker thread, off the loop.
     ImageDecoder decode_image;
     FileReader read_file;
 };
