@@ -1,8 +1,12 @@
 """The editor's keys in the shell's window, pressed with xdotool: the page
 sees every key first; a key it prevents does nothing else (no reload, print
 dialog, zoom, inspector or fullscreen), and the same keys left alone do what
-the window's shortcuts say. F11 puts the window into fullscreen and out."""
+the window's shortcuts say. F11 puts the window into fullscreen and out.
+Fifty zoom presses replace the state file a few times, not fifty."""
+import ctypes
 import os
+import struct
+import tempfile
 import time
 import unittest
 import urllib.parse
@@ -31,15 +35,47 @@ addEventListener('resize', function () { report('width', innerWidth); });
 KEYS = (("ctrl+p", "p"), ("ctrl+r", "r"), ("F5", "F5"), ("F12", "F12"), ("ctrl+shift+i", "I"),
         ("ctrl+plus", "+"), ("ctrl+minus", "-"), ("ctrl+0", "0"), ("alt+Left", "ArrowLeft"), ("F11", "F11"))
 FULLSCREEN = "_NET_WM_STATE_FULLSCREEN"
+IDENTIFIER = "io.kivro.desktop.videoedit"
+
+
+class FileReplacements:
+    """Counts the times a file in a folder is replaced by a rename (how the
+    shell writes its state file), through the kernel's inotify."""
+    IN_MOVED_TO = 0x80
+    IN_NONBLOCK = 0o4000
+
+    def __init__(self, folder, name):
+        self.libc = ctypes.CDLL(None, use_errno=True)
+        self.fd = self.libc.inotify_init1(self.IN_NONBLOCK)
+        if self.fd < 0 or self.libc.inotify_add_watch(self.fd, folder.encode(), self.IN_MOVED_TO) < 0:
+            raise OSError(ctypes.get_errno(), "inotify")
+        self.name = name.encode()
+        self.count = 0
+
+    def read(self):
+        while True:
+            try:
+                data = os.read(self.fd, 65536)
+            except BlockingIOError:
+                return self.count
+            at = 0
+            while at < len(data):
+                _, _, _, length = struct.unpack_from("iIII", data, at)
+                if data[at + 16:at + 16 + length].rstrip(b"\0") == self.name:
+                    self.count += 1
+                at += 16 + length
+
+    def close(self):
+        os.close(self.fd)
 
 
 class KeysCase(session.TestCase):
-    def start(self, prevent):
+    def start(self, prevent, env=None):
         self.binary = app.shell_binary()
         if not self.binary:
             self.skipTest("KIVRO_SHELL_BINARY is not set")
         self.server.add_page(PANEL, PAGE % ("true" if prevent else "false"))
-        self.program = self.launch(self.binary)
+        self.program = self.launch(self.binary, env=env)
         self.window = self.program.window()
         self.server.wait_for_report("panel")
         wait_until(lambda: self.display.is_maximized(self.window))
@@ -114,6 +150,32 @@ class ShortcutsTest(KeysCase):
                         self.display.wm_state(self.window))
         self.assertTrue(wait_until(lambda: self.display.is_maximized(self.window)))
         self.assertTrue(self.program.running())
+
+
+class ZoomWritesTest(KeysCase):
+    def test_fifty_zoom_presses_make_a_few_state_writes_and_the_last_level_is_kept(self):
+        home = tempfile.mkdtemp(prefix="user-", dir=self.session.world.dir)
+        data = os.path.join(home, ".local", "share", IDENTIFIER)
+        os.makedirs(data, mode=0o700)
+        writes = FileReplacements(data, "shell-state")
+        self.addCleanup(writes.close)
+        env = {"HOME": home, "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
+               "XDG_CACHE_HOME": os.path.join(home, ".cache"), "XDG_CONFIG_HOME": os.path.join(home, ".config")}
+        self.start(prevent=False, env=env)
+        before = writes.read()
+        # In and out in turn, so every press changes the level; one more in.
+        self.display.key(self.window, *(["ctrl+plus", "ctrl+minus"] * 25 + ["ctrl+plus"]))
+        self.assertTrue(wait_until(lambda: self.page_keys().count("+") == 26 and self.page_keys().count("-") == 25,
+                                   timeout=30), self.page_keys())
+        self.display.close(self.window)
+        self.assertEqual(self.program.wait(timeout=20), 0, self.program.stderr)
+        made = writes.read() - before
+        # At most one a second while the keys came (xdotool takes about a
+        # second for them), and one at the end.
+        self.assertGreaterEqual(made, 1)
+        self.assertLessEqual(made, 4)
+        with open(os.path.join(data, "shell-state")) as state:
+            self.assertIn("=1.10", state.read())
 
 
 if __name__ == "__main__":

@@ -1,7 +1,9 @@
 #include "webshell/core/shell.h"
 
 #include <cstdio>
+#include <chrono>
 #include <cstdlib>
+#include <utility>
 
 #include "webshell/core/browsing/child_window.h"
 #include "webshell/core/browsing/mail_link.h"
@@ -17,6 +19,12 @@
 #include "webshell/core/window_commands.h"
 
 namespace webshell {
+namespace {
+
+// How often the zoom levels the user chooses are written at most.
+constexpr std::chrono::milliseconds kZoomWriteEvery{1000};
+
+}  // namespace
 
 Shell::Shell(AppContext context, AppParts parts, NativePlatform& platform)
     : context_(std::move(context)),
@@ -104,6 +112,7 @@ void Shell::run_setup() {
 }
 
 int Shell::finish() {
+    write_zoom_levels();
     downloads_.finish();
     state_.clear();
     return exit_status();
@@ -212,10 +221,21 @@ void Shell::on_open_outside(NativeWindow&, const std::string& uri) {
 void Shell::remember_zoom(NativeWindow& window, double level) {
     // A child's label is new each run: nothing to come back to.
     if (children_.contains(window.label())) return;
+    unwritten_zoom_[window.label()] = level;
+    // Each press would replace the whole state file on disk: the levels of
+    // a second of presses go in one write.
+    if (!zoom_write_.pending()) zoom_write_.start(kZoomWriteEvery, [this] { write_zoom_levels(); });
+}
+
+void Shell::write_zoom_levels() {
+    zoom_write_.cancel();
+    auto levels = std::exchange(unwritten_zoom_, {});
     auto remembered = state_.get<RememberedState>();
     if (!remembered) return;
-    if (auto saved = remembered->set(state_key::zoom(window.label()), zoom_text(level)); !saved) {
-        std::fprintf(stderr, "cannot remember the zoom level: %s\n", saved.error().c_str());
+    for (const auto& [label, level] : levels) {
+        if (auto saved = remembered->set(state_key::zoom(label), zoom_text(level)); !saved) {
+            std::fprintf(stderr, "cannot remember the zoom level: %s\n", saved.error().c_str());
+        }
     }
 }
 

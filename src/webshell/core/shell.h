@@ -94,7 +94,9 @@ class Shell final : public App, private WindowEvents {
     void on_destroyed(NativeWindow& window) override;
 
     // The zoom level the user chose for a window comes back at the next start.
+    // Levels are written at most once a second, and the last at the end.
     void remember_zoom(NativeWindow& window, double level);
+    void write_zoom_levels();
     void deliver(const std::string& label, const std::string& event, const std::string& payload_json);
     BuiltinServices builtin_services() const;
     // The windows by label, as the built-ins look them up.
@@ -113,6 +115,10 @@ class Shell final : public App, private WindowEvents {
     CommandRouter router_;
     // What the user's last act still allows the pages of every window.
     GestureBudget gestures_;
+    std::map<std::string, double, std::less<>> unwritten_zoom_;  // by window label
+    RestartableTimer zoom_write_{[this](std::chrono::milliseconds delay, std::function<void()> fire) {
+        return platform_.start_timer(delay, std::move(fire));
+    }};
     WindowActions actions_{{
         .user_acted = [this] { gestures_.user_acted(); },
         .reload_asked = [this](NativeWindow& window) { recovery_.reload(window); },

@@ -267,6 +267,7 @@ TEST_F(ShellTest, AWindowsZoomComesBackUnderItsLabel) {
     });
     ASSERT_NE(child, nullptr);
     platform.events->on_key_left_by_page(*child, zoom_in_key);
+    platform.clock.advance(std::chrono::milliseconds(1000));
     EXPECT_EQ(remembered->get(state_key::zoom("main")), "1.10");
     EXPECT_EQ(remembered->get(state_key::zoom(child->label())), std::nullopt);
 

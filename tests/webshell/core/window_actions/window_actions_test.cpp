@@ -14,6 +14,18 @@ namespace {
 
 using testing::FakePlatform;
 using testing::FakeWindow;
+using namespace std::chrono_literals;
+
+// A store that counts its writes.
+struct CountingStorage final : StateStorage {
+    explicit CountingStorage(int& writes) : writes(writes) {}
+    std::optional<std::string> read() override { return std::nullopt; }
+    Result<void> replace(std::string_view) override {
+        ++writes;
+        return {};
+    }
+    int& writes;
+};
 
 class WindowActionsTest : public ::testing::Test {
   protected:
@@ -75,13 +87,44 @@ TEST_F(WindowActionsTest, ZoomKeysStepTheLevelWithOrWithoutShiftAndTheLevelIsRem
     EXPECT_TRUE(press_named(Accelerator::Ctrl | Accelerator::Shift, NamedKey::Underscore));
     EXPECT_DOUBLE_EQ(window->zoom, 1.0);
     EXPECT_TRUE(press("Ctrl+Minus"));
+    platform.clock.advance(1000ms);
     EXPECT_EQ(remembered->get(state_key::zoom("main")), "0.90");
     EXPECT_TRUE(press("Ctrl+0"));
     EXPECT_DOUBLE_EQ(window->zoom, 1.0);
+    platform.clock.advance(1000ms);
     EXPECT_EQ(remembered->get(state_key::zoom("main")), "1.00");
     // Ctrl with another modifier is not a zoom key.
     EXPECT_FALSE(press("Ctrl+Alt+Plus"));
     EXPECT_DOUBLE_EQ(window->zoom, 1.0);
+}
+
+TEST(ZoomWrites, ManyPressesAreWrittenAtMostOnceASecondAndTheLastAtTheEnd) {
+    FakePlatform platform;
+    Shell shell{AppContext{}, AppParts{}, platform};
+    int writes = 0;
+    auto remembered = std::make_shared<RememberedState>(std::make_unique<CountingStorage>(writes));
+    shell.state().manage(remembered);
+    WindowConfig config;
+    config.label = "main";
+    ASSERT_TRUE(shell.create_window(config).ok());
+    FakeWindow& window = *platform.opened.at(0);
+    const Accelerator zoom_in{Accelerator::Ctrl, "Plus"};
+    const Accelerator zoom_out{Accelerator::Ctrl, "Minus"};
+    // 2.5 s of presses, stepping in and out: at most one write a second (a
+    // level the file already holds is not written again).
+    for (int i = 0; i < 50; ++i) {
+        platform.events->on_key_left_by_page(window, i % 2 ? zoom_out : zoom_in);
+        platform.clock.advance(50ms);
+    }
+    EXPECT_EQ(writes, 1);
+    EXPECT_EQ(remembered->get(state_key::zoom("main")), "1.00");
+    platform.events->on_key_left_by_page(window, zoom_in);
+    EXPECT_EQ(writes, 1);
+    // The end writes the last level at once.
+    EXPECT_EQ(shell.finish(), 0);
+    EXPECT_EQ(writes, 2);
+    EXPECT_EQ(remembered->get(state_key::zoom("main")), "1.10");
+    EXPECT_EQ(platform.clock.pending(), 0u);
 }
 
 TEST_F(WindowActionsTest, F11TurnsTheWindowsFullscreenOnAndOff) {
