@@ -17,11 +17,18 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   # Read-only relocations, resolved at start: the GOT cannot be written later.
   add_link_options(LINKER:-z,relro LINKER:-z,now)
 
-  # Stack canaries, stack clash probes, and control-flow or branch
-  # protection where the compiler and target have them (x86 and arm64).
+  # Stack canaries, stack clash probes, and control-flow protection on x86
+  # or branch protection on arm64, where the compiler has them. Chosen by
+  # processor: clang accepts the other target's flag in a check and only
+  # warns that it goes unused when it compiles.
   include(CheckCXXCompilerFlag)
-  foreach(flag IN ITEMS -fstack-protector-strong -fstack-clash-protection -fcf-protection
-                        -mbranch-protection=standard)
+  set(_kivro_hardening -fstack-protector-strong -fstack-clash-protection)
+  if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i[3-6]86)$")
+    list(APPEND _kivro_hardening -fcf-protection)
+  elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$")
+    list(APPEND _kivro_hardening -mbranch-protection=standard)
+  endif()
+  foreach(flag IN LISTS _kivro_hardening)
     string(MAKE_C_IDENTIFIER "KIVRO_HAS${flag}" have)
     check_cxx_compiler_flag(${flag} ${have})
     if(${have})
