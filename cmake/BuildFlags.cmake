@@ -17,24 +17,23 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   # Read-only relocations, resolved at start: the GOT cannot be written later.
   add_link_options(LINKER:-z,relro LINKER:-z,now)
 
-  # Stack canaries, stack clash probes, and control-flow protection on x86
-  # or branch protection on arm64, where the compiler has them. Chosen by
-  # processor: clang accepts the other target's flag in a check and only
-  # warns that it goes unused when it compiles.
+  # Stack canaries, stack clash probes, and control-flow or branch
+  # protection where the compiler and target have them (x86 and arm64).
+  # A flag counts as had only when the compiler takes it without a word:
+  # clang accepts an other target's flag with an "unused" warning, which
+  # warnings-as-errors builds then refuse.
   include(CheckCXXCompilerFlag)
-  set(_kivro_hardening -fstack-protector-strong -fstack-clash-protection)
-  if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i[3-6]86)$")
-    list(APPEND _kivro_hardening -fcf-protection)
-  elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$")
-    list(APPEND _kivro_hardening -mbranch-protection=standard)
-  endif()
-  foreach(flag IN LISTS _kivro_hardening)
-    string(MAKE_C_IDENTIFIER "KIVRO_HAS${flag}" have)
+  set(_kivro_required "${CMAKE_REQUIRED_FLAGS}")
+  set(CMAKE_REQUIRED_FLAGS "${CMAKE_REQUIRED_FLAGS} -Werror")
+  foreach(flag IN ITEMS -fstack-protector-strong -fstack-clash-protection -fcf-protection
+                        -mbranch-protection=standard)
+    string(MAKE_C_IDENTIFIER "KIVRO_HAS${flag}_${CMAKE_CXX_COMPILER_ID}" have)
     check_cxx_compiler_flag(${flag} ${have})
     if(${have})
       add_compile_options($<$<COMPILE_LANGUAGE:C,CXX>:${flag}>)
     endif()
   endforeach()
+  set(CMAKE_REQUIRED_FLAGS "${_kivro_required}")
 
   # Checked libc calls (_FORTIFY_SOURCE), unless the packager's flags choose
   # a level. glibc fortifies only optimized code and warns at -O0, so a

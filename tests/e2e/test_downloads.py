@@ -6,7 +6,9 @@ replaced only after the user agreed; a slow download shows its progress
 under the page, keeps no partial file under the chosen name and can be
 cancelled there; a finished one is announced to the session's notification
 service, whose click opens the folder (a recording xdg-open stand-in: the
-session bus has no desktop portal)."""
+session bus has no desktop portal); the pages of every window share the
+save choosers one act of the user allows, and a frame of another site gets
+no download and no window at all."""
 import base64
 import hashlib
 import os
@@ -299,6 +301,76 @@ addEventListener('load', function () { report('panel', null); });
         time.sleep(3)
         self.assertEqual(len(choosers()), 3)
         self.assertEqual(self.program.stderr.count("too many without the user acting"), 1, self.program.stderr)
+
+    def test_a_frame_of_another_site_gets_no_downloads_and_no_popups(self):
+        frame = "https://other.example.test/embed/frame"
+        self.server.add_page("https://other.example.test/embed/file", b"frame file",
+                             content_type="application/octet-stream",
+                             headers={"Content-Disposition": 'attachment; filename="frame-attachment.bin"'})
+        self.server.add_page(frame, """<!doctype html><meta charset=utf-8><script src='/__harness.js'></script>
+<style>body{margin:0;background:#fc9} #hit{position:absolute;left:0;top:0;width:400px;height:300px}</style>
+<div id=hit>frame</div>
+<script>
+function save(name) {
+  var link = document.createElement('a');
+  link.href = URL.createObjectURL(new Blob([name]));
+  link.download = name;
+  return link;
+}
+addEventListener('load', function () {
+  // Unasked: a detached and an attached link, a same-site file and a frame
+  // of its own loading an attachment.
+  save('frame-detached.txt').click();
+  var attached = save('frame-attached.txt');
+  document.body.appendChild(attached);
+  attached.click();
+  var file = document.createElement('a');
+  file.href = '/embed/file';
+  file.download = 'frame-file.bin';
+  document.body.appendChild(file);
+  file.click();
+  var inner = document.createElement('iframe');
+  inner.src = '/embed/file';
+  document.body.appendChild(inner);
+  report('frame', null);
+});
+document.getElementById('hit').addEventListener('click', function () {
+  var opened = window.open('https://panel.kivro.io/app/videoedit?from=frame', 'fromframe');
+  var blank = document.createElement('a');
+  blank.href = 'https://panel.kivro.io/app/other';
+  blank.target = '_blank';
+  document.body.appendChild(blank);
+  blank.click();
+  save('frame-clicked.txt').click();
+  report('clicked', opened !== null);
+});
+</script>""")
+        window = self.start(panel_page="""<!doctype html><meta charset=utf-8><script src='/__harness.js'></script>
+<style>body{margin:0} iframe{position:absolute;left:0;top:0;width:500px;height:400px;border:0}
+#own{position:absolute;left:600px;top:0;width:300px;height:300px;background:#9cf}</style>
+<iframe src='%s'></iframe><div id=own>own</div>
+<script>
+document.getElementById('own').addEventListener('click', function () {
+  var link = document.createElement('a');
+  link.href = URL.createObjectURL(new Blob(['own']));
+  link.download = 'panel-own.txt';
+  link.click();
+});
+addEventListener('load', function () { report('panel', null); });
+</script>""" % frame)
+        self.server.wait_for_report("frame")
+        time.sleep(2)
+        choosers = lambda: self.display.windows(name="^Save ")
+        self.assertEqual(choosers(), [])
+        self.display.click(window, 200, 150)
+        self.assertEqual(self.server.wait_for_report("clicked")["data"], False)
+        time.sleep(2)
+        self.assertEqual(choosers(), [])
+        self.assertEqual(len(self.display.windows(pid=self.program.pid)), 1)
+        self.assertEqual(self.folder_files(), [])
+        # The panel's own download still asks.
+        self.display.click(window, 750, 150)
+        self.display.key(self.chooser("panel-own.txt"), "Escape")
 
 
 if __name__ == "__main__":

@@ -52,6 +52,12 @@ class WindowEvents {
     // window or not): a new act of the user, which the gesture budget counts
     // from.
     virtual void on_user_input(NativeWindow& window) { (void)window; }
+    // That act went to a frame below the top document, of `frame_origin`
+    // (reported after on_user_input, before what the frame does with it).
+    virtual void on_frame_input(NativeWindow& window, const std::string& frame_origin) {
+        (void)window;
+        (void)frame_origin;
+    }
     // The window's navigation rules send `uri` to the user's own programs
     // (a click on an outside link). The core decides whether it goes.
     virtual void on_open_outside(NativeWindow& window, const std::string& uri) {

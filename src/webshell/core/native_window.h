@@ -81,6 +81,8 @@ class NativeWindow {
 
     // ---- queries -----------------------------------------------------------
     virtual std::string title() const = 0;
+    // The address of the top document the view shows.
+    virtual std::string page_url() const { return {}; }
     virtual Theme theme() const = 0;
     // Physical pixels per logical unit of this window.
     virtual int scale() const = 0;

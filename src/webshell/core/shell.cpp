@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "webshell/core/browsing/navigation_policy.h"
 #include "webshell/core/browsing/zoom_steps.h"
 #include "webshell/core/builtin_commands.h"
 #include "webshell/core/fatal.h"
@@ -24,7 +25,7 @@ Shell::Shell(AppContext context, AppParts parts, NativePlatform& platform)
       }),
       handle_(std::make_shared<LoopHandle>(platform, bus_)),
       router_(context_.permission, handle_, state_),
-      downloads_(platform, directory(), gestures_, platform.services().directories),
+      downloads_(platform, directory(), gestures_, platform.services().directories, context_.covered_origin),
       recovery_(std::string(platform.local_origin()), context_.covered_origin,
                 [&platform](std::chrono::milliseconds delay, std::function<void()> fire) {
                     return platform.start_timer(delay, std::move(fire));
@@ -166,6 +167,12 @@ NativeWindow* Shell::on_child_requested(NativeWindow& opener, const ChildMaker& 
 }
 
 void Shell::on_user_input(NativeWindow&) { gestures_.user_acted(); }
+
+void Shell::on_frame_input(NativeWindow& window, const std::string& frame_origin) {
+    // Frames of another site get no downloads, windows or outside addresses
+    // from the user's acts in them.
+    if (of_another_site(context_.covered_origin, frame_origin, window.page_url())) gestures_.spend();
+}
 
 void Shell::on_open_outside(NativeWindow&, const std::string& uri) {
     if (gestures_.admit(GestureEffect::outside_open)) platform_.open_outside(uri);

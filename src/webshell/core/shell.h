@@ -73,6 +73,7 @@ class Shell final : public App, private WindowEvents {
     bool on_close_requested(NativeWindow& window) override;
     NativeWindow* on_child_requested(NativeWindow& opener, const ChildMaker& make) override;
     void on_user_input(NativeWindow& window) override;
+    void on_frame_input(NativeWindow& window, const std::string& frame_origin) override;
     void on_open_outside(NativeWindow& window, const std::string& uri) override;
     void on_zoom_changed(NativeWindow& window, double level) override;
     bool on_load_failed(NativeWindow& window, const std::string& address, LoadError error) override;

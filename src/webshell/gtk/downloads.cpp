@@ -37,6 +37,15 @@ class EngineDownloadOfView final : public EngineDownload {
         webkit_download_cancel(download_.get());
         remove_scratch();
     }
+    std::string url() const override {
+        const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download_.get()));
+        return uri != nullptr ? uri : "";
+    }
+    std::string referrer() const override {
+        SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(webkit_download_get_request(download_.get()));
+        const char* referrer = headers != nullptr ? soup_message_headers_get_one(headers, "Referer") : nullptr;
+        return referrer != nullptr ? referrer : "";
+    }
     std::uint64_t received() const override { return webkit_download_get_received_data_length(download_.get()); }
     std::optional<std::uint64_t> expected() const override {
         WebKitURIResponse* response = webkit_download_get_response(download_.get());

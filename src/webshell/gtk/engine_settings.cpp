@@ -55,6 +55,9 @@ GObjectPtr<WebKitSettings> make_engine_settings(const EngineFeatures& features) 
     webkit_settings_set_enable_encrypted_media(s, features.encrypted_media ? TRUE : FALSE);
     if (features.storage_api) turn_on({"StorageAPI", "StorageAPIEstimate"});
     set_features(s, choices);
+    // A page opens a window only in answer to the user's act (and then within
+    // the gesture budget), never by itself.
+    webkit_settings_set_javascript_can_open_windows_automatically(s, FALSE);
     return settings;
 }
 

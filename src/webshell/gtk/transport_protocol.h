@@ -23,6 +23,11 @@ inline constexpr const char* kRejected = "0";
 // place in the process that shows it.
 inline constexpr const char* kReady = "ready";
 
+// Web process → view: the user pressed a key or a button in a frame that is
+// not the top one, with the frame's origin as "(s)"; no reply.
+inline constexpr const char* kFrameInput = "frame-input";
+inline constexpr const char* kFrameInputType = "(s)";
+
 // View → web process: an event for the page's top frame, (name, payload
 // JSON) as "(ayay)".
 inline constexpr const char* kEvent = "event";

@@ -204,6 +204,11 @@ void WebWindow::add_behaviour(const WindowConfig* config) {
     keys_ = std::make_unique<WindowKeys>(window_, view_, developer_tools, std::move(actions));
 }
 
+std::string WebWindow::page_url() const {
+    const char* uri = view_ != nullptr ? webkit_web_view_get_uri(view_) : nullptr;
+    return uri != nullptr ? uri : "";
+}
+
 void WebWindow::set_zoom(double level) {
     if (view_ != nullptr) webkit_web_view_set_zoom_level(view_, level);
 }
@@ -294,6 +299,15 @@ gboolean WebWindow::on_message(WebKitWebView*, WebKitUserMessage* message, gpoin
     if (name == transport::kReady) {
         self->extension_ready_ = true;
         return FALSE;  // nothing to answer
+    }
+    if (name == transport::kFrameInput) {
+        GVariant* parameters = webkit_user_message_get_parameters(message);
+        if (parameters != nullptr && g_variant_is_of_type(parameters, G_VARIANT_TYPE(transport::kFrameInputType))) {
+            const gchar* origin = nullptr;
+            g_variant_get(parameters, "(&s)", &origin);
+            self->events_.on_frame_input(*self, origin);
+        }
+        return TRUE;
     }
     if (name != transport::kCall) return FALSE;
     auto call = read_call(message);

@@ -48,6 +48,7 @@ class WebWindow final : public NativeWindow {
 
     // Answered from the widgets (window_queries.cpp).
     std::string title() const override;
+    std::string page_url() const override;
     Theme theme() const override;
     int scale() const override;
     Point inner_position() const override;

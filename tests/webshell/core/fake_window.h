@@ -22,6 +22,7 @@ class FakeWindow final : public NativeWindow {
 
     const std::string& label() const override { return label_; }
     std::string title() const override { return title_text; }
+    std::string page_url() const override { return page_address; }
     Theme theme() const override { return theme_value; }
     int scale() const override { return scale_value; }
     Point inner_position() const override { return inner_origin; }
@@ -120,6 +121,7 @@ class FakeWindow final : public NativeWindow {
     }
 
     std::string title_text;
+    std::string page_address;
     Theme theme_value = Theme::light;
     int scale_value = 1;
     Point inner_origin;

@@ -21,6 +21,7 @@ class ShellTest : public ::testing::Test {
     static AppContext context() {
         AppContext c;
         c.identity = {"Kivro", "1.1.0", "io.kivro.test"};
+        c.covered_origin = [](std::string_view origin) { return origin == "https://panel.kivro.io"; };
         c.permission = [](std::string_view command, const Caller& caller) -> Result<void> {
             if (caller.origin == "https://panel.kivro.io") return {};
             return error("command " + std::string(command) + " is not allowed for this page");
@@ -202,6 +203,19 @@ TEST_F(ShellTest, OneActOfTheUserOpensOneWindowAndOneOutsideAddressAcrossAllWind
     platform.events->on_open_outside(main, "https://other.example/again");
     EXPECT_NE(platform.events->on_child_requested(main, make), nullptr);
     EXPECT_EQ(platform.outside.back(), "https://other.example/again");
+
+    // An act in a frame of another site allows that act nothing; one in a
+    // frame of the page's own site is the page's.
+    main.page_address = "https://panel.kivro.io/app/videoedit";
+    const struct {
+        const char* frame;
+        bool allowed;
+    } frames[] = {{"https://other.example", false}, {"null", false}, {"https://panel.kivro.io", true}};
+    for (const auto& [frame, allowed] : frames) {
+        platform.events->on_user_input(main);
+        platform.events->on_frame_input(main, frame);
+        EXPECT_EQ(platform.events->on_child_requested(main, make) != nullptr, allowed) << frame;
+    }
 }
 
 TEST_F(ShellTest, AWindowsZoomComesBackUnderItsLabel) {

@@ -23,6 +23,10 @@ GestureBudget::GestureBudget(Bounds bounds, Log log) : bounds_(bounds), log_(std
 
 void GestureBudget::user_acted() { counts_ = {}; }
 
+void GestureBudget::spend() {
+    for (Count& count : counts_) count.used = ~0u;
+}
+
 bool GestureBudget::admit(GestureEffect effect) {
     const auto index = static_cast<std::size_t>(effect);
     const unsigned bound = effect == GestureEffect::outside_open   ? bounds_.outside_opens

@@ -34,6 +34,8 @@ class GestureBudget {
     // The user pressed a key or a button in one of the shell's windows:
     // every allowance starts afresh.
     void user_acted();
+    // The act was the user's in a frame of another site: it allows nothing.
+    void spend();
     // Counts the effect; false when it is one too many for this act.
     bool admit(GestureEffect effect);
 

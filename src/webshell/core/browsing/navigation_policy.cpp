@@ -30,6 +30,12 @@ std::string engine_origin(std::string_view text) {
     return origin;
 }
 
+bool of_another_site(const OriginCover& covered, std::string_view frame_origin, std::string_view page_url) {
+    const std::string page = engine_origin(page_url);
+    if (frame_origin == page) return false;
+    return !(covered(page) && covered(frame_origin));
+}
+
 NavigationRoute route_navigation(const OriginCover& covered, const NavigationRequest& request) {
     if (!request.user_link_click) return NavigationRoute::proceed;
     auto parsed = url::parse(request.target_url);

@@ -17,6 +17,11 @@ namespace webshell {
 // the inner URL's origin for blob URLs, "null" for everything else.
 std::string engine_origin(std::string_view url);
 
+// Whether a frame of `frame_origin` is of another site than the page at
+// `page_url` (its top document): neither of the page's own origin nor, in a
+// covered page, of a covered origin.
+bool of_another_site(const OriginCover& covered, std::string_view frame_origin, std::string_view page_url);
+
 enum class NavigationRoute : std::uint8_t {
     proceed,       // the window loads it
     open_outside,  // the user's browser (or mail program) opens it; the window stays

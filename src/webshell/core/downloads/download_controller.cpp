@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "webshell/core/browsing/download_naming.h"
+#include "webshell/core/browsing/navigation_policy.h"
 
 namespace webshell {
 namespace {
@@ -49,11 +50,12 @@ struct DownloadController::Job final : EngineDownloadEvents {
 };
 
 DownloadController::DownloadController(NativePlatform& platform, WindowDirectory windows, GestureBudget& gestures,
-                                       DirectoryResolver directories)
+                                       DirectoryResolver directories, OriginCover covered)
     : platform_(platform),
       windows_(std::move(windows)),
       gestures_(gestures),
       directories_(std::move(directories)),
+      covered_(std::move(covered)),
       words_(user_language(platform.user_locale())) {}
 
 DownloadController::~DownloadController() { finish(); }
@@ -72,12 +74,24 @@ void DownloadController::started(NativeWindow* window, std::unique_ptr<EngineDow
     const char* refusal = nullptr;
     if (window == nullptr) refusal = "it belongs to no window";
     else if (platform_.download_files() == nullptr) refusal = "downloads are not available here";
+    else if (from_another_site(*job.download, window->page_url())) refusal = "it comes from a frame of another site";
     if (refusal != nullptr) std::fprintf(stderr, "a download was refused: %s\n", refusal);
     // The budget says why itself, once per act of the user.
     if (refusal != nullptr || !gestures_.admit(GestureEffect::save_chooser)) {
         job.over = true;
         job.download->cancel();
     }
+}
+
+bool DownloadController::from_another_site(const EngineDownload& download, const std::string& page_url) const {
+    // A Blob's address carries the origin of the document that made it; a
+    // fetched file's request names the page it comes from, unless that page
+    // asked to name none.
+    const std::string url = download.url();
+    std::string source;
+    if (url.starts_with("blob:")) source = engine_origin(url);
+    else if (const std::string referrer = download.referrer(); !referrer.empty()) source = engine_origin(referrer);
+    return !source.empty() && of_another_site(covered_, source, page_url);
 }
 
 void DownloadController::destination_asked(Job& job, const std::string& suggested) {

@@ -22,6 +22,7 @@
 #include "webshell/core/downloads/download_seam.h"
 #include "webshell/core/loop_timer.h"
 #include "webshell/core/native_platform.h"
+#include "webshell/core/origin_cover.h"
 #include "webshell/core/path_commands.h"
 #include "webshell/core/text/user_texts.h"
 #include "webshell/core/window_directory.h"
@@ -36,7 +37,7 @@ class DownloadController {
     static constexpr unsigned kMaxNumbered = 100;
 
     DownloadController(NativePlatform& platform, WindowDirectory windows, GestureBudget& gestures,
-                       DirectoryResolver directories);
+                       DirectoryResolver directories, OriginCover covered);
     ~DownloadController();
     DownloadController(const DownloadController&) = delete;
     DownloadController& operator=(const DownloadController&) = delete;
@@ -52,6 +53,7 @@ class DownloadController {
     struct Job;
     friend struct Job;
 
+    bool from_another_site(const EngineDownload& download, const std::string& page_url) const;
     void destination_asked(Job& job, const std::string& suggested);
     void chosen(std::uint64_t id, std::optional<SaveAnswer> answer);
     void received(Job& job);
@@ -76,6 +78,7 @@ class DownloadController {
     WindowDirectory windows_;
     GestureBudget& gestures_;
     DirectoryResolver directories_;
+    OriginCover covered_;
     DownloadWords words_;
     std::map<std::uint64_t, std::unique_ptr<Job>> jobs_;
     std::uint64_t next_id_ = 1;

@@ -41,6 +41,10 @@ class EngineDownload {
     // Stops it and removes what the engine itself wrote beside the
     // destination; on_failed(true, ...) follows.
     virtual void cancel() = 0;
+    // The address it fetches, and the page address its request names as
+    // where it comes from (empty when it names none).
+    virtual std::string url() const = 0;
+    virtual std::string referrer() const = 0;
     virtual std::uint64_t received() const = 0;
     // The length the server announced, if it did.
     virtual std::optional<std::uint64_t> expected() const = 0;

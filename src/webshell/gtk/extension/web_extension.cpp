@@ -226,12 +226,48 @@ void separate_from_opener(WebKitFrame* frame) {
     jsc_context_clear_exception(context.get());
 }
 
+// The user's input in a frame below the top one goes to the view with the
+// frame's origin, before the page's own handlers see it (a listener of our
+// world, added before any page script, on the window in the capture phase):
+// the view then knows whose act it is, and what it allows that frame.
+constexpr std::string_view kReportInput = R"((function (report) {
+  ['pointerdown', 'keydown', 'touchstart'].forEach(function (type) {
+    addEventListener(type, function (event) { if (event.isTrusted) report(); }, true);
+  });
+}))";
+
+// Bound to its frame and page like an entry; its document is not looked at.
+void on_frame_input(gpointer binding_ptr) {
+    auto* binding = static_cast<EntryBinding*>(binding_ptr);
+    auto frame = adopt(static_cast<WebKitFrame*>(g_weak_ref_get(&binding->frame)));
+    auto page = adopt(static_cast<WebKitWebPage*>(g_weak_ref_get(&binding->page)));
+    if (!frame || !page) return;
+    const std::string origin = origin_of(frame.get());
+    webkit_web_page_send_message_to_view(
+        page.get(), webkit_user_message_new(protocol::kFrameInput, g_variant_new("(s)", origin.c_str())), nullptr,
+        nullptr, nullptr);
+}
+
+void report_input(WebKitWebPage* page, WebKitFrame* frame) {
+    auto context = adopt(webkit_frame_get_js_context_for_script_world(frame, origin_world));
+    if (!context) return;
+    auto install = adopt(jsc_context_evaluate(context.get(), kReportInput.data(), static_cast<gssize>(kReportInput.size())));
+    if (install && jsc_value_is_function(install.get())) {
+        auto report = adopt(jsc_value_new_function(
+            context.get(), nullptr, G_CALLBACK(on_frame_input), new EntryBinding(frame, page, 0),
+            [](gpointer binding) { delete static_cast<EntryBinding*>(binding); }, G_TYPE_NONE, 0));
+        auto done = adopt(jsc_value_function_call(install.get(), JSC_TYPE_VALUE, report.get(), G_TYPE_NONE));
+    }
+    jsc_context_clear_exception(context.get());
+}
+
 // A new script global in the page's world of `frame`: a new document, or the
 // first script of a frame. The shell API goes in before any page script.
 void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
     const std::uint64_t document = ++last_document;
     g_object_set_data(G_OBJECT(frame), kDocumentKey, GSIZE_TO_POINTER(static_cast<gsize>(document)));
     separate_from_opener(frame);
+    if (!webkit_frame_is_main_frame(frame)) report_input(page, frame);
     if (!settings.page_api) return;
 
     auto context = adopt(webkit_frame_get_js_context_for_script_world(frame, world));

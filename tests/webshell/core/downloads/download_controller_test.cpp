@@ -69,6 +69,8 @@ class FakeDownload final : public EngineDownload {
         EngineDownloadEvents* events = nullptr;
         std::string destination;
         bool cancelled = false;
+        std::string url = "https://panel.kivro.io/files/export";
+        std::string referrer = "https://panel.kivro.io/app/videoedit";
         std::uint64_t received = 0;
         std::optional<std::uint64_t> expected;
     };
@@ -83,6 +85,8 @@ class FakeDownload final : public EngineDownload {
         if (state_->events != nullptr) state_->events->on_failed(true, "cancelled");
         if (state_->events != nullptr) state_->events->on_finished();
     }
+    std::string url() const override { return state_->url; }
+    std::string referrer() const override { return state_->referrer; }
     std::uint64_t received() const override { return state_->received; }
     std::optional<std::uint64_t> expected() const override { return state_->expected; }
 
@@ -95,11 +99,15 @@ class DownloadControllerTest : public ::testing::Test {
     DownloadControllerTest() {
         platform.files = &files;
         files.folders.insert("/home/u");
+        main.page_address = child.page_address = "https://panel.kivro.io/app/videoedit";
     }
 
     // A download the engine started in `window`.
-    std::shared_ptr<FakeDownload::State> start(NativeWindow* window) {
+    std::shared_ptr<FakeDownload::State> start(NativeWindow* window, std::string url = "https://panel.kivro.io/files/export",
+                                               std::string referrer = "https://panel.kivro.io/app/videoedit") {
         auto state = std::make_shared<FakeDownload::State>();
+        state->url = std::move(url);
+        state->referrer = std::move(referrer);
         controller.started(window, std::make_unique<FakeDownload>(state));
         return state;
     }
@@ -142,6 +150,9 @@ class DownloadControllerTest : public ::testing::Test {
                                       auto it = directories.find(which);
                                       if (it == directories.end()) return std::nullopt;
                                       return it->second;
+                                  },
+                                  [](std::string_view origin) {
+                                      return origin == "https://panel.kivro.io" || origin == "https://files.kivro.io";
                                   }};
 };
 
@@ -298,6 +309,33 @@ TEST_F(DownloadControllerTest, PagesOfEveryWindowShareTheSaveChoosersOfOneActAnd
     ::testing::internal::CaptureStderr();
     EXPECT_TRUE(start(nullptr)->cancelled);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "a download was refused: it belongs to no window\n");
+}
+
+TEST_F(DownloadControllerTest, FramesOfAnotherSiteDownloadNothing) {
+    const struct {
+        const char* url;
+        const char* referrer;
+        bool admitted;
+    } cases[] = {
+        {"blob:https://panel.kivro.io/1f0e", "", true},
+        {"blob:https://files.kivro.io/1f0e", "", true},  // a covered frame in a covered page
+        {"blob:https://other.example/1f0e", "", false},
+        {"https://cdn.example/export.bin", "https://panel.kivro.io/app/videoedit", true},
+        {"https://other.example/file.bin", "https://other.example/embed/frame", false},
+        {"https://other.example/file.bin", "", true},  // names no page: nothing to go by
+        {"data:text/plain,x", "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        gestures.user_acted();
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(!start(&main, c.url, c.referrer)->cancelled, c.admitted);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  c.admitted ? "" : "a download was refused: it comes from a frame of another site\n");
+    }
+    // An outside page in the window downloads its own files.
+    main.page_address = "https://other.example/page";
+    EXPECT_FALSE(start(&main, "blob:https://other.example/1f0e", "")->cancelled);
 }
 
 TEST_F(DownloadControllerTest, TheShellsEndCancelsWhatRunsAndTakesItsPartialFileAlong) {
