@@ -100,8 +100,10 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # come from the libav plugin, AV1 and the parsers that Media Source and
 # WebCodecs need from the "bad" set (docs/dependencies.md says which is why).
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "xdg-utils, gstreamer1.0-libav, gstreamer1.0-plugins-bad")
-# Sound and the microphone through the desktop's PulseAudio or PipeWire, and
-# GL video upload, as on a desktop installed with its recommendations.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "speech-dispatcher, gstreamer1.0-pulseaudio, gstreamer1.0-gl")
+# Sound and the microphone through the desktop's PulseAudio or PipeWire, GL
+# video upload, and the English and Persian spelling dictionaries, as on a
+# desktop installed with its recommendations.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "speech-dispatcher, gstreamer1.0-pulseaudio, gstreamer1.0-gl, hunspell-en-us, myspell-fa")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

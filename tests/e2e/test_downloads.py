@@ -368,6 +368,11 @@ addEventListener('load', function () { report('panel', null); });
         self.assertEqual(choosers(), [])
         self.assertEqual(len(self.display.windows(pid=self.program.pid)), 1)
         self.assertEqual(self.folder_files(), [])
+        self.assertIn("a new window was refused: the user acted in a frame of another site", self.program.stderr)
+        # Refused quietly: one line for the downloads before the click, one
+        # for the click's.
+        self.assertEqual(self.program.stderr.count("a download was refused: it comes from a frame of another site"), 2,
+                         self.program.stderr)
         # The panel's own download still asks.
         self.display.click(window, 750, 150)
         self.display.key(self.chooser("panel-own.txt"), "Escape")

@@ -1,12 +1,17 @@
 """The panel's media in the shell's window: playback of the formats the
-panel uploads and exports, Media Source, WebCodecs, WebAudio, shared memory
-(which no page gets), storage, sessions that last across runs, permission prompts and their
-remembered answers, and notifications through the desktop's service.
+panel uploads and exports, Media Source, WebCodecs (encoders as a page's
+first call), WebAudio, the engine features the shell turns on and off,
+MediaRecorder where the system's GStreamer can record, shared memory (which
+the shell gives no page), storage, sessions that last across runs,
+permission prompts and their remembered answers, and notifications through
+the desktop's service.
 
 Media files are made with ffmpeg when the module starts. The microphone is
-a sine source of a private PulseAudio server. MediaRecorder stays off: the
-engine's recorder gets no data from this system's GStreamer
-(docs/media.md)."""
+a sine source of a private PulseAudio server. Expectations that follow the
+system's engine or GStreamer version say so where they are set."""
+import contextlib
+import ctypes
+import glob
 import json
 import os
 import shutil
@@ -139,6 +144,7 @@ class MediaCase(session.TestCase):
             self.skipTest("this build shows the fallback page, not a panel URL")
         if PANEL_SPLIT.port:
             self.server.listen(PANEL_SPLIT.port, tls=PANEL.startswith("https:"))
+        self.programs = []
 
     def serve_media(self, *names, base=None, headers=None):
         for name in names:
@@ -147,7 +153,23 @@ class MediaCase(session.TestCase):
 
     def start(self, script, head="", headers=None, env=None):
         self.server.add_page(PANEL, page(script, head), headers=headers)
-        return self.launch(self.binary, env=env)
+        program = self.launch(self.binary, env=env)
+        self.programs.append(program)
+        return program
+
+    @contextlib.contextmanager
+    def ending_programs(self):
+        try:
+            yield
+        finally:
+            self.end_programs()
+
+    def end_programs(self):
+        """Ends every shell this test started, so that a failed case leaves
+        no running shell to take the next case's start as a second one."""
+        for program in self.programs:
+            program.kill()
+        self.programs = []
 
 
 PROMPT = "^Permission request$"
@@ -218,7 +240,7 @@ class PermissionTest(ProfileCase):
                                                             "after": "granted"}),
                                        ("deny", "alt+d", {"ok": False, "error": "NotAllowedError",
                                                           "after": "denied"})):
-            with self.subTest(answer=answer):
+            with self.subTest(answer=answer), self.ending_programs():
                 self.server.reset()
                 self.home = tempfile.mkdtemp(prefix="user-", dir=self.session.world.dir)
                 program = self.start(ASK_MICROPHONE % {"key": "first"}, env=self.user_env())
@@ -425,23 +447,27 @@ class SharedMemoryAndStorageTest(MediaCase):
         })().catch(e => report('shared', {error: String(e)}));
     """
 
-    def test_no_page_shares_memory_with_a_worker_and_storage_answers(self):
-        # The engine's only switch for shared memory gives it to every page,
-        # isolated or not (docs/media.md); the shell leaves it off, so even a
-        # cross-origin isolated page has none.
+    def test_only_the_engine_shares_memory_and_only_with_isolated_pages(self):
+        # The script engine's only switch for shared memory is process-wide:
+        # it would give shared memory to every page, isolated or not
+        # (docs/media.md), so the shell never sets it. From WebKitGTK 2.54
+        # the engine itself lets an isolated page share WebAssembly memory
+        # with its worker (its SharedArrayBuffer global is still missing);
+        # earlier engines give no page any.
+        native = engine_version() >= (2, 54)
         cases = [
-            (ISOLATED, {"isolated": True, "shared": "undefined", "seenByPage": "DataCloneError", "quota": True}),
+            (ISOLATED, {"isolated": True, "shared": "undefined", "seenByPage": 42 if native else "DataCloneError",
+                        "quota": True}),
             ({}, {"isolated": False, "shared": "undefined", "seenByPage": "DataCloneError", "quota": True}),
         ]
         for headers, expected in cases:
-            with self.subTest(isolated=bool(headers)):
+            with self.subTest(isolated=bool(headers)), self.ending_programs():
                 self.server.reset()
                 self.server.add_handler(urllib.parse.urljoin(PANEL, "/app/worker.js"), lambda request: Response(
                     b"onmessage = e => { const cells = new Int32Array(e.data); Atomics.store(cells, 0, 42);"
                     b" postMessage('done'); };", "text/javascript", ISOLATED))
-                program = self.start(self.SCRIPT, headers=headers)
+                self.start(self.SCRIPT, headers=headers)
                 self.assertEqual(self.server.wait_for_report("shared")["data"], expected)
-                program.kill()
 
 
 SESSION_WRITE = """
@@ -508,8 +534,10 @@ class SessionTest(ProfileCase):
             with self.subTest(base=base):
                 root = os.path.join(self.home, base)
                 # Nothing named after the program; the graphics driver keeps
-                # a shader cache of its own.
-                self.assertEqual(set(os.listdir(root)) - {"mesa_shader_cache"}, {IDENTIFIER})
+                # a shader cache of its own (named "..._db" from Mesa 24), and
+                # GStreamer its plugin registry once asked whether it records.
+                self.assertEqual(set(os.listdir(root)) - {"mesa_shader_cache", "mesa_shader_cache_db",
+                                                          "gstreamer-1.0"}, {IDENTIFIER})
                 self.assertEqual(stat.S_IMODE(os.stat(os.path.join(root, IDENTIFIER)).st_mode), 0o700)
         self.assertTrue(os.path.isfile(os.path.join(self.data_dir(), "cookies.sqlite")))
 
@@ -574,3 +602,233 @@ class EarlierVersionTest(ProfileCase):
         for base in (".local/share", ".cache"):
             with self.subTest(base=base):
                 self.assertFalse(os.path.exists(os.path.join(self.home, base, program_name)))
+
+    def test_an_earlier_folder_holding_links_writes_nothing_outside_and_keeps_cookies(self):
+        login = {"Set-Cookie": "login=token-7; Max-Age=86400; Secure; HttpOnly; Path=/"}
+        program = self.start(SESSION_WRITE, headers=login, env=self.user_env())
+        self.server.wait_for_report("written")
+        self.close(program)
+        program_name = os.path.basename(self.binary)
+        for base in (".local/share", ".cache"):
+            root = os.path.join(self.home, base)
+            os.rename(os.path.join(root, IDENTIFIER), os.path.join(root, program_name))
+        # The earlier folder's local storage lives in a folder elsewhere, open
+        # to all, through a link; another link sits deep in its databases.
+        old = os.path.join(self.home, ".local", "share", program_name)
+        outside = tempfile.mkdtemp(prefix="outside-", dir=self.session.world.dir)
+        os.chmod(outside, 0o755)
+        os.rename(os.path.join(old, "localstorage"), os.path.join(outside, "localstorage"))
+        os.symlink(os.path.join(outside, "localstorage"), os.path.join(old, "localstorage"))
+        os.symlink(outside, os.path.join(old, "databases", "indexeddb", "v1", "elsewhere"))
+
+        def outside_files():
+            return sorted((os.path.relpath(os.path.join(top, name), outside),
+                           os.stat(os.path.join(top, name)).st_size, os.stat(os.path.join(top, name)).st_mtime_ns)
+                          for top, _, names in os.walk(outside) for name in names)
+        before = outside_files()
+
+        self.server.reset()
+        self.server.add_handler(urllib.parse.urljoin(PANEL, "/app/who"), lambda request: Response(
+            (request.headers.get("Cookie") or "").encode(), "text/plain"))
+        program = self.start(SESSION_READ + """
+            fetch('/app/who').then(r => r.text()).then(t => {
+              localStorage.setItem('draft', 'cut-4');
+              report('who', t);
+            });""", env=self.user_env())
+        # The databases moved piece by piece, the cookies whole; local
+        # storage stayed behind with its link.
+        self.assertEqual(self.server.wait_for_report("read")["data"],
+                         {"cookie": "", "draft": None, "item": {"title": "Trailer"}})
+        self.assertEqual(self.server.wait_for_report("who")["data"], "login=token-7")
+        self.close(program)
+        self.assertEqual(outside_files(), before)
+        self.assertTrue(os.path.islink(os.path.join(old, "localstorage")))
+        self.assertTrue(os.path.islink(os.path.join(old, "databases", "indexeddb", "v1", "elsewhere")))
+        moved = os.path.join(self.home, ".local", "share", IDENTIFIER)
+        self.assertFalse(any(os.path.islink(os.path.join(top, name))
+                             for top, dirs, files in os.walk(moved) for name in dirs + files))
+
+
+# The page's very first media call: nothing has asked about a format yet.
+# ENCODE runs in the page, or in a dedicated worker it starts.
+ENCODE = """
+    async function encode(codec) {
+      const config = {codec, width: 320, height: 240, bitrate: 500000, framerate: 25};
+      const out = {supported: (await VideoEncoder.isConfigSupported(config)).supported,
+                   decodes: (await VideoDecoder.isConfigSupported({codec})).supported};
+      if (out.supported) {
+        const chunks = [];
+        const encoder = new VideoEncoder({output: chunk => chunks.push(chunk.byteLength),
+                                          error: e => { out.error = String(e); }});
+        encoder.configure(config);
+        const canvas = new OffscreenCanvas(320, 240);
+        const draw = canvas.getContext('2d');
+        for (let n = 0; n < 10; n++) {
+          draw.fillStyle = 'hsl(' + n * 36 + ', 80%, 50%)';
+          draw.fillRect(0, 0, 320, 240);
+          const frame = new VideoFrame(canvas, {timestamp: n * 40000});
+          encoder.encode(frame, {keyFrame: n === 0});
+          frame.close();
+        }
+        await encoder.flush().catch(e => { out.error = out.error || String(e); });
+        out.chunks = chunks.length;
+        out.bytes = chunks.reduce((a, b) => a + b, 0) > 0;
+      }
+      return out;
+    }
+"""
+
+def encode_in_page(codec):
+    return ENCODE + "encode(%s).then(out => report('encoded', out), e => report('encoded', {error: String(e)}));" % (
+        json.dumps(codec))
+
+
+def encode_in_worker(codec):
+    source = ENCODE + "encode(%s).then(postMessage, e => postMessage({error: String(e)}));" % json.dumps(codec)
+    return ("const worker = new Worker(URL.createObjectURL(new Blob([%s], {type: 'text/javascript'})));"
+            "worker.onmessage = e => report('encoded', e.data);" % json.dumps(source))
+
+
+class FirstEncoderTest(MediaCase):
+    def test_encoders_work_as_a_first_call_and_av1_encoding_is_unsupported(self):
+        cases = {
+            "vp8": {"supported": True, "decodes": True, "chunks": 10, "bytes": True},
+            "vp09.00.10.08": {"supported": True, "decodes": True, "chunks": 10, "bytes": True},
+            "avc1.42001e": {"supported": True, "decodes": True, "chunks": 10, "bytes": True},
+            # The AV1 encoder library aborts the web process; decoding stays.
+            "av01.0.04M.08": {"supported": False, "decodes": True},
+        }
+        encoded = {"supported": True, "decodes": True, "chunks": 10, "bytes": True}
+        for codec, expected in cases.items():
+            with self.subTest(codec=codec), self.ending_programs():
+                self.server.reset()
+                self.start(encode_in_page(codec))
+                self.assertEqual(self.server.wait_for_report("encoded", timeout=40)["data"], expected)
+        # In a worker, out of the page's realm.
+        with self.subTest(codec="vp8", worker=True), self.ending_programs():
+            self.server.reset()
+            self.start(encode_in_worker("vp8"))
+            self.assertEqual(self.server.wait_for_report("encoded", timeout=40)["data"], encoded)
+
+
+def engine_version():
+    """The system's WebKitGTK as (major, minor), read from its library."""
+    library = ctypes.CDLL("libwebkit2gtk-4.1.so.0")
+    return library.webkit_get_major_version(), library.webkit_get_minor_version()
+
+
+def gstreamer_version():
+    """The system's GStreamer as (major, minor), read from its library."""
+    library = ctypes.CDLL("libgstreamer-1.0.so.0")
+    parts = [ctypes.c_uint() for _ in range(4)]
+    library.gst_version(*[ctypes.byref(part) for part in parts])
+    return parts[0].value, parts[1].value
+
+
+# The engine's recorder needs GStreamer 1.24's elements (docs/media.md).
+RECORDS = gstreamer_version() >= (1, 24)
+
+FEATURES = """
+    (async () => {
+      const worker = new Worker(URL.createObjectURL(new Blob([
+        "postMessage(!!new OffscreenCanvas(16, 16).getContext('webgl2'))"], {type: 'text/javascript'})));
+      const webglInWorker = await new Promise(r => { worker.onmessage = e => r(e.data);
+                                                     worker.onerror = () => r('error'); });
+      report('features', {
+        mediaRecorder: typeof MediaRecorder, mediaSource: typeof MediaSource,
+        managedMediaSource: typeof ManagedMediaSource, videoEncoder: typeof VideoEncoder,
+        audioEncoder: typeof AudioEncoder, audioContext: typeof AudioContext,
+        getUserMedia: typeof navigator.mediaDevices.getUserMedia,
+        getDisplayMedia: typeof navigator.mediaDevices.getDisplayMedia,
+        mediaKeys: typeof navigator.requestMediaKeySystemAccess,
+        estimate: typeof navigator.storage.estimate, getDirectory: typeof navigator.storage.getDirectory,
+        webglInWorker});
+    })().catch(e => report('features', {error: String(e)}));
+"""
+
+RECORD = """
+    (async () => {
+      const canvas = document.createElement('canvas');
+      canvas.width = 320; canvas.height = 240;
+      document.body.append(canvas);
+      const draw = canvas.getContext('2d');
+      let n = 0;
+      const painting = setInterval(() => {
+        draw.fillStyle = 'hsl(' + (n++ * 12) % 360 + ', 80%, 50%)';
+        draw.fillRect(0, 0, 320, 240);
+      }, 40);
+      const recorder = new MediaRecorder(canvas.captureStream(25));
+      const parts = [];
+      recorder.ondataavailable = e => parts.push(e.data);
+      const stopped = new Promise(r => recorder.onstop = r);
+      recorder.start();
+      await new Promise(r => setTimeout(r, 2000));
+      recorder.stop();
+      await stopped;
+      clearInterval(painting);
+      const recording = new Blob(parts, {type: recorder.mimeType});
+      const video = document.createElement('video');
+      video.muted = true;
+      video.src = URL.createObjectURL(recording);
+      const loaded = await Promise.race([
+        new Promise(r => video.onloadeddata = () => r(true)), new Promise(r => video.onerror = () => r(false)),
+        new Promise(r => setTimeout(() => r('timeout'), 15000))]);
+      report('recorded', {bytes: recording.size > 0, type: recorder.mimeType.split(';')[0], loaded,
+                          size: [video.videoWidth, video.videoHeight], alive: true});
+    })().catch(e => report('recorded', {error: String(e)}));
+"""
+
+
+def web_process_environment(program):
+    """The environment of the shell's web process, from /proc."""
+    def found():
+        for pid in program.processes():
+            try:
+                with open("/proc/%d/comm" % pid) as comm:
+                    if not comm.read().startswith("WebKitWebProc"):  # names end at 15 bytes
+                        continue
+                with open("/proc/%d/environ" % pid, "rb") as environ:
+                    return dict(entry.decode(errors="replace").partition("=")[::2]
+                                for entry in environ.read().split(b"\0") if entry)
+            except OSError:
+                continue
+        return None
+    return wait_until(found, timeout=20)
+
+
+class EngineFeatureTest(MediaCase):
+    def test_the_page_sees_the_features_the_shell_chose(self):
+        self.start(FEATURES)
+        self.assertEqual(self.server.wait_for_report("features")["data"], {
+            # Below GStreamer 1.24 the engine's recorder kills or freezes the
+            # page, so there is none; pages fall back on WebCodecs.
+            "mediaRecorder": "function" if RECORDS else "undefined",
+            "mediaSource": "function", "managedMediaSource": "function", "videoEncoder": "function",
+            "audioEncoder": "function", "audioContext": "function", "getUserMedia": "function",
+            # Off: no screen-cast service, no key system, and an origin-private
+            # file system that cannot write a file's contents.
+            "getDisplayMedia": "undefined", "mediaKeys": "undefined", "estimate": "function",
+            "getDirectory": "undefined",
+            # WebKitGTK 2.54 gives a worker no WebGL context on this
+            # software-rendered machine, the feature on or not.
+            "webglInWorker": engine_version() < (2, 54)})
+
+    def test_a_canvas_recording_plays_back_where_the_system_can_record(self):
+        if not RECORDS:
+            self.skipTest("GStreamer %d.%d cannot record; the page sees no MediaRecorder" % gstreamer_version())
+        self.start(RECORD)
+        got = self.server.wait_for_report("recorded", timeout=60)["data"]
+        self.assertEqual(got, {"bytes": True, "type": got.get("type"), "loaded": True, "size": [320, 240],
+                               "alive": True})
+        self.assertIn(got["type"], ("video/mp4", "video/webm"))
+
+    def test_without_a_gpu_the_web_process_draws_video_without_the_gl_sink(self):
+        # Software rendering here means no render node (docs/media.md).
+        software = not glob.glob("/dev/dri/renderD*")
+        cases = [({}, "1" if software else None), ({"WEBKIT_GST_DISABLE_GL_SINK": "0"}, "0")]
+        for env, expected in cases:
+            with self.subTest(env=env), self.ending_programs():
+                self.server.reset()
+                program = self.start("report('ready', null)", env=env)
+                self.server.wait_for_report("ready")
+                self.assertEqual(web_process_environment(program).get("WEBKIT_GST_DISABLE_GL_SINK"), expected)

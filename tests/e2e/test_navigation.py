@@ -3,7 +3,8 @@ window.open from the panel opens a child window that keeps its opener and has
 no command access; a user's click on a link to an outside origin reaches the
 user's browser (a recording xdg-open stand-in: the session bus has no desktop
 portal) while the panel stays; one click allows one outside start and one
-child window, however many links a script clicks or windows it opens;
+child window, however many links a script clicks or windows it opens, in
+the panel, an outside page in the main window and a child window alike;
 alt+Left and the mouse's back button go back."""
 import os
 import tempfile
@@ -56,7 +57,7 @@ class NavigationCase(session.TestCase):
 class PopupTest(NavigationCase):
     def test_window_open_makes_a_child_window_with_its_opener_and_no_commands(self):
         popup = urllib.parse.urljoin(PANEL, "/app/signin")
-        self.server.add_page(popup, page("<p>sign-in</p>", """<script>
+        self.server.add_page(popup, page("<p>sign-in</p>", """<title>Sign in</title><script>
 var api = window.__WEBSHELL__ && window.__WEBSHELL__.core;
 opener.postMessage({from: 'popup', opener: !!window.opener}, '*');
 api.invoke('tts_available', {}).then(function (v) { return {ok: v}; }, function (e) { return {error: String(e)}; })
@@ -80,6 +81,10 @@ addEventListener('load', function () {
 
         windows = wait_for(lambda: len(self.display.windows(pid=self.program.pid)), 2)
         self.assertEqual(windows, 2)
+        child = [w for w in self.display.windows(pid=self.program.pid) if w != window][0]
+        # The size its page asked for, and its page's title.
+        self.assertEqual(wait_for(lambda: self.display.inner_size(child), (600, 500)), (600, 500))
+        self.assertEqual(wait_for(lambda: self.display.title_bytes(child), b"Sign in"), b"Sign in")
         self.display.screenshot(self.session.artifact("navigation-popup.png"))
         got = self.server.wait_for_report("message")["data"]
         self.assertEqual(got, {"data": {"from": "popup", "opener": True}, "origin": "https://panel.kivro.io"})
@@ -159,6 +164,16 @@ class OutsideLinkTest(NavigationCase):
         self.assertEqual(len(self.server.reports("panel")), 1)
         self.assertEqual(len(self.display.windows(pid=self.program.pid)), 1)
 
+    def test_a_mail_link_reaches_the_mail_program_with_only_its_address_subject_and_body(self):
+        link = "mailto:a@b.c?attach=/etc/passwd&subject=Export&cc=x@y.z&body=x%0Ay"
+        window = self.start(page("<a class=hit style='left:0' href='%s'>mail</a>" % link,
+                                 "<script>addEventListener('load', function () { report('panel', null); });"
+                                 "</script>"))
+        self.server.wait_for_report("panel")
+        self.display.click(window, 200, 150)
+        self.assertEqual(wait_for(self.opened, ["mailto:a@b.c?subject=Export&body=x%0Ay"]),
+                         ["mailto:a@b.c?subject=Export&body=x%0Ay"])
+
     def test_script_navigation_and_redirects_to_other_origins_proceed(self):
         # A sign-in round trip: script navigation out, a redirect back.
         back = urllib.parse.urljoin(PANEL, "/app/back")
@@ -207,14 +222,34 @@ class FloodTest(NavigationCase):
         self.server.add_page(outside, page("<a class=hit style='left:0' id=flood href='#'>flood</a>",
                                            LINK_FLOOD % "outside"))
         panel = page("<a class=hit style='left:0' id=flood href='#'>flood</a>", LINK_FLOOD % "panel")
-        for where in ("panel", "outside"):
+        child = urllib.parse.urljoin(PANEL, "/app/flood-child")
+        self.server.add_page(child, page("<a class=hit style='left:0' id=flood href='#'>flood</a>",
+                                         LINK_FLOOD % "child"))
+        for where in ("panel", "outside", "child"):
             with self.subTest(where=where):
                 if where == "panel":
                     window = self.start(panel)
-                else:
+                elif where == "outside":
                     # An outside page loaded in the main window by a script.
                     self.program.kill()
                     window = self.start(page("", "<script>location.href = '%s';</script>" % outside))
+                else:
+                    # A child window the panel opened on a click.
+                    self.program.kill()
+                    panels = len(self.server.reports("panel"))
+                    main = self.start(page("<a class=hit style='left:0' id=open href='#'>open</a>",
+                                           "<script>addEventListener('load', function () {"
+                                           " document.getElementById('open').addEventListener('click',"
+                                           " function (e) { e.preventDefault(); window.open('%s', 'child'); });"
+                                           " report('panel', null); });</script>" % child))
+                    self.server.wait_for_report("panel", count=panels + 1)
+                    time.sleep(0.5)
+                    self.display.click(main, 200, 150)
+                    self.server.wait_for_report(where)
+                    window = wait_until(lambda: set(self.display.windows(pid=self.program.pid)) - {main})
+                    self.assertTrue(window, "no child window")
+                    window = window.pop()
+                    time.sleep(0.5)
                 self.server.wait_for_report(where)
                 count = len(self.server.reports("flooded"))
                 self.display.click(window, 200, 150)
@@ -222,7 +257,7 @@ class FloodTest(NavigationCase):
                 time.sleep(3)
                 self.assertEqual(len(self.opened()), 1, self.opened()[:5])
                 self.assertEqual(self.program.stderr.count("an outside address was not opened"), 1)
-                self.assertEqual(len(self.display.windows(pid=self.program.pid)), 1)
+                self.assertEqual(len(self.display.windows(pid=self.program.pid)), 2 if where == "child" else 1)
                 # The next click is a new act: one start again.
                 self.display.click(window, 200, 150)
                 self.assertEqual(wait_for(lambda: len(self.opened()), 2), 2)

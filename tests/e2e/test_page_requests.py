@@ -96,6 +96,8 @@ class PromptWithdrawalTest(media.ProfileCase):
         """, env=self.user_env())
         self.server.wait_for_report("asking")
         self.display.find_window(name=media.PROMPT, timeout=20)
+        time.sleep(0.3)  # drawn
+        self.display.screenshot(self.session.artifact("prompt-up.png"))
         self.server.wait_for_report("next")
         self.assertTrue(wait_until(lambda: not self.prompts(), timeout=10), "the prompt stayed over the new page")
         self.display.screenshot(self.session.artifact("prompt-withdrawn.png"))

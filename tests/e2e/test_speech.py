@@ -489,7 +489,10 @@ class GlobalsTest(SpeechCase):
         # the storage interface is an engine feature the shell turns on.
         self.assertEqual(sorted(names["shell"] - names["floor"]),
                          ["StorageManager", "__KIVRO_DESKTOP_BRIDGE_INSTALLED__", "__KIVRO_DESKTOP__", "__WEBSHELL__"])
-        self.assertEqual(names["floor"] - names["shell"], set())
+        # The engine's recorder is off where the system's GStreamer cannot
+        # record (docs/media.md): its interfaces are missing there.
+        recorder = {"MediaRecorder", "MediaRecorderErrorEvent", "BlobEvent"}
+        self.assertEqual(names["floor"] - names["shell"] - recorder, set())
 
 
 class ChildrenTest(SpeechCase):

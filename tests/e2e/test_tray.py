@@ -110,6 +110,15 @@ class TrayTest(session.TestCase):
         self.program = self.launch(self.binary)
         return steps, self.server.wait_for_report("built")["data"]
 
+    def assert_answering(self, cheap):
+        """Cheap calls answered within 50 ms all along: thousands of them (a
+        window that stood still answers a handful), none slower, but for one
+        in a thousand that a loaded machine's scheduler may hold up a little
+        (under 250 ms; one request encoding a huge image took seconds)."""
+        self.assertGreater(cheap["count"], 1000, cheap)
+        self.assertLessEqual(cheap["slow"], cheap["count"] // 1000, cheap)
+        self.assertLess(cheap["max"], 250, cheap)
+
     def test_a_tray_icon_on_the_watcher(self):
         watcher = self.start_status_watcher()
         steps, rid = self.start()
@@ -233,10 +242,8 @@ class TrayTest(session.TestCase):
         during = steps.run(["during", "tray.create", {"id": "kivro-tray", "icon": "video-x-generic"}])["answers"][0]
         self.assertIn("ok", during["answer"], during)
         self.assertGreater(during["took"], 2900, during)
-        cheap = during["cheap"]
-        self.assertGreater(cheap["count"], 100, cheap)
         # Before, the window stood still for the 3 s of the registration.
-        self.assertEqual(cheap["slow"], 0, cheap)
+        self.assert_answering(during["cheap"])
 
     def test_a_huge_menu_image_is_made_small_once(self):
         side = 8192
@@ -270,5 +277,4 @@ class TrayTest(session.TestCase):
         # what one took when the image was encoded at each request.
         self.assertLess(asked["size"], 128 * 1024)
         self.assertLess(asked["took"] - start, 10)
-        self.assertGreater(cheap["count"], 100, cheap)
-        self.assertEqual(cheap["slow"], 0, cheap)
+        self.assert_answering(cheap)

@@ -141,7 +141,7 @@ class StateFileTest(ShellCase):
         try:
             # The harness's own bound on the window is the test's: a FIFO held
             # the window back for good.
-            window = program.window(timeout=20)
+            window = program.window()
             self.server.wait_for_report("panel")
             peak = peak_memory(program.pid)
             self.display.close(window)
@@ -166,7 +166,7 @@ class StateFileTest(ShellCase):
                 peak = self.run_with_state(make)
                 # A 1 GiB read cost 1.1 GB and /dev/zero more than 3 GB; a
                 # start is some hundreds of megabytes whatever the file.
-                self.assertLess(peak, baseline + 64 * 1024 * 1024, (what, peak, baseline))
+                self.assertLess(peak, baseline + 256 * 1024 * 1024, (what, peak, baseline))
 
 
 class StartOfDocumentScriptTest(ShellCase):

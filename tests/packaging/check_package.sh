@@ -41,7 +41,7 @@ if [ "$ID" = debian ]; then
   [ "$deb_version" = "$version~deb${VERSION_ID%%.*}" ] || fail "version $deb_version does not name Debian $VERSION_ID"
 fi
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture"
-[ "$(field Recommends)" = "speech-dispatcher, gstreamer1.0-pulseaudio, gstreamer1.0-gl" ] || fail "Recommends"
+[ "$(field Recommends)" = "speech-dispatcher, gstreamer1.0-pulseaudio, gstreamer1.0-gl, hunspell-en-us, myspell-fa" ] || fail "Recommends"
 [ "$(dpkg-deb --field "$deb" Description | head -1)" = "Kivro desktop standalone — videoedit" ] || fail "Description"
 depends=$(field Depends)
 # Every library the binary and its installer-check module link must come

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -23,10 +24,17 @@ class Image final : public Resource {
     std::uint32_t width() const { return width_; }
     std::uint32_t height() const { return height_; }
 
+    // Its copy scaled down to icon size, made at its first use as an icon
+    // and kept, so that an image set on many items is scaled once
+    // (menu/icon_image.h). Only the loop's thread uses it.
+    const std::shared_ptr<const Image>& icon_copy() const { return icon_copy_; }
+    void keep_icon_copy(std::shared_ptr<const Image> copy) const { icon_copy_ = std::move(copy); }
+
   private:
     std::vector<std::uint8_t> rgba_;
     std::uint32_t width_;
     std::uint32_t height_;
+    mutable std::shared_ptr<const Image> icon_copy_;
 };
 
 // No side above this, and no more pixels than this, in any image: an encoded

@@ -17,12 +17,15 @@
 #include "webshell/core/image_files.h"
 #include "webshell/core/invoke.h"
 #include "webshell/core/loop_timer.h"
+#include "webshell/core/menu/accelerator.h"
 #include "webshell/core/menu/menu_node.h"
 #include "webshell/core/native_window.h"
 #include "webshell/core/page_requests/page_request_seam.h"
 #include "webshell/core/path_commands.h"
 #include "webshell/core/recovery/page_events.h"
 #include "webshell/core/result.h"
+#include "webshell/core/startup/instance_seam.h"
+#include "webshell/core/storage/storage_files.h"
 #include "webshell/core/tray/tray_icon.h"
 #include "webshell/core/window_config.h"
 
@@ -48,12 +51,29 @@ class WindowEvents {
     // the core keeps it from then on. Null refuses the request.
     using ChildMaker = std::function<Result<std::unique_ptr<NativeWindow>>(std::string label)>;
     virtual NativeWindow* on_child_requested(NativeWindow& opener, const ChildMaker& make) = 0;
-    // The user pressed a key or a mouse button in the window (handled by the
-    // window or not): a new act of the user, which the gesture budget counts
-    // from.
-    virtual void on_user_input(NativeWindow& window) { (void)window; }
+    // A key went down in the window (`key` names it, or is empty for a key
+    // without a name), before the page sees it.
+    virtual void on_key_down(NativeWindow& window, const Accelerator& key) {
+        (void)window;
+        (void)key;
+    }
+    // The page did not prevent the key (or the page did not have the focus).
+    // True: the shell took it, and nothing else in the window reads it.
+    virtual bool on_key_left_by_page(NativeWindow& window, const Accelerator& key) {
+        (void)window;
+        (void)key;
+        return false;
+    }
+    // A mouse button went down over the page. True: the shell took it, and
+    // the page does not see it.
+    virtual bool on_button_down(NativeWindow& window, MouseButton button) {
+        (void)window;
+        (void)button;
+        return false;
+    }
     // That act went to a frame below the top document, of `frame_origin`
-    // (reported after on_user_input, before what the frame does with it).
+    // (reported after on_key_down or on_button_down, before what the frame
+    // does with it).
     virtual void on_frame_input(NativeWindow& window, const std::string& frame_origin) {
         (void)window;
         (void)frame_origin;
@@ -84,13 +104,20 @@ class WindowEvents {
         (void)window;
         (void)end;
     }
-    // The user asked for the page again (F5, ctrl+R).
-    virtual void on_reload_asked(NativeWindow& window) { window.reload(); }
-    // The user changed the page's zoom level with the keys.
-    virtual void on_zoom_changed(NativeWindow& window, double level) {
-        (void)window;
-        (void)level;
+    // A window a page opened is ready to show; `asked` is the size its page
+    // named (zero where it named none).
+    virtual void on_child_ready(NativeWindow& child, Extent asked) {
+        (void)asked;
+        child.show();
     }
+    // The page's title changed.
+    virtual void on_title_changed(NativeWindow& window, const std::string& title) {
+        (void)window;
+        (void)title;
+    }
+    // The page closes its window (window.close(), or its answer to a close
+    // request let it go).
+    virtual void on_page_closed(NativeWindow& window) { window.close(); }
     // A page of the window asks for a permission (the engine's request
     // object carries the native handle; dropped unanswered it is denied),
     // or asks what it would get for the kind it names as pages query it.
@@ -168,6 +195,25 @@ class NativePlatform {
     virtual void post_download_notice(const DownloadNotice& notice, std::function<void()> open) {
         (void)notice;
         (void)open;
+    }
+
+    // ---- the application's own files ------------------------------------------
+    // The file-system acts for the application's folders and its remembered
+    // state; null where the backend keeps no files (the state is then kept
+    // for this run only).
+    virtual StorageFiles* storage_files() { return nullptr; }
+    // The name the engine's default folders are named after (the program's
+    // name), where an earlier version left website data; empty for none.
+    virtual std::string program_name() const { return {}; }
+
+    // ---- one running shell per session ----------------------------------------
+    // Begins claiming `names` on the session bus (instance_seam.h); `raise`
+    // runs on the loop when a later start asks. Null where the platform has
+    // no such bus: each start runs alone.
+    virtual std::unique_ptr<InstanceClaim> claim_instance(const InstanceNames& names, std::function<void()> raise) {
+        (void)names;
+        (void)raise;
+        return nullptr;
     }
 
     // ---- time on the loop ----------------------------------------------------

@@ -15,7 +15,7 @@
 
 #include "webshell/core/downloads/download_seam.h"
 #include "webshell/core/page_requests/page_request_seam.h"
-#include "webshell/core/permission_prompt_text.h"
+#include "webshell/core/text/user_texts.h"
 #include "webshell/core/result.h"
 
 namespace webshell {
@@ -67,6 +67,10 @@ struct WindowFlags {
 
 enum class Theme { light, dark };
 
+// The mouse buttons a window tells apart; back and forward are the side
+// buttons.
+enum class MouseButton : std::uint8_t { primary, middle, secondary, back, forward, other };
+
 // A menu the backend built; the core only hands it to a window.
 class NativeMenu {
   public:
@@ -112,8 +116,15 @@ class NativeWindow {
 
     // Sets the page's zoom level (1 is the page's own size).
     virtual void set_zoom(double level) = 0;
+    virtual double zoom_level() const { return 1; }
     // Raises the window above the others and gives it the focus.
     virtual void present() = 0;
+
+    // ---- a window a page opened ------------------------------------------------
+    // The size (logical units) it takes when it is first shown.
+    virtual void set_first_size(Extent size) { (void)size; }
+    virtual void show() {}
+    virtual void set_title(const std::string& title) { (void)title; }
 
     // ---- the top document ----------------------------------------------------
     // The address the view shows or loads (empty before its first).
@@ -123,6 +134,14 @@ class NativeWindow {
     virtual void reload() {}
     // A short line over the page, from the core's texts; empty takes it away.
     virtual void show_notice(const std::string& text) { (void)text; }
+
+    // ---- what the window's shortcuts carry out -------------------------------
+    virtual void go_back() {}
+    virtual void go_forward() {}
+    // Opens the system's print dialog for the page and returns at once.
+    virtual void print() {}
+    // The window's own fullscreen (not a page element's).
+    virtual void set_fullscreen(bool on) { (void)on; }
 
     // ---- for windows that ask before closing, and menus --------------------
     // Closes the window for good, without asking the core or the page again.

@@ -23,16 +23,16 @@ enum class PermissionKind : std::uint8_t {
     notifications,
     microphone,
     camera,
-    screen,              // screen capture
+    screen,  // screen capture
     clipboard_read,
     geolocation,
     persistent_storage,
     pointer_lock,
-    protected_media,     // encrypted media's key systems
-    device_list,         // names and ids of capture devices
-    storage_access,      // a third-party frame asking for its cookies
-    screen_wake_lock,    // keeping the screen on (a wake lock)
-    other,               // a request the backend does not know
+    protected_media,   // encrypted media's key systems
+    device_list,       // names and ids of capture devices
+    storage_access,    // a third-party frame asking for its cookies
+    screen_wake_lock,  // keeping the screen on (a wake lock)
+    other,             // a request the backend does not know
 };
 
 // The name used in the remembered state: "microphone", "clipboard-read", ...

@@ -21,7 +21,8 @@ KindWords words_for(PermissionKind kind) {
         case PermissionKind::persistent_storage: return {"keep its data on this computer", "نگه‌داشتن داده‌هایش روی این رایانه"};
         case PermissionKind::pointer_lock: return {"lock your mouse pointer", "قفل کردن نشانگر ماوس"};
         case PermissionKind::protected_media: return {"play protected content", "پخش محتوای محافظت‌شده"};
-        case PermissionKind::screen_wake_lock: return {"keep your screen on", "روشن نگه‌داشتن صفحه‌نمایش"};
+        case PermissionKind::screen_wake_lock:
+            return {"keep your screen on", "روشن نگه‌داشتن صفحه‌نمایش"};
         case PermissionKind::device_list:
         case PermissionKind::storage_access:
         case PermissionKind::other: break;

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "webshell/core/browsing/child_window.h"
+#include "webshell/core/browsing/mail_link.h"
 #include "webshell/core/browsing/navigation_policy.h"
 #include "webshell/core/browsing/zoom_steps.h"
 #include "webshell/core/builtin_commands.h"
@@ -37,11 +39,13 @@ Shell::Shell(AppContext context, AppParts parts, NativePlatform& platform)
                          return platform.start_timer(delay, std::move(fire));
                      },
                      [this](const std::string& label) { return window(label); }, context_.identity.product_name,
-                     context_.identity.identifier),
+                     context_.identity.identifier, user_language(platform.user_locale())),
       permission_requests_(
           // The one policy for the pages' requests, over the remembered
           // state that is in place before any window opens.
-          [this] { return std::make_shared<PermissionPolicy>(context_.page_permissions, state_.get<RememberedState>()); },
+          [this] {
+              return std::make_shared<PermissionPolicy>(context_.page_permissions, state_.get<RememberedState>());
+          },
           [this](std::function<void(bool)> answer) { notifications_.available(std::move(answer)); },
           platform.user_locale()) {
     // The application's commands first: a built-in of the same name wins.
@@ -143,7 +147,20 @@ bool Shell::on_top_answer(NativeWindow& window, const std::string& address, int 
 
 void Shell::on_page_ended(NativeWindow& window, PageEnd end) { recovery_.page_ended(window, end); }
 
-void Shell::on_reload_asked(NativeWindow& window) { recovery_.reload(window); }
+void Shell::on_child_ready(NativeWindow& child, Extent asked) {
+    child.set_first_size(child_window_size(asked));
+    child.show();
+}
+
+// The page's title names a child window, as in a browser's popup; the
+// application's own windows keep the titles it gave them.
+void Shell::on_title_changed(NativeWindow& window, const std::string& title) {
+    if (children_.contains(window.label())) window.set_title(title);
+}
+
+// The page had its say (its beforeunload, the engine's question) and lets
+// the window go, or closed it itself.
+void Shell::on_page_closed(NativeWindow& window) { window.close(); }
 
 // A child window gets a label of its own, which no grant names: its pages
 // reach no command.
@@ -158,6 +175,8 @@ NativeWindow* Shell::on_child_requested(NativeWindow& opener, const ChildMaker& 
         return nullptr;
     }
     NativeWindow* child = window.value().get();
+    // Before the engine reads the new window's geometry.
+    child->set_first_size(kChildWindowSize);
     children_.insert(label);
     // Its failed loads are the engine's to show; a page of it that ends
     // comes back as the opener's would.
@@ -166,7 +185,13 @@ NativeWindow* Shell::on_child_requested(NativeWindow& opener, const ChildMaker& 
     return child;
 }
 
-void Shell::on_user_input(NativeWindow&) { gestures_.user_acted(); }
+void Shell::on_key_down(NativeWindow& window, const Accelerator& key) { actions_.key_down(window, key); }
+
+bool Shell::on_key_left_by_page(NativeWindow& window, const Accelerator& key) {
+    return actions_.key_left_by_page(window, key);
+}
+
+bool Shell::on_button_down(NativeWindow& window, MouseButton button) { return actions_.button_down(window, button); }
 
 void Shell::on_frame_input(NativeWindow& window, const std::string& frame_origin) {
     // Frames of another site get no downloads, windows or outside addresses
@@ -175,10 +200,16 @@ void Shell::on_frame_input(NativeWindow& window, const std::string& frame_origin
 }
 
 void Shell::on_open_outside(NativeWindow&, const std::string& uri) {
-    if (gestures_.admit(GestureEffect::outside_open)) platform_.open_outside(uri);
+    if (!gestures_.admit(GestureEffect::outside_open)) return;
+    // A mail program gets the recipients and a plain subject and body only.
+    if (is_mail_link(uri)) {
+        if (auto mail = plain_mail_link(uri)) platform_.open_outside(*mail);
+        return;
+    }
+    platform_.open_outside(uri);
 }
 
-void Shell::on_zoom_changed(NativeWindow& window, double level) {
+void Shell::remember_zoom(NativeWindow& window, double level) {
     // A child's label is new each run: nothing to come back to.
     if (children_.contains(window.label())) return;
     auto remembered = state_.get<RememberedState>();

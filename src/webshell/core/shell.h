@@ -23,6 +23,7 @@
 #include "webshell/core/page_requests/permission_requests.h"
 #include "webshell/core/resource_table.h"
 #include "webshell/core/tray/tray_icon.h"
+#include "webshell/core/window_actions/window_actions.h"
 
 namespace webshell {
 
@@ -72,14 +73,17 @@ class Shell final : public App, private WindowEvents {
     void on_new_document(NativeWindow& window) override;
     bool on_close_requested(NativeWindow& window) override;
     NativeWindow* on_child_requested(NativeWindow& opener, const ChildMaker& make) override;
-    void on_user_input(NativeWindow& window) override;
+    void on_key_down(NativeWindow& window, const Accelerator& key) override;
+    bool on_key_left_by_page(NativeWindow& window, const Accelerator& key) override;
+    bool on_button_down(NativeWindow& window, MouseButton button) override;
     void on_frame_input(NativeWindow& window, const std::string& frame_origin) override;
     void on_open_outside(NativeWindow& window, const std::string& uri) override;
-    void on_zoom_changed(NativeWindow& window, double level) override;
     bool on_load_failed(NativeWindow& window, const std::string& address, LoadError error) override;
     bool on_top_answer(NativeWindow& window, const std::string& address, int status) override;
     void on_page_ended(NativeWindow& window, PageEnd end) override;
-    void on_reload_asked(NativeWindow& window) override;
+    void on_child_ready(NativeWindow& child, Extent asked) override;
+    void on_title_changed(NativeWindow& window, const std::string& title) override;
+    void on_page_closed(NativeWindow& window) override;
     void on_permission_request(NativeWindow& window, PermissionRequestInfo info,
                                std::unique_ptr<EnginePermissionRequest> request) override;
     PermissionState on_permission_query(NativeWindow& window, std::string_view origin,
@@ -88,6 +92,8 @@ class Shell final : public App, private WindowEvents {
                          std::unique_ptr<EngineNotification> notification) override;
     void on_destroyed(NativeWindow& window) override;
 
+    // The zoom level the user chose for a window comes back at the next start.
+    void remember_zoom(NativeWindow& window, double level);
     void deliver(const std::string& label, const std::string& event, const std::string& payload_json);
     BuiltinServices builtin_services() const;
     // The windows by label, as the built-ins look them up.
@@ -106,6 +112,11 @@ class Shell final : public App, private WindowEvents {
     CommandRouter router_;
     // What the user's last act still allows the pages of every window.
     GestureBudget gestures_;
+    WindowActions actions_{{
+        .user_acted = [this] { gestures_.user_acted(); },
+        .reload_asked = [this](NativeWindow& window) { recovery_.reload(window); },
+        .zoom_chosen = [this](NativeWindow& window, double level) { remember_zoom(window, level); },
+    }};
     // Before the windows, whose download rows call back into it.
     DownloadController downloads_;
     std::map<std::string, std::unique_ptr<NativeWindow>, std::less<>> windows_;

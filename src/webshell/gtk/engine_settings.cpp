@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "webshell/gtk/media_system.h"
 #include "webshell/gtk/webkit_handles.h"
 
 namespace webshell::gtk {
@@ -30,30 +31,32 @@ void set_features(WebKitSettings* settings, const std::vector<FeatureChoice>& ch
     }
 }
 
+gboolean as_gboolean(bool on) { return on ? TRUE : FALSE; }
+
 }  // namespace
 
+// Every feature the application decides on is set here, on or off, so that
+// no engine default decides for it (docs/media.md gives each and why).
 GObjectPtr<WebKitSettings> make_engine_settings(const EngineFeatures& features) {
     auto settings = adopt(webkit_settings_new());
     WebKitSettings* s = settings.get();
     std::vector<FeatureChoice> choices;
-    const auto turn_on = [&](std::initializer_list<std::string_view> identifiers) {
-        for (const auto id : identifiers) choices.push_back({id, true});
+    const auto set = [&](std::initializer_list<std::string_view> identifiers, bool on) {
+        for (const auto id : identifiers) choices.push_back({id, on});
     };
-    if (features.media_source) {
-        webkit_settings_set_enable_mediasource(s, TRUE);
-        turn_on({"MediaSource", "ManagedMediaSource"});
-    }
-    if (features.web_codecs) turn_on({"WebCodecsVideo", "WebCodecsAudio", "WebCodecsAV1", "WebCodecsHEVC"});
-    if (features.media_recorder) turn_on({"MediaRecorder"});
-    if (features.media_capture) {
-        webkit_settings_set_enable_media_stream(s, TRUE);
-        turn_on({"MediaDevices"});
-    }
-    choices.push_back({"ScreenCapture", features.screen_capture});
-    choices.push_back({"ScreenWakeLockAPI", features.screen_wake_lock});
-    if (features.web_audio) webkit_settings_set_enable_webaudio(s, TRUE);
-    webkit_settings_set_enable_encrypted_media(s, features.encrypted_media ? TRUE : FALSE);
-    if (features.storage_api) turn_on({"StorageAPI", "StorageAPIEstimate"});
+    webkit_settings_set_enable_mediasource(s, as_gboolean(features.media_source));
+    set({"MediaSource", "ManagedMediaSource"}, features.media_source);
+    set({"WebCodecsVideo", "WebCodecsAudio", "WebCodecsAV1", "WebCodecsHEVC"}, features.web_codecs);
+    set({"MediaRecorder"}, features.media_recorder && media_framework_can_record());
+    webkit_settings_set_enable_media_stream(s, as_gboolean(features.media_capture));
+    set({"MediaDevices"}, features.media_capture);
+    set({"ScreenCapture"}, features.screen_capture);
+    set({"ScreenWakeLockAPI"}, features.screen_wake_lock);
+    webkit_settings_set_enable_webaudio(s, as_gboolean(features.web_audio));
+    webkit_settings_set_enable_encrypted_media(s, as_gboolean(features.encrypted_media));
+    set({"StorageAPI", "StorageAPIEstimate"}, features.storage_api);
+    set({"FileSystem", "FileSystemWritableStream"}, features.file_system);
+    set({"AllowWebGLInWorkers"}, features.web_gl_in_workers);
     set_features(s, choices);
     // A page opens a window only in answer to the user's act (and then within
     // the gesture budget), never by itself.

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "webshell/core/page_requests/page_request_seam.h"
-#include "webshell/core/permission_prompt_text.h"
+#include "webshell/core/text/user_texts.h"
 
 namespace webshell::gtk {
 

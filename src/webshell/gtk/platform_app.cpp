@@ -12,12 +12,10 @@
 #include "webshell/core/app.h"
 #include "webshell/core/path_commands.h"
 #include "webshell/core/shell.h"
-#include "webshell/core/state/remembered_state.h"
-#include "webshell/gtk/app_directories.h"
+#include "webshell/core/startup/start_sequence.h"
 #include "webshell/gtk/download_files.h"
 #include "webshell/gtk/download_notices.h"
 #include "webshell/gtk/downloads.h"
-#include "webshell/gtk/earlier_website_data.h"
 #include "webshell/gtk/ending_signals.h"
 #include "handles/glib_handles.h"
 #include "webshell/gtk/engine_settings.h"
@@ -26,13 +24,14 @@
 #include "webshell/gtk/large_buffers.h"
 #include "webshell/gtk/local_origin.h"
 #include "webshell/gtk/local_scheme.h"
+#include "webshell/gtk/media_system.h"
 #include "webshell/gtk/menu/native_menu.h"
 #include "webshell/gtk/desktop_notifications.h"
 #include "webshell/gtk/outside_opener.h"
 #include "webshell/gtk/page_scripts.h"
 #include "webshell/gtk/signal_connection.h"
 #include "webshell/gtk/single_instance.h"
-#include "webshell/gtk/state_file.h"
+#include "webshell/gtk/storage_files.h"
 #include "webshell/gtk/transport_protocol.h"
 #include "webshell/gtk/tray/status_notifier.h"
 #include "webshell/gtk/web_extension_location.h"
@@ -44,30 +43,38 @@ namespace webshell::gtk {
 namespace {
 
 // The GTK loop and web context under one core shell.
-class GtkPlatformApp final : public RunnableApp, private NativePlatform {
+class GtkPlatformApp final : public RunnableApp, private NativePlatform, private StartSteps {
   public:
     GtkPlatformApp(AppContext context, AppParts parts)
         : shell_(std::move(context), std::move(parts), *this) {
         surroundings_.app = &shell_.context();
     }
 
+    // The core's sequence decides the order (core/startup/start_sequence.h);
+    // the steps below only act. The environment the web processes inherit
+    // is settled before it, while no other thread reads it.
     Result<void> init() {
-        // The bus claim runs beside the toolkit's start.
-        instance_.begin_claim(shell_.context().identity.identifier);
-        // The loop is built here; command-line arguments are never looked at.
+        prepare_media_environment();
+        return start_.prepare();
+    }
+
+    [[noreturn]] void run() override {
+        const int status = start_.run();
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+
+  private:
+    // ---- the start's steps ---------------------------------------------------
+    Result<void> start_toolkit() override {
         if (!gtk_init_check(nullptr, nullptr)) return error("cannot open a display");
-        // A later start only raises the running one's windows: it touches
-        // no state, no file and no window of its own.
-        if (!instance_.claimed()) {
-            another_start_runs_ = true;
-            return {};
-        }
-        return_large_buffers_to_the_system();
-        open_remembered_state();
-        if (const char* program = g_get_prgname()) move_earlier_website_data(directories_, program);
-        web_context_ = create_web_context(directories_);
-        // Page calls travel through the shell's web-process extension; a
-        // shell without it could not serve its pages, so it does not start.
+        return {};
+    }
+
+    void return_large_buffers() override { return_large_buffers_to_the_system(); }
+
+    Result<void> start_engine(const AppFolders& folders) override {
+        web_context_ = create_web_context(folders);
         WEBSHELL_TRY_LET(extension_dir, web_extension_directory());
         surroundings_.extension_dir = std::move(extension_dir);
         webkit_web_context_set_web_extensions_directory(web_context_.get(), surroundings_.extension_dir.c_str());
@@ -78,34 +85,39 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform {
                                                                 script.size(), TRUE, nullptr, nullptr),
                                         static_cast<guint64>(kMaxCallText)));
         register_local_scheme(web_context_.get(), shell_.context().content);
-        download_notices_ = std::make_unique<DownloadNotices>(shell_.context().identity.product_name,
-                                                              shell_.context().identity.identifier);
-        downloads_ = std::make_unique<Downloads>(web_context_.get(), shell_.downloads());
-        if (!shell_.context().default_icon.rgba.empty()) set_default_icon();
-        watch_network();
         return {};
     }
 
-    [[noreturn]] void run() override {
-        if (another_start_runs_) {
-            std::fflush(nullptr);
-            std::_Exit(0);
-        }
-        g_idle_add(
-            [](gpointer self) -> gboolean {
-                static_cast<GtkPlatformApp*>(self)->shell_.run_setup();
-                return G_SOURCE_REMOVE;
-            },
-            this);
-        end_loop_on_ending_signals([handle = shell_.handle()](int status) { handle->exit(status); });
-        gtk_main();
-        // Downloads still running take their partial files with them.
-        const int status = shell_.finish();
-        std::fflush(nullptr);
-        std::_Exit(status);
+    void start_services() override {
+        download_notices_ = std::make_unique<DownloadNotices>(shell_.context().identity.product_name,
+                                                              shell_.context().identity.identifier);
+        downloads_ = std::make_unique<Downloads>(web_context_.get(), shell_.downloads());
+        watch_network();
     }
 
-  private:
+    void set_default_icon(const WindowIcon& icon) override {
+        auto pixbuf = adopt(gdk_pixbuf_new_from_data(icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, icon.width,
+                                                     icon.height, icon.width * 4, nullptr, nullptr));
+        gtk_window_set_default_icon(pixbuf.get());
+    }
+
+    void end_loop_on_signals(std::function<void(int status)> end) override {
+        end_loop_on_ending_signals(std::move(end));
+    }
+
+    void run_loop(std::function<void()> first_ready) override {
+        using Work = std::function<void()>;
+        g_idle_add_full(
+            G_PRIORITY_DEFAULT_IDLE,
+            [](gpointer work) -> gboolean {
+                (*static_cast<Work*>(work))();
+                return G_SOURCE_REMOVE;
+            },
+            new Work(std::move(first_ready)), [](gpointer work) { delete static_cast<Work*>(work); });
+        gtk_main();
+    }
+
+    // ---- the platform ----------------------------------------------------------
     std::string_view local_origin() const override { return kLocalOrigin; }
 
     PlatformServices services() const override {
@@ -167,16 +179,14 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform {
             nullptr);
     }
 
-    // The shell's remembered state lives in its private data folder; when
-    // that folder cannot be made, answers are kept for this run only.
-    void open_remembered_state() {
-        std::unique_ptr<StateStorage> storage;
-        if (auto dirs = prepare_app_directories(shell_.context().identity.identifier)) {
-            directories_ = std::move(dirs).value();
-            storage = std::make_unique<StateFile>(path_text::join({directories_.data, kStateFileName}));
-        }
-        remembered_ = std::make_shared<RememberedState>(std::move(storage));
-        shell_.state().manage(remembered_);
+    std::unique_ptr<InstanceClaim> claim_instance(const InstanceNames& names, std::function<void()> raise) override {
+        return std::make_unique<BusInstanceClaim>(names, std::move(raise));
+    }
+
+    StorageFiles* storage_files() override { return &storage_files_; }
+    std::string program_name() const override {
+        const char* name = g_get_prgname();
+        return name != nullptr ? name : "";
     }
 
     // The core's recovery tries a failed load again when a network appears.
@@ -190,27 +200,17 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform {
                                     this);
     }
 
-    void set_default_icon() {
-        const auto& icon = shell_.context().default_icon;
-        auto pixbuf = adopt(gdk_pixbuf_new_from_data(icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, icon.width,
-                                                     icon.height, icon.width * 4, nullptr, nullptr));
-        gtk_window_set_default_icon(pixbuf.get());
-    }
-
-    AppDirectories directories_;  // empty when they could not be made
-    std::shared_ptr<RememberedState> remembered_;
+    PosixStorageFiles storage_files_;
     DesktopNotifications notifications_;
     GObjectPtr<WebKitWebContext> web_context_;  // shared by every window
     WindowSurroundings surroundings_;
     StatusNotifierHost trays_;
-    // A later start asked: the application's own windows come to the front.
-    SingleInstance instance_{[this] { shell_.present_own_windows(); }};
-    bool another_start_runs_ = false;
     PosixDownloadFiles download_files_;
     std::unique_ptr<DownloadNotices> download_notices_;
     std::unique_ptr<Downloads> downloads_;
     SignalConnection network_;
-    Shell shell_;  // last: its windows go before the loop's objects
+    Shell shell_;  // its windows go before the loop's objects
+    StartSequence start_{shell_, *this, *this};
 };
 
 }  // namespace

@@ -1,8 +1,7 @@
-// One running shell per user session. The first start owns the
-// application's identifier as a name on the session bus and serves a small
-// object there whose one method raises its windows; a later start finds
-// the name taken, asks the owner to raise its windows and goes, before it
-// has done anything else. Without a session bus each start runs alone.
+// The single-instance claim on the session bus: the core names what to
+// claim and decides what follows (core/startup/single_instance.h); this
+// only does the bus work. The claim runs on a thread of its own, so that
+// the bus's round trips overlap the toolkit's start.
 #pragma once
 
 #include <gio/gio.h>
@@ -12,36 +11,33 @@
 #include <thread>
 
 #include "handles/glib_handles.h"
+#include "webshell/core/startup/instance_seam.h"
 
 namespace webshell::gtk {
 
-class SingleInstance {
+class BusInstanceClaim final : public InstanceClaim {
   public:
-    // `raise` runs on the loop whenever a later start asks.
-    explicit SingleInstance(std::function<void()> raise) : raise_(std::move(raise)) {}
-    ~SingleInstance();
-    SingleInstance(const SingleInstance&) = delete;
-    SingleInstance& operator=(const SingleInstance&) = delete;
+    // `raise` runs on the loop whenever a later start calls the method.
+    BusInstanceClaim(InstanceNames names, std::function<void()> raise);
+    ~BusInstanceClaim() override;
+    BusInstanceClaim(const BusInstanceClaim&) = delete;
+    BusInstanceClaim& operator=(const BusInstanceClaim&) = delete;
 
-    // Claims the name on a thread of its own, so that the bus's round trips
-    // overlap the toolkit's start. `claimed()` waits for the answer. True:
-    // this start is the one that runs (it owns the name now, or there is no
-    // bus to share). False: another start owns it and was asked to raise
-    // its windows.
-    void begin_claim(std::string identifier);
-    bool claimed();
+    ClaimOutcome outcome() override;
+    void ask_owner_to_raise() override;
 
   private:
-    bool claim(const std::string& identifier);
+    ClaimOutcome claim();
     static void on_method(GDBusConnection*, const gchar* sender, const gchar* path, const gchar* interface,
                           const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation,
                           gpointer self);
 
+    InstanceNames names_;
     std::function<void()> raise_;
     GObjectPtr<GDBusConnection> bus_;
     guint registration_ = 0;
     std::thread claiming_;
-    bool claimed_ = true;
+    ClaimOutcome outcome_ = ClaimOutcome::alone;
 };
 
 }  // namespace webshell::gtk

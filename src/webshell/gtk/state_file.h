@@ -21,7 +21,4 @@ class StateFile final : public StateStorage {
     std::string path_;
 };
 
-// The file's name inside the application's data folder.
-inline constexpr const char* kStateFileName = "shell-state";
-
 }  // namespace webshell::gtk

@@ -23,10 +23,22 @@ inline constexpr const char* kRejected = "0";
 // place in the process that shows it.
 inline constexpr const char* kReady = "ready";
 
+// Web process → view: an arrow key the page did not prevent, as
+// (modifiers, key) "(us)" in the core's names (Ctrl 1, Shift 2, Alt 4, Super
+// 8; "Left", "Right", "Up", "Down"). The engine's own scrolling takes arrow
+// keys without sending them back to the window, so the page's document says
+// what became of them.
+inline constexpr const char* kArrowKey = "arrow-key";
+inline constexpr const char* kArrowKeyType = "(us)";
+
 // Web process → view: the user pressed a key or a button in a frame that is
 // not the top one, with the frame's origin as "(s)"; no reply.
 inline constexpr const char* kFrameInput = "frame-input";
 inline constexpr const char* kFrameInputType = "(s)";
+
+// Web process → view, once per process: the user entered a text field (the
+// view then starts spell checking); no parameters, no reply.
+inline constexpr const char* kTextEntry = "text-entry";
 
 // View → web process: an event for the page's top frame, (name, payload
 // JSON) as "(ayay)".

@@ -13,6 +13,8 @@
 #include "handles/posix_handles.h"
 #include "webshell/gtk/permission_prompt.h"
 #include "webshell/gtk/byte_variant.h"
+#include "webshell/gtk/context_menu.h"
+#include "webshell/gtk/web_context.h"
 #include "webshell/gtk/engine_settings.h"
 #include "webshell/gtk/message_reply.h"
 #include "webshell/gtk/page_scripts.h"
@@ -62,9 +64,6 @@ Result<std::pair<std::string, CallText>> read_call(WebKitUserMessage* message) {
     return error(page_errors::kMalformedCall);
 }
 
-// A child window's size when its page asks for none.
-constexpr LogicalSize kChildSize{960, 720};
-
 // Where a view keeps a pointer to the window around it.
 constexpr const char* kWindowOfView = "webshell-window";
 
@@ -105,13 +104,10 @@ Result<std::unique_ptr<WebWindow>> WebWindow::create_child(WebKitWebView* opener
                                                            WindowEvents& events) {
     std::unique_ptr<WebWindow> self(new WebWindow(std::move(label), surroundings, events));
     self->build(nullptr, opener, {});
-    gtk_window_set_default_size(self->window_, kChildSize.width, kChildSize.height);
     if (GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(opener)); GTK_IS_WINDOW(top)) {
         gtk_window_set_transient_for(self->window_, GTK_WINDOW(top));
         gtk_window_set_position(self->window_, GTK_WIN_POS_CENTER_ON_PARENT);
     }
-    // The page's title names the window, as in a browser's popup.
-    g_object_bind_property(self->view_, "title", self->window_, "title", G_BINDING_DEFAULT);
     self->add_behaviour(nullptr);
     g_signal_connect(self->view_, "ready-to-show", G_CALLBACK(on_ready_to_show), self.get());
     return self;
@@ -167,8 +163,10 @@ void WebWindow::build(WebKitWebContext* web_context, WebKitWebView* opener,
     g_signal_connect(view, "user-message-received", G_CALLBACK(on_message), this);
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
     g_signal_connect(view, "close", G_CALLBACK(on_close), this);
+    g_signal_connect(view, "notify::title", G_CALLBACK(on_title), this);
     g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), this);
     g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), this);
+    limit_context_menu(view_);
     // The page's own permission requests and notifications, in every window.
     permissions_ = std::make_unique<PermissionRelay>(view_, *this, events_);
     notifications_ = std::make_unique<NotificationRelay>(view_, *this, events_);
@@ -188,20 +186,19 @@ void WebWindow::add_behaviour(const WindowConfig* config) {
         view_, app_context.covered_origin, [this](WebKitWebView* opener) { return open_child(opener); },
         [this](const std::string& uri) { events_.on_open_outside(*this, uri); });
     loads_ = std::make_unique<LoadReports>(view_, *this, events_);
-    WindowKeys::Actions actions;
-    actions.reload = [this] { events_.on_reload_asked(*this); };
-    actions.zoom = [this](double level) {
-        set_zoom(level);
-        events_.on_zoom_changed(*this, level);
-    };
-    actions.print = [this] { print(); };
-    actions.user_input = [this] { events_.on_user_input(*this); };
     // A child window's view shares its opener's settings, and with them the
     // opener's choice about the inspector.
-    const bool developer_tools = config != nullptr
-                                     ? config->developer_tools
-                                     : webkit_settings_get_enable_developer_extras(webkit_web_view_get_settings(view_)) != FALSE;
-    keys_ = std::make_unique<WindowKeys>(window_, view_, developer_tools, std::move(actions));
+    if (config != nullptr) {
+        webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(view_),
+                                                    config->developer_tools ? TRUE : FALSE);
+    }
+    keys_ = std::make_unique<WindowKeys>(
+        window_, view_,
+        WindowKeys::Reports{
+            .key_down = [this](const Accelerator& key) { events_.on_key_down(*this, key); },
+            .key_left_by_page = [this](const Accelerator& key) { return events_.on_key_left_by_page(*this, key); },
+            .button_down = [this](MouseButton button) { return events_.on_button_down(*this, button); },
+        });
 }
 
 std::string WebWindow::page_url() const {
@@ -211,6 +208,24 @@ std::string WebWindow::page_url() const {
 
 void WebWindow::set_zoom(double level) {
     if (view_ != nullptr) webkit_web_view_set_zoom_level(view_, level);
+}
+
+double WebWindow::zoom_level() const { return view_ != nullptr ? webkit_web_view_get_zoom_level(view_) : 1.0; }
+
+void WebWindow::go_back() {
+    if (view_ != nullptr) webkit_web_view_go_back(view_);
+}
+
+void WebWindow::go_forward() {
+    if (view_ != nullptr) webkit_web_view_go_forward(view_);
+}
+
+void WebWindow::set_fullscreen(bool on) {
+    if (window_ == nullptr) return;
+    if (on)
+        gtk_window_fullscreen(window_);
+    else
+        gtk_window_unfullscreen(window_);
 }
 
 void WebWindow::present() {
@@ -249,6 +264,7 @@ void WebWindow::show_download_row(std::uint64_t id, DownloadRow row) { download_
 void WebWindow::remove_download_row(std::uint64_t id) { download_bar_.remove(id); }
 
 void WebWindow::print() {
+    if (view_ == nullptr) return;
     // The same dialog as the page's window.print(): the system's, with every
     // printer and "Print to File".
     auto operation = adopt(webkit_print_operation_new(view_));
@@ -300,6 +316,22 @@ gboolean WebWindow::on_message(WebKitWebView*, WebKitUserMessage* message, gpoin
         self->extension_ready_ = true;
         return FALSE;  // nothing to answer
     }
+    if (name == transport::kArrowKey) {
+        GVariant* parameters = webkit_user_message_get_parameters(message);
+        if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(transport::kArrowKeyType))) {
+            return TRUE;
+        }
+        guint32 modifiers = 0;
+        const char* key = nullptr;
+        g_variant_get(parameters, "(u&s)", &modifiers, &key);
+        if (self->keys_)
+            self->keys_->arrow_key_left_by_page(Accelerator{static_cast<std::uint8_t>(modifiers & 0xF), key});
+        return TRUE;
+    }
+    if (name == transport::kTextEntry) {
+        start_spell_checking(webkit_web_view_get_context(self->view_));
+        return TRUE;
+    }
     if (name == transport::kFrameInput) {
         GVariant* parameters = webkit_user_message_get_parameters(message);
         if (parameters != nullptr && g_variant_is_of_type(parameters, G_VARIANT_TYPE(transport::kFrameInputType))) {
@@ -345,7 +377,13 @@ gboolean WebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self_ptr) {
 
 void WebWindow::on_close(WebKitWebView*, gpointer self_ptr) {
     auto* self = static_cast<WebWindow*>(self_ptr);
-    if (self->window_ != nullptr) gtk_widget_destroy(GTK_WIDGET(self->window_));  // may delete self
+    if (self->window_ != nullptr) self->events_.on_page_closed(*self);  // may delete self
+}
+
+void WebWindow::on_title(WebKitWebView* view, GParamSpec*, gpointer self_ptr) {
+    const char* title = webkit_web_view_get_title(view);
+    static_cast<WebWindow*>(self_ptr)->events_.on_title_changed(*static_cast<WebWindow*>(self_ptr),
+                                                                title != nullptr ? title : "");
 }
 
 void WebWindow::on_ready_to_show(WebKitWebView*, gpointer self_ptr) {
@@ -353,10 +391,21 @@ void WebWindow::on_ready_to_show(WebKitWebView*, gpointer self_ptr) {
     WebKitWindowProperties* properties = webkit_web_view_get_window_properties(self->view_);
     GdkRectangle geometry{};
     webkit_window_properties_get_geometry(properties, &geometry);
-    if (geometry.width > 0 && geometry.height > 0) {
-        gtk_window_resize(self->window_, geometry.width, geometry.height);
-    }
-    gtk_widget_show_all(GTK_WIDGET(self->window_));
+    self->events_.on_child_ready(*self, Extent{geometry.width, geometry.height});
+}
+
+void WebWindow::set_first_size(Extent size) {
+    if (window_ == nullptr) return;
+    gtk_window_set_default_size(window_, size.width, size.height);
+    gtk_window_resize(window_, size.width, size.height);
+}
+
+void WebWindow::show() {
+    if (window_ != nullptr) gtk_widget_show_all(GTK_WIDGET(window_));
+}
+
+void WebWindow::set_title(const std::string& title) {
+    if (window_ != nullptr) gtk_window_set_title(window_, title.c_str());
 }
 
 Result<void> WebWindow::set_menu_bar(std::shared_ptr<NativeMenu> menu) {

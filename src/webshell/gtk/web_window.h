@@ -68,11 +68,19 @@ class WebWindow final : public NativeWindow {
     Result<void> set_menu_bar(std::shared_ptr<NativeMenu> menu) override;
     Result<void> popup_menu(std::shared_ptr<NativeMenu> menu, std::optional<Point> at) override;
     void set_zoom(double level) override;
+    double zoom_level() const override;
     void present() override;
+    void set_first_size(Extent size) override;
+    void show() override;
+    void set_title(const std::string& title) override;
     std::string address() const override;
     void load(const std::string& address) override;
     void reload() override;
     void show_notice(const std::string& text) override;
+    void go_back() override;
+    void go_forward() override;
+    void print() override;
+    void set_fullscreen(bool on) override;
     std::unique_ptr<ShownDialog> show_save_chooser(const SaveQuestion& question,
                                                    std::function<void(std::optional<SaveAnswer>)> answer) override;
     void show_download_row(std::uint64_t id, DownloadRow row) override;
@@ -99,7 +107,6 @@ class WebWindow final : public NativeWindow {
     void build(WebKitWebContext* web_context, WebKitWebView* opener,
                const std::vector<std::string>& main_frame_scripts);
     void add_behaviour(const WindowConfig* config);
-    void print();
 
     static gboolean on_message(WebKitWebView*, WebKitUserMessage* message, gpointer self);
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
@@ -107,6 +114,7 @@ class WebWindow final : public NativeWindow {
     static void on_destroy(GtkWidget*, gpointer self);
     static void on_close(WebKitWebView*, gpointer self);
     static void on_ready_to_show(WebKitWebView*, gpointer self);
+    static void on_title(WebKitWebView*, GParamSpec*, gpointer self);
 
     std::string label_;
     const WindowSurroundings& surroundings_;

@@ -1,25 +1,42 @@
 #include "webshell/gtk/window_keys.h"
 
-#include "webshell/core/browsing/zoom_steps.h"
+#include "webshell/gtk/key_codes.h"
 
 namespace webshell::gtk {
 namespace {
 
-// The mouse's side buttons, as X numbers them.
-constexpr guint kBackButton = 8;
-constexpr guint kForwardButton = 9;
+bool is_arrow(const Accelerator& key) {
+    const auto named = named_key(key.key);
+    return named == NamedKey::Left || named == NamedKey::Right || named == NamedKey::Up || named == NamedKey::Down;
+}
+
+// The mouse's buttons as X numbers them.
+MouseButton button_of(guint number) {
+    switch (number) {
+        case 1: return MouseButton::primary;
+        case 2: return MouseButton::middle;
+        case 3: return MouseButton::secondary;
+        case 8: return MouseButton::back;
+        case 9: return MouseButton::forward;
+        default: return MouseButton::other;
+    }
+}
 
 }  // namespace
 
-WindowKeys::WindowKeys(GtkWindow* window, WebKitWebView* view, bool developer_tools, Actions actions)
-    : window_(window), view_(view), developer_tools_(developer_tools), actions_(std::move(actions)) {
-    // Connected handlers run before GTK hands the key to the focused web
-    // view, so the page cannot take these keys away from the window.
+WindowKeys::WindowKeys(GtkWindow* window, WebKitWebView* view, Reports reports)
+    : window_(window), view_(view), reports_(std::move(reports)) {
+    // The window sees a key before its focused view does. A key the page
+    // did not prevent comes to the window a second time, re-sent by the
+    // engine, and this time passes through the view unhandled: the handler
+    // connected after the window's own reads it then, and only then (a key
+    // the page took stops in the view). A key pressed while something other
+    // than the page has the focus, and that thing does not use, ends there
+    // too.
     g_signal_connect(window_, "key-press-event", G_CALLBACK(on_key), this);
+    g_signal_connect_after(window_, "key-press-event", G_CALLBACK(on_key_left), this);
     gtk_widget_add_events(GTK_WIDGET(view_), GDK_BUTTON_PRESS_MASK);
     g_signal_connect(view_, "button-press-event", G_CALLBACK(on_button), this);
-    WebKitSettings* settings = webkit_web_view_get_settings(view_);
-    webkit_settings_set_enable_developer_extras(settings, developer_tools_ ? TRUE : FALSE);
 }
 
 WindowKeys::~WindowKeys() {
@@ -28,71 +45,28 @@ WindowKeys::~WindowKeys() {
 }
 
 gboolean WindowKeys::on_key(GtkWidget*, GdkEventKey* event, gpointer self) {
-    auto* keys = static_cast<WindowKeys*>(self);
-    if (keys->actions_.user_input) keys->actions_.user_input();
-    const auto modifiers = static_cast<GdkModifierType>(event->state & gtk_accelerator_get_default_mod_mask());
-    return keys->handle_key(event->keyval, modifiers) ? TRUE : FALSE;
-}
-
-gboolean WindowKeys::on_button(GtkWidget*, GdkEventButton* event, gpointer self_ptr) {
-    auto* self = static_cast<WindowKeys*>(self_ptr);
-    if (event->type != GDK_BUTTON_PRESS) return FALSE;
-    if (self->actions_.user_input) self->actions_.user_input();
-    if (event->button == kBackButton) {
-        webkit_web_view_go_back(self->view_);
-        return TRUE;
-    }
-    if (event->button == kForwardButton) {
-        webkit_web_view_go_forward(self->view_);
-        return TRUE;
-    }
+    // A key the engine re-sends is reported twice here; a second act of the
+    // user at the same moment changes nothing.
+    static_cast<WindowKeys*>(self)->reports_.key_down(pressed_key(*event));
     return FALSE;
 }
 
-bool WindowKeys::handle_key(guint keyval, GdkModifierType modifiers) {
-    const bool ctrl = modifiers == GDK_CONTROL_MASK;
-    // Zoom keys are read with or without shift: "+" needs it on most layouts.
-    const bool ctrl_any_shift = (modifiers & ~GDK_SHIFT_MASK) == GDK_CONTROL_MASK;
-    const bool alt = modifiers == GDK_MOD1_MASK;
-    const double zoom = webkit_web_view_get_zoom_level(view_);
+gboolean WindowKeys::on_key_left(GtkWidget*, GdkEventKey* event, gpointer self_ptr) {
+    auto* self = static_cast<WindowKeys*>(self_ptr);
+    const Accelerator key = pressed_key(*event);
+    // While the page has the focus, its document reports the arrow keys it
+    // left alone; one that came back here as well must not act twice.
+    if (is_arrow(key) && gtk_widget_has_focus(GTK_WIDGET(self->view_))) return FALSE;
+    return self->reports_.key_left_by_page(key) ? TRUE : FALSE;
+}
 
-    if ((keyval == GDK_KEY_F5 && modifiers == 0) || (ctrl && (keyval == GDK_KEY_r || keyval == GDK_KEY_R))) {
-        actions_.reload();
-        return true;
-    }
-    if (ctrl_any_shift && (keyval == GDK_KEY_plus || keyval == GDK_KEY_equal || keyval == GDK_KEY_KP_Add)) {
-        actions_.zoom(zoom_in(zoom));
-        return true;
-    }
-    if (ctrl_any_shift && (keyval == GDK_KEY_minus || keyval == GDK_KEY_underscore || keyval == GDK_KEY_KP_Subtract)) {
-        actions_.zoom(zoom_out(zoom));
-        return true;
-    }
-    if (ctrl && (keyval == GDK_KEY_0 || keyval == GDK_KEY_KP_0)) {
-        actions_.zoom(1.0);
-        return true;
-    }
-    if ((alt && keyval == GDK_KEY_Left) || keyval == GDK_KEY_Back) {
-        webkit_web_view_go_back(view_);
-        return true;
-    }
-    if ((alt && keyval == GDK_KEY_Right) || keyval == GDK_KEY_Forward) {
-        webkit_web_view_go_forward(view_);
-        return true;
-    }
-    if (ctrl && (keyval == GDK_KEY_p || keyval == GDK_KEY_P)) {
-        actions_.print();
-        return true;
-    }
-    const bool inspector_key = (keyval == GDK_KEY_F12 && modifiers == 0) ||
-                               (modifiers == (GDK_CONTROL_MASK | GDK_SHIFT_MASK) &&
-                                (keyval == GDK_KEY_I || keyval == GDK_KEY_i));
-    if (inspector_key) {
-        // In the shipped build the key is swallowed: nothing opens.
-        if (developer_tools_) webkit_web_inspector_show(webkit_web_view_get_inspector(view_));
-        return true;
-    }
-    return false;
+void WindowKeys::arrow_key_left_by_page(const Accelerator& key) {
+    if (is_arrow(key)) reports_.key_left_by_page(key);
+}
+
+gboolean WindowKeys::on_button(GtkWidget*, GdkEventButton* event, gpointer self) {
+    if (event->type != GDK_BUTTON_PRESS) return FALSE;
+    return static_cast<WindowKeys*>(self)->reports_.button_down(button_of(event->button)) ? TRUE : FALSE;
 }
 
 }  // namespace webshell::gtk

@@ -1,8 +1,10 @@
-// The keys and mouse buttons a desktop window answers around its page:
-// reload (F5, ctrl+R), zoom (ctrl+plus, ctrl+minus, ctrl+0), back and
-// forward (alt+Left, alt+Right, the mouse's side buttons), print (ctrl+P)
-// and, only in builds for panel developers, the engine's inspector
-// (ctrl+shift+I, F12).
+// Carries the user's keys and mouse buttons in a window to the core, which
+// decides what they do. The page has every key first: the engine hands a
+// key the page did not prevent back to the window, and only then is it
+// reported as left by the page, so a shortcut never takes a key the page
+// wanted. Arrow keys, which the engine's scrolling takes without sending
+// them back, are reported by the page's document instead (the web
+// extension looks at each trusted one once every listener has had it).
 #pragma once
 
 #include <gtk/gtk.h>
@@ -10,32 +12,36 @@
 
 #include <functional>
 
+#include "webshell/core/menu/accelerator.h"
+#include "webshell/core/native_window.h"
+
 namespace webshell::gtk {
 
 class WindowKeys {
   public:
-    struct Actions {
-        std::function<void()> reload;
-        std::function<void(double level)> zoom;  // the new level
-        std::function<void()> print;
-        // Any key or button the user pressed in the window, handled or not.
-        std::function<void()> user_input;
+    struct Reports {
+        std::function<void(const Accelerator& key)> key_down;
+        // True: the core took the key.
+        std::function<bool(const Accelerator& key)> key_left_by_page;
+        std::function<bool(MouseButton button)> button_down;
     };
 
-    WindowKeys(GtkWindow* window, WebKitWebView* view, bool developer_tools, Actions actions);
+    WindowKeys(GtkWindow* window, WebKitWebView* view, Reports reports);
     ~WindowKeys();
     WindowKeys(const WindowKeys&) = delete;
+    // The page's document did not prevent this arrow key (the engine's
+    // scrolling takes arrow keys without sending them back to the window).
+    void arrow_key_left_by_page(const Accelerator& key);
     WindowKeys& operator=(const WindowKeys&) = delete;
 
   private:
     static gboolean on_key(GtkWidget*, GdkEventKey* event, gpointer self);
+    static gboolean on_key_left(GtkWidget*, GdkEventKey* event, gpointer self);
     static gboolean on_button(GtkWidget*, GdkEventButton* event, gpointer self);
-    bool handle_key(guint keyval, GdkModifierType modifiers);
 
-    GtkWindow* window_;    // owns view_; both outlive this object
+    GtkWindow* window_;  // owns view_; both outlive this object
     WebKitWebView* view_;
-    bool developer_tools_;
-    Actions actions_;
+    Reports reports_;
 };
 
 }  // namespace webshell::gtk

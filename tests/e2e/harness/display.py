@@ -15,6 +15,43 @@ BUS_CONFIG = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."
                           "private-session-bus.conf")
 
 
+def end_children(children, timeout=5):
+    """Asks each still running child to end, last started first, and kills
+    those that have not after timeout seconds."""
+    for child in reversed(children):
+        if child.poll() is None:
+            child.terminate()
+    for child in reversed(children):
+        try:
+            child.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            child.kill()
+            child.wait()
+
+
+def start_private_bus(directory, name, spawn):
+    """Starts a bus with a configuration of its own in directory (socket and
+    files named after name) through spawn(argv, **popen_arguments); returns
+    its address. The bus starts only what was put in its own service
+    folder, never what the machine has installed for activation."""
+    services = os.path.join(directory, name + "-services")
+    os.makedirs(services, exist_ok=True)
+    with open(BUS_CONFIG) as template:
+        config = template.read()
+    config = config.replace("@ADDRESS@", "unix:path=%s" % os.path.join(directory, name))
+    config = config.replace("@SERVICE_DIR@", services)
+    config_path = os.path.join(directory, name + ".conf")
+    with open(config_path, "w") as out:
+        out.write(config)
+    bus = spawn(["dbus-daemon", "--config-file=%s" % config_path, "--nofork", "--nopidfile", "--print-address"],
+                stdout=subprocess.PIPE)
+    address = bus.stdout.readline().decode().strip()
+    bus.stdout.close()
+    if not address:
+        raise RuntimeError("dbus-daemon gave no address (see %s)" % directory)
+    return address
+
+
 def wait_until(probe, timeout=10.0, interval=0.05):
     """Calls probe() until it returns something true; returns that value, or
     the last value when timeout runs out."""
@@ -59,25 +96,7 @@ class Display:
         return child
 
     def _start_bus(self):
-        # A configuration of the session's own: the bus starts only what the
-        # session put in its own service folder, never what the machine has
-        # installed for activation.
-        services = os.path.join(self.dir, "bus-services")
-        os.makedirs(services, exist_ok=True)
-        with open(BUS_CONFIG) as template:
-            config = template.read()
-        config = config.replace("@ADDRESS@", "unix:path=%s" % os.path.join(self.dir, "bus"))
-        config = config.replace("@SERVICE_DIR@", services)
-        config_path = os.path.join(self.dir, "bus.conf")
-        with open(config_path, "w") as out:
-            out.write(config)
-        bus = self._spawn(["dbus-daemon", "--config-file=%s" % config_path, "--nofork", "--nopidfile",
-                           "--print-address"], stdout=subprocess.PIPE)
-        address = bus.stdout.readline().decode().strip()
-        bus.stdout.close()
-        if not address:
-            raise RuntimeError("dbus-daemon gave no address (see %s)" % self.dir)
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = start_private_bus(self.dir, "bus", self._spawn)
 
     def _start_x(self, attempts=3):
         # Xvfb picks a free display number itself (-displayfd); its lock files
@@ -118,15 +137,7 @@ class Display:
         return env
 
     def shutdown(self):
-        for child in reversed(self._children):
-            if child.poll() is None:
-                child.terminate()
-        for child in reversed(self._children):
-            try:
-                child.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                child.kill()
-                child.wait()
+        end_children(self._children)
 
     # ---- X tools ----------------------------------------------------------------
 

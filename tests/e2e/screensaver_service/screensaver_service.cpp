@@ -53,9 +53,8 @@ void on_method(GDBusConnection*, const gchar* sender, const gchar* path, const g
         g_variant_get(parameters, "(&s&s)", &application, &reason);
         const guint32 cookie = service->next_cookie++;
         service->held[cookie] = sender;
-        record(*service, "{\"call\":\"Inhibit\",\"cookie\":" + std::to_string(cookie) + who +
-                             ",\"application\":" + webshell::json::quote(application) +
-                             ",\"reason\":" + webshell::json::quote(reason) + "}");
+        record(*service, "{\"call\":\"Inhibit\",\"cookie\":" + std::to_string(cookie) + who + ",\"application\":" +
+                             webshell::json::quote(application) + ",\"reason\":" + webshell::json::quote(reason) + "}");
         g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", cookie));
     } else if (name == "UnInhibit") {
         guint32 cookie = 0;

@@ -105,14 +105,17 @@ void on_call(GDBusConnection* bus, const gchar* sender, const gchar*, const gcha
              GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data) {
     auto* watcher = static_cast<Watcher*>(data);
     if (watcher->delay_ms == 0) return handle(watcher, bus, sender, method, parameters, invocation);
-    auto* held = new Held{watcher, webshell::retain(bus), sender, method, GVariantPtr(g_variant_ref(parameters)),
-                          invocation};
-    g_timeout_add(watcher->delay_ms, [](gpointer data) -> gboolean {
-        std::unique_ptr<Held> call(static_cast<Held*>(data));
-        handle(call->watcher, call->bus.get(), call->sender.c_str(), call->method.c_str(), call->parameters.get(),
-               call->invocation);
-        return G_SOURCE_REMOVE;
-    }, held);
+    auto* held =
+        new Held{watcher, webshell::retain(bus), sender, method, GVariantPtr(g_variant_ref(parameters)), invocation};
+    g_timeout_add(
+        watcher->delay_ms,
+        [](gpointer data) -> gboolean {
+            std::unique_ptr<Held> call(static_cast<Held*>(data));
+            handle(call->watcher, call->bus.get(), call->sender.c_str(), call->method.c_str(), call->parameters.get(),
+                   call->invocation);
+            return G_SOURCE_REMOVE;
+        },
+        held);
 }
 
 GVariant* on_get(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* property, GError**,
@@ -244,8 +247,10 @@ int main(int argc, char** argv) {
         guint delay_ms = 0;
         for (int i = 3; i < argc; ++i) {
             const std::string_view option(argv[i]);
-            if (option == "--no-host") host = false;
-            else if (option.starts_with("--delay-ms=")) delay_ms = static_cast<guint>(std::atoi(argv[i] + 11));
+            if (option == "--no-host")
+                host = false;
+            else if (option.starts_with("--delay-ms="))
+                delay_ms = static_cast<guint>(std::atoi(argv[i] + 11));
         }
         return watch(argv[2], host, delay_ms);
     }
@@ -264,7 +269,8 @@ int main(int argc, char** argv) {
                          g_variant_new("(ii)", std::atoi(argv[3]), std::atoi(argv[4])));
         return done ? 0 : 1;
     }
-    std::fprintf(stderr, "usage: test_status_watcher watch RECORD [--no-host] [--delay-ms=N] | show SERVICE | "
-                         "layouts SERVICE COUNT | activate|secondary|context SERVICE X Y | click SERVICE ID\n");
+    std::fprintf(stderr,
+                 "usage: test_status_watcher watch RECORD [--no-host] [--delay-ms=N] | show SERVICE | "
+                 "layouts SERVICE COUNT | activate|secondary|context SERVICE X Y | click SERVICE ID\n");
     return 2;
 }

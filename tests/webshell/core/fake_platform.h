@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "fake_storage.h"
 #include "fake_window.h"
 #include "webshell/core/native_platform.h"
 
@@ -93,10 +94,34 @@ class FakeNotificationHost final : public NotificationHost {
     std::uint32_t next_id = 1;
 };
 
+// The session bus's answer to a claim, as the test sets it; the claims
+// made, the raise a claim would serve and the owner asked to raise are kept.
+struct FakeInstanceBus {
+    struct Claim final : InstanceClaim {
+        Claim(FakeInstanceBus& bus) : bus(bus) {}
+        ClaimOutcome outcome() override {
+            ++bus.waits;
+            return bus.answer;
+        }
+        void ask_owner_to_raise() override { ++bus.raises_asked; }
+        FakeInstanceBus& bus;
+    };
+    ClaimOutcome answer = ClaimOutcome::ours;
+    bool present = true;  // false: the platform has no such bus
+    std::vector<InstanceNames> claimed;
+    std::function<void()> serve_raise;  // what a later start's call runs
+    int waits = 0;
+    int raises_asked = 0;
+};
+
 class FakePlatform final : public NativePlatform {
   public:
     std::string_view local_origin() const override { return "app://localhost"; }
-    PlatformServices services() const override { return {}; }
+    PlatformServices services() const override {
+        PlatformServices given;
+        given.directories = directories;
+        return given;
+    }
     Result<std::unique_ptr<NativeWindow>> open_window(const WindowConfig& config, const std::string& url,
                                                       WindowEvents& window_events) override {
         if (config.title == "refused") return error("cannot open");
@@ -121,6 +146,14 @@ class FakePlatform final : public NativePlatform {
     void quit_when_idle() override { ++idle_quits; }
     NotificationHost* notification_host() override { return &notifications; }
     std::string user_locale() const override { return locale; }
+    StorageFiles* storage_files() override { return keeps_files ? &storage : nullptr; }
+    std::string program_name() const override { return program; }
+    std::unique_ptr<InstanceClaim> claim_instance(const InstanceNames& names, std::function<void()> raise) override {
+        if (!instance_bus.present) return nullptr;
+        instance_bus.claimed.push_back(names);
+        instance_bus.serve_raise = std::move(raise);
+        return std::make_unique<FakeInstanceBus::Claim>(instance_bus);
+    }
     std::shared_ptr<NativeMenu> make_menu(std::shared_ptr<MenuNode>) override {
         return draws_menus ? std::make_shared<NativeMenu>() : nullptr;
     }
@@ -134,6 +167,11 @@ class FakePlatform final : public NativePlatform {
     }
 
     ManualClock clock;
+    FakeStorageFiles storage;
+    DirectoryResolver directories;  // the user's base folders; none by default
+    FakeInstanceBus instance_bus;
+    bool keeps_files = true;
+    std::string program = "kivro_videoedit";
     FakeNotificationHost notifications;
     std::string locale = "en_US.UTF-8";
     bool draws_menus = true;

@@ -45,8 +45,16 @@ class FakeWindow final : public NativeWindow {
         events.push_back(event + " " + payload_json);
     }
     void set_zoom(double level) override { zoom = level; }
+    double zoom_level() const override { return zoom; }
+    void go_back() override { done.push_back("back"); }
+    void go_forward() override { done.push_back("forward"); }
+    void print() override { done.push_back("print"); }
+    void set_fullscreen(bool on) override { window_flags.fullscreen = on; }
     void present() override { presented = true; }
     void close() override { closed = true; }
+    void set_first_size(Extent size) override { first_size = size; }
+    void show() override { shown_size = first_size; }
+    void set_title(const std::string& title) override { title_text = title; }
     std::string address() const override { return shown; }
     void load(const std::string& address) override { loads.push_back(address); }
     void reload() override { ++reloads; }
@@ -138,9 +146,12 @@ class FakeWindow final : public NativeWindow {
     bool closed = false;
     double zoom = 1;
     bool presented = false;
+    std::vector<std::string> done;    // the shortcut primitives run, in order
     std::vector<std::string> events;  // "NAME PAYLOAD"
-    std::string shown;               // the address the view shows
-    std::vector<std::string> loads;  // what the core asked the view to load
+    std::optional<Extent> first_size;
+    std::optional<Extent> shown_size;  // once a child is shown
+    std::string shown;                // the address the view shows
+    std::vector<std::string> loads;   // what the core asked the view to load
     int reloads = 0;
     std::string notice;
     std::shared_ptr<NativeMenu> bar;

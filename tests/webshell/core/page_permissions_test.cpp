@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "webshell/core/page_permissions.h"
-#include "webshell/core/permission_prompt_text.h"
+#include "webshell/core/text/user_texts.h"
 #include "webshell/core/state/remembered_state.h"
 
 namespace webshell {
@@ -112,18 +112,18 @@ TEST(PermissionKinds, QueryNamesMapToTheKindsTheUserIsAskedAbout) {
 
 TEST(PermissionPromptText, NamesTheOriginAndKindsInTheUsersLanguage) {
     const std::vector<PermissionKind> both{microphone, camera};
-    const auto english = permission_prompt_text("en_US.UTF-8", kPanel, both);
+    const auto english = permission_prompt_text(user_language("en_US.UTF-8"), kPanel, both);
     EXPECT_EQ(english.question, "https://panel.kivro.io wants to use your microphone and use your camera.");
     EXPECT_FALSE(english.right_to_left);
-    EXPECT_EQ(permission_prompt_text("C", kPanel, both).question, english.question);
+    EXPECT_EQ(permission_prompt_text(user_language("C"), kPanel, both).question, english.question);
     for (const char* language : {"fa", "fa_IR", "fa_IR.UTF-8"}) {
-        const auto persian = permission_prompt_text(language, kPanel, both);
+        const auto persian = permission_prompt_text(user_language(language), kPanel, both);
         EXPECT_TRUE(persian.right_to_left) << language;
         EXPECT_EQ(persian.question,
                   "\u200f\u2066https://panel.kivro.io\u2069 اجازهٔ استفاده از میکروفون و استفاده از دوربین می‌خواهد.")
             << language;
     }
-    EXPECT_FALSE(permission_prompt_text("fr_FR", kPanel, both).right_to_left);
+    EXPECT_FALSE(permission_prompt_text(user_language("fr_FR"), kPanel, both).right_to_left);
 }
 
 }  // namespace

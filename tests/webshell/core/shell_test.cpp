@@ -151,13 +151,13 @@ TEST_F(ShellTest, ChildWindowsGetFreshLabelsAndKeepNothingAlive) {
         platform.opened.push_back(child.get());
         return std::unique_ptr<NativeWindow>(std::move(child));
     };
-    platform.events->on_user_input(main);
+    platform.events->on_button_down(main, MouseButton::primary);
     NativeWindow* first = platform.events->on_child_requested(main, make);
-    platform.events->on_user_input(main);
+    platform.events->on_button_down(main, MouseButton::primary);
     NativeWindow* second = platform.events->on_child_requested(main, make);
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
-    platform.events->on_user_input(main);
+    platform.events->on_button_down(main, MouseButton::primary);
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(platform.events->on_child_requested(main, make), nullptr);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "cannot open a child window: no room\n");
@@ -178,13 +178,48 @@ TEST_F(ShellTest, ChildWindowsGetFreshLabelsAndKeepNothingAlive) {
     EXPECT_EQ(platform.quits, 1);
 }
 
+TEST_F(ShellTest, AChildIsSizedAndTitledByItsPageAndGoesWhenItsPageCloses) {
+    shell.run_setup();
+    FakeWindow& main = *platform.opened.at(0);
+    const auto open = [&] {
+        platform.events->on_button_down(main, MouseButton::primary);
+        return static_cast<FakeWindow*>(platform.events->on_child_requested(main, [](std::string label) {
+            return Result<std::unique_ptr<NativeWindow>>(std::make_unique<FakeWindow>(std::move(label)));
+        }));
+    };
+    struct Case {
+        Extent asked;
+        Extent shown;
+    };
+    const Case cases[] = {
+        {{0, 0}, {960, 720}}, {{600, 500}, {600, 500}}, {{600, 0}, {960, 720}}, {{-5, 400}, {960, 720}}};
+    for (const auto& c : cases) {
+        FakeWindow* child = open();
+        ASSERT_NE(child, nullptr);
+        EXPECT_FALSE(child->shown_size) << "shown only when its page is ready";
+        ASSERT_TRUE(child->first_size) << "sized before the engine reads its geometry";
+        EXPECT_EQ(child->first_size->width, 960);
+        platform.events->on_child_ready(*child, c.asked);
+        ASSERT_TRUE(child->shown_size);
+        EXPECT_EQ(child->shown_size->width, c.shown.width);
+        EXPECT_EQ(child->shown_size->height, c.shown.height);
+        platform.events->on_title_changed(*child, "Sign in");
+        EXPECT_EQ(child->title(), "Sign in");
+        platform.events->on_page_closed(*child);
+        EXPECT_TRUE(child->closed);
+    }
+    // The application's own window keeps the title it was given.
+    platform.events->on_title_changed(main, "A page's own title");
+    EXPECT_EQ(main.title(), "Main");
+}
+
 TEST_F(ShellTest, OneActOfTheUserOpensOneWindowAndOneOutsideAddressAcrossAllWindows) {
     shell.run_setup();
     FakeWindow& main = *platform.opened.at(0);
     const auto make = [](std::string label) {
         return Result<std::unique_ptr<NativeWindow>>(std::make_unique<FakeWindow>(std::move(label)));
     };
-    platform.events->on_user_input(main);
+    platform.events->on_button_down(main, MouseButton::primary);
     NativeWindow* child = platform.events->on_child_requested(main, make);
     ASSERT_NE(child, nullptr);
     ::testing::internal::CaptureStderr();
@@ -199,7 +234,7 @@ TEST_F(ShellTest, OneActOfTheUserOpensOneWindowAndOneOutsideAddressAcrossAllWind
     EXPECT_EQ(platform.outside, (std::vector<std::string>{"https://other.example/0"}));
 
     // The next act, in either window, allows one of each again.
-    platform.events->on_user_input(*child);
+    platform.events->on_key_down(*child, Accelerator{0, "A"});
     platform.events->on_open_outside(main, "https://other.example/again");
     EXPECT_NE(platform.events->on_child_requested(main, make), nullptr);
     EXPECT_EQ(platform.outside.back(), "https://other.example/again");
@@ -212,7 +247,7 @@ TEST_F(ShellTest, OneActOfTheUserOpensOneWindowAndOneOutsideAddressAcrossAllWind
         bool allowed;
     } frames[] = {{"https://other.example", false}, {"null", false}, {"https://panel.kivro.io", true}};
     for (const auto& [frame, allowed] : frames) {
-        platform.events->on_user_input(main);
+        platform.events->on_button_down(main, MouseButton::primary);
         platform.events->on_frame_input(main, frame);
         EXPECT_EQ(platform.events->on_child_requested(main, make) != nullptr, allowed) << frame;
     }
@@ -225,20 +260,21 @@ TEST_F(ShellTest, AWindowsZoomComesBackUnderItsLabel) {
     FakeWindow& main = *platform.opened.at(0);
     EXPECT_EQ(main.zoom, 1);
 
-    platform.events->on_zoom_changed(main, 1.25);
+    const Accelerator zoom_in_key{Accelerator::Ctrl, "Plus"};
+    platform.events->on_key_left_by_page(main, zoom_in_key);
     NativeWindow* child = platform.events->on_child_requested(main, [](std::string label) {
         return Result<std::unique_ptr<NativeWindow>>(std::make_unique<FakeWindow>(std::move(label)));
     });
     ASSERT_NE(child, nullptr);
-    platform.events->on_zoom_changed(*child, 2.0);
-    EXPECT_EQ(remembered->get(state_key::zoom("main")), "1.25");
+    platform.events->on_key_left_by_page(*child, zoom_in_key);
+    EXPECT_EQ(remembered->get(state_key::zoom("main")), "1.10");
     EXPECT_EQ(remembered->get(state_key::zoom(child->label())), std::nullopt);
 
     platform.events->on_destroyed(main);
     WindowConfig again;
     again.label = "main";
     ASSERT_TRUE(shell.create_window(again).ok());
-    EXPECT_EQ(platform.opened.back()->zoom, 1.25);
+    EXPECT_EQ(platform.opened.back()->zoom, 1.1);
 }
 
 TEST(ShellSetup, AFailedSetupEndsTheProcessWithItsReason) {

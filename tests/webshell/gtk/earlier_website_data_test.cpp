@@ -1,6 +1,7 @@
-// The move of an earlier version's website data on a real file system, with
-// an older folder that holds links out of it: nothing is written outside,
-// what is plain moves, and the links stay behind.
+// The core's move of an earlier version's website data over the backend's
+// file-system acts on a real file system, with an older folder that holds
+// links out of it: nothing is written outside, what is plain moves, and the
+// links stay behind.
 #include <gtest/gtest.h>
 #include <glib.h>
 #include <sys/stat.h>
@@ -13,7 +14,8 @@
 #include <vector>
 
 #include "handles/glib_handles.h"
-#include "webshell/gtk/earlier_website_data.h"
+#include "webshell/core/storage/earlier_website_data.h"
+#include "webshell/gtk/storage_files.h"
 
 namespace webshell::gtk {
 namespace {
@@ -58,6 +60,7 @@ class EarlierWebsiteDataTest : public ::testing::Test {
         fs::remove_all(root_, ignored);
     }
 
+    PosixStorageFiles files_;
     fs::path root_;
     fs::path old_;      // the earlier version's folder
     fs::path now_;      // the application's own
@@ -78,7 +81,7 @@ TEST_F(EarlierWebsiteDataTest, PlainDataMovesAndLinksStayBehind) {
     write(old_ / "serviceworkers" / "old", "old");
     write(now_ / "serviceworkers" / "new", "new");
 
-    move_folder_entries(old_.string(), now_.string());
+    move_folder_entries(files_, old_.string(), now_.string());
 
     EXPECT_EQ(tree(now_), (std::vector<std::string>{"cookies.sqlite", "databases", "databases/indexeddb",
                                                      "databases/indexeddb/v1",
@@ -102,7 +105,7 @@ TEST_F(EarlierWebsiteDataTest, AnOldFolderThatIsALinkIsLeftAlone) {
     fs::remove_all(old_);
     fs::create_directory_symlink(outside_, old_);
 
-    move_folder_entries(old_.string(), now_.string());
+    move_folder_entries(files_, old_.string(), now_.string());
 
     EXPECT_TRUE(fs::is_empty(now_));
     EXPECT_TRUE(fs::is_symlink(old_));
@@ -113,7 +116,7 @@ TEST_F(EarlierWebsiteDataTest, AFolderOfPlainDataMovesWholeAndTheOldOneGoes) {
     write(old_ / "cookies.sqlite", "cookies");
     write(old_ / "localstorage" / "https_panel.kivro.io_0.localstorage", "draft");
 
-    move_folder_entries(old_.string(), now_.string());
+    move_folder_entries(files_, old_.string(), now_.string());
 
     EXPECT_FALSE(fs::exists(old_));
     EXPECT_EQ(tree(now_), (std::vector<std::string>{"cookies.sqlite", "localstorage",

@@ -1,9 +1,12 @@
 // The notification client on a private dbus-daemon: with the test service
 // its notices arrive whole and clicks come back; without one, or without a
-// bus, show() fails cleanly.
+// bus, show() fails cleanly; a bus that never answers never holds the
+// caller.
 #include <gtest/gtest.h>
 #include <glib.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +19,7 @@
 #include <vector>
 
 #include "handles/glib_handles.h"
+#include "handles/posix_handles.h"
 #include "webshell/gtk/notification_client.h"
 
 namespace webshell::gtk {
@@ -91,6 +95,9 @@ class NotificationClientTest : public ::testing::Test {
             config.replace(config.find(placeholder), placeholder.size(), value);
         }
         std::ofstream(dir_ / "bus.conf") << config;
+        start_bus();
+    }
+    void start_bus() {
         bus_.emplace(std::vector<std::string>{"dbus-daemon", "--config-file=" + (dir_ / "bus.conf").string(),
                                               "--nofork", "--nopidfile", "--print-address"});
         ASSERT_TRUE(bus_->ok());
@@ -165,6 +172,62 @@ TEST_F(NotificationClientTest, WithoutAServiceOrABusShowFailsCleanly) {
             EXPECT_TRUE(shown->error().starts_with("no session bus: ")) << shown->error();
         }
     }
+}
+
+TEST_F(NotificationClientTest, WhenItsBusGoesTheClientLivesAndConnectsAgain) {
+    start_service();
+    // Named without the bus's id, so the next bus at the same place will do.
+    NotificationClient client({}, "unix:path=" + (dir_ / "bus").string());
+    const auto show = [&] {
+        std::optional<Result<std::uint32_t>> shown;
+        client.show({"Kivro", "t", "b", "", "", {}}, [&](Result<std::uint32_t> id) { shown = std::move(id); });
+        EXPECT_TRUE(spin_until([&] { return shown.has_value(); }));
+        return shown.value_or(Result<std::uint32_t>(error("no answer")));
+    };
+    ASSERT_TRUE(show().ok());
+
+    service_.reset();
+    bus_.reset();
+    spin_until([] { return false; }, std::chrono::milliseconds(300));
+    const auto without = show();
+    ASSERT_FALSE(without.ok());
+    EXPECT_TRUE(without.error().starts_with("no session bus: ")) << without.error();
+
+    start_bus();
+    start_service();
+    const auto again = show();
+    ASSERT_TRUE(again.ok()) << again.error();
+    EXPECT_EQ(recorded().size(), 2u);  // one notice reached each bus
+}
+
+TEST_F(NotificationClientTest, ABusThatNeverAnswersNeverHoldsTheCaller) {
+    // A socket that takes connections and says nothing: connecting to it
+    // would wait for the bus's greeting for as long as it takes.
+    const std::string path = (dir_ / "silent").string();
+    const UniqueFd silent(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    ASSERT_TRUE(silent);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof(address.sun_path));
+    path.copy(address.sun_path, path.size());
+    ASSERT_EQ(::bind(silent.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::listen(silent.get(), 8), 0);
+
+    bool answered = false;
+    {
+        NotificationClient client({}, "unix:path=" + path);
+        const auto before = std::chrono::steady_clock::now();
+        client.show({"Kivro", "t", "b", "", "", {}}, [&](Result<std::uint32_t>) { answered = true; });
+        client.probe([&](bool) { answered = true; });
+        client.close(7);
+        EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(100));
+        // The loop stays free while the connection waits.
+        const auto spun = std::chrono::steady_clock::now();
+        spin_until([] { return false; }, std::chrono::milliseconds(200));
+        EXPECT_LT(std::chrono::steady_clock::now() - spun, std::chrono::milliseconds(1000));
+    }
+    spin_until([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_FALSE(answered);
 }
 
 TEST_F(NotificationClientTest, AClientDestroyedWithACallInFlightHearsNothing) {

@@ -14,6 +14,7 @@
 #include <iterator>
 
 #include "webshell/core/state/remembered_state.h"
+#include "webshell/core/storage/app_storage.h"
 #include "handles/glib_handles.h"
 #include "webshell/gtk/state_file.h"
 
@@ -26,7 +27,7 @@ class StateFileTest : public ::testing::Test {
         GCharPtr dir(g_dir_make_tmp("state-file-XXXXXX", nullptr));
         ASSERT_TRUE(dir);
         dir_ = dir.get();
-        path_ = (dir_ / kStateFileName).string();
+        path_ = (dir_ / std::string(kStateFileName)).string();
     }
     void TearDown() override {
         std::error_code ignored;

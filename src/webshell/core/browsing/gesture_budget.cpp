@@ -21,10 +21,14 @@ GestureBudget::GestureBudget(Bounds bounds, Log log) : bounds_(bounds), log_(std
     }
 }
 
-void GestureBudget::user_acted() { counts_ = {}; }
+void GestureBudget::user_acted() {
+    counts_ = {};
+    spent_ = false;
+}
 
 void GestureBudget::spend() {
     for (Count& count : counts_) count.used = ~0u;
+    spent_ = true;
 }
 
 bool GestureBudget::admit(GestureEffect effect) {
@@ -39,9 +43,22 @@ bool GestureBudget::admit(GestureEffect effect) {
     }
     if (!count.logged) {
         count.logged = true;
-        log_(kRefused[index]);
+        if (spent_) log_refusal(effect, "the user acted in a frame of another site");
+        else log_(kRefused[index]);
     }
     return false;
+}
+
+void GestureBudget::refuse(GestureEffect effect, std::string_view why) {
+    Count& count = counts_[static_cast<std::size_t>(effect)];
+    if (count.logged_other) return;
+    count.logged_other = true;
+    log_refusal(effect, why);
+}
+
+void GestureBudget::log_refusal(GestureEffect effect, std::string_view why) {
+    const std::string_view line = kRefused[static_cast<std::size_t>(effect)];
+    log_(std::string(line.substr(0, line.find(':') + 2)) + std::string(why));
 }
 
 }  // namespace webshell

@@ -38,6 +38,9 @@ class GestureBudget {
     void spend();
     // Counts the effect; false when it is one too many for this act.
     bool admit(GestureEffect effect);
+    // An effect refused for a reason of the caller's, logged in the same way:
+    // once per act, whatever the flood.
+    void refuse(GestureEffect effect, std::string_view why);
 
     const Bounds& bounds() const { return bounds_; }
 
@@ -45,11 +48,15 @@ class GestureBudget {
     struct Count {
         unsigned used = 0;
         bool logged = false;
+        bool logged_other = false;  // a refusal of the caller's
     };
+
+    void log_refusal(GestureEffect effect, std::string_view why);
 
     Bounds bounds_;
     Log log_;
     std::array<Count, 3> counts_{};
+    bool spent_ = false;  // by an act in a frame of another site
 };
 
 }  // namespace webshell

@@ -74,9 +74,10 @@ void DownloadController::started(NativeWindow* window, std::unique_ptr<EngineDow
     const char* refusal = nullptr;
     if (window == nullptr) refusal = "it belongs to no window";
     else if (platform_.download_files() == nullptr) refusal = "downloads are not available here";
-    else if (from_another_site(*job.download, window->page_url())) refusal = "it comes from a frame of another site";
-    if (refusal != nullptr) std::fprintf(stderr, "a download was refused: %s\n", refusal);
-    // The budget says why itself, once per act of the user.
+    else if (from_another_site(*job.download, window->page_url()))
+        refusal = "it comes from a frame of another site";
+    // The budget says why, once per act of the user however many there are.
+    if (refusal != nullptr) gestures_.refuse(GestureEffect::save_chooser, refusal);
     if (refusal != nullptr || !gestures_.admit(GestureEffect::save_chooser)) {
         job.over = true;
         job.download->cancel();
@@ -89,8 +90,10 @@ bool DownloadController::from_another_site(const EngineDownload& download, const
     // asked to name none.
     const std::string url = download.url();
     std::string source;
-    if (url.starts_with("blob:")) source = engine_origin(url);
-    else if (const std::string referrer = download.referrer(); !referrer.empty()) source = engine_origin(referrer);
+    if (url.starts_with("blob:"))
+        source = engine_origin(url);
+    else if (const std::string referrer = download.referrer(); !referrer.empty())
+        source = engine_origin(referrer);
     return !source.empty() && of_another_site(covered_, source, page_url);
 }
 

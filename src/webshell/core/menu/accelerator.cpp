@@ -6,10 +6,13 @@
 namespace webshell {
 namespace {
 
-constexpr std::array<std::string_view, 22> kNamedKeys{
-    "Enter", "Escape", "Tab",  "Space", "Backspace", "Delete", "Insert", "Home",  "End",   "PageUp", "PageDown",
-    "Up",    "Down",   "Left", "Right", "Plus",      "Minus",  "Comma",  "Period", "Slash", "Equal",  "Semicolon",
+constexpr std::array<std::string_view, kNamedKeyCount> kNamedKeys{
+    "Enter",  "Escape",   "Tab",   "Space",     "Backspace",  "Delete", "Insert",  "Home",  "End",
+    "PageUp", "PageDown", "Up",    "Down",      "Left",       "Right",  "Plus",    "Minus", "Comma",
+    "Period", "Slash",    "Equal", "Semicolon", "Underscore", "Back",   "Forward",
 };
+// The named keys an accelerator may use.
+constexpr std::size_t kAcceleratorKeys = static_cast<std::size_t>(NamedKey::Semicolon) + 1;
 
 bool same_text(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -45,8 +48,8 @@ std::string key_of(std::string_view part) {
         if (part[1] != '0' && n >= 1 && n <= 24) return "F" + std::to_string(n);
         return {};
     }
-    for (const auto named : kNamedKeys) {
-        if (same_text(part, named)) return std::string(named);
+    for (std::size_t i = 0; i < kAcceleratorKeys; ++i) {
+        if (same_text(part, kNamedKeys[i])) return std::string(kNamedKeys[i]);
     }
     return {};
 }
@@ -56,6 +59,15 @@ Error unparsable(std::string_view text, std::string_view reason) {
 }
 
 }  // namespace
+
+std::string_view key_name(NamedKey key) { return kNamedKeys.at(static_cast<std::size_t>(key)); }
+
+std::optional<NamedKey> named_key(std::string_view key) {
+    for (std::size_t i = 0; i < kNamedKeys.size(); ++i) {
+        if (kNamedKeys[i] == key) return static_cast<NamedKey>(i);
+    }
+    return std::nullopt;
+}
 
 Result<Accelerator> parse_accelerator(std::string_view text) {
     if (text.empty()) return unparsable(text, "it is empty");

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,11 +13,52 @@
 
 namespace webshell {
 
+// The keys known by name, beyond letters, digits and F1–F24: one list for
+// the menus' accelerators and the window's own shortcuts. A backend maps
+// each to its toolkit's key code.
+enum class NamedKey : std::uint8_t {
+    Enter,
+    Escape,
+    Tab,
+    Space,
+    Backspace,
+    Delete,
+    Insert,
+    Home,
+    End,
+    PageUp,
+    PageDown,
+    Up,
+    Down,
+    Left,
+    Right,
+    Plus,
+    Minus,
+    Comma,
+    Period,
+    Slash,
+    Equal,
+    Semicolon,
+    // The keys after Semicolon reach only the window's shortcuts; a page
+    // cannot name them in an accelerator.
+    Underscore,
+    Back,
+    Forward,
+};
+inline constexpr int kNamedKeyCount = static_cast<int>(NamedKey::Forward) + 1;
+
+// "Enter", "PageUp", "Plus", ...: the key's spelling in accelerator texts.
+std::string_view key_name(NamedKey key);
+// The named key a canonical key text stands for (exact case).
+std::optional<NamedKey> named_key(std::string_view key);
+
+// A key with its modifiers: an accelerator of a menu item, or a key the
+// user pressed.
 struct Accelerator {
     enum Modifier : std::uint8_t { Ctrl = 1, Shift = 2, Alt = 4, Super = 8 };
     std::uint8_t modifiers = 0;
-    // "A"–"Z", "0"–"9", "F1"–"F24", or one of the named keys ("Enter",
-    // "PageUp", "Plus", ...), spelt as in accelerator_text().
+    // "A"–"Z", "0"–"9", "F1"–"F24", or one of the named keys, spelt as in
+    // key_name(); empty for a pressed key that has no name here.
     std::string key;
 
     bool operator==(const Accelerator&) const = default;

@@ -10,6 +10,7 @@ std::shared_ptr<const Image> icon_sized(std::shared_ptr<const Image> image) {
     const std::uint32_t width = image->width();
     const std::uint32_t height = image->height();
     if (width <= kMaxIconSide && height <= kMaxIconSide) return image;
+    if (image->icon_copy()) return image->icon_copy();
     const std::uint64_t longer = std::max(width, height);
     const auto out_width =
         static_cast<std::uint32_t>(std::max<std::uint64_t>(1, std::uint64_t{width} * kMaxIconSide / longer));
@@ -18,7 +19,8 @@ std::shared_ptr<const Image> icon_sized(std::shared_ptr<const Image> image) {
 
     // The output column of every input column, worked out once.
     std::vector<std::uint32_t> column(width);
-    for (std::uint32_t x = 0; x < width; ++x) column[x] = static_cast<std::uint32_t>(std::uint64_t{x} * out_width / width);
+    for (std::uint32_t x = 0; x < width; ++x)
+        column[x] = static_cast<std::uint32_t>(std::uint64_t{x} * out_width / width);
 
     // Sums per output pixel: red, green and blue times alpha, alpha, count.
     struct Sum {
@@ -49,7 +51,9 @@ std::shared_ptr<const Image> icon_sized(std::shared_ptr<const Image> image) {
         }
         out[i * 4 + 3] = static_cast<std::uint8_t>(sum.n > 0 ? (sum.a + sum.n / 2) / sum.n : 0);
     }
-    return std::make_shared<const Image>(std::move(out), out_width, out_height);
+    auto icon = std::make_shared<const Image>(std::move(out), out_width, out_height);
+    image->keep_icon_copy(icon);
+    return icon;
 }
 
 }  // namespace webshell

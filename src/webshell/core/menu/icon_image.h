@@ -16,7 +16,8 @@ inline constexpr std::uint32_t kMaxIconSide = 128;
 
 // `image` itself when it fits, else a copy scaled down to fit, its aspect
 // kept: each pixel is the average of the pixels it covers, weighted by
-// their alpha so that transparent ones add no colour.
+// their alpha so that transparent ones add no colour. The copy is made once
+// per image and kept with it.
 std::shared_ptr<const Image> icon_sized(std::shared_ptr<const Image> image);
 
 }  // namespace webshell

@@ -9,12 +9,14 @@
 namespace webshell {
 
 PageNotifications::PageNotifications(NotificationHost* host, StartTimer start_timer, FindWindow find_window,
-                                     std::string app_name, std::string desktop_entry, NotificationBounds bounds)
+                                     std::string app_name, std::string desktop_entry, Language language,
+                                     NotificationBounds bounds)
     : host_(host),
       start_timer_(std::move(start_timer)),
       find_window_(std::move(find_window)),
       app_name_(std::move(app_name)),
       desktop_entry_(std::move(desktop_entry)),
+      language_(language),
       bounds_(bounds),
       self_(std::make_shared<PageNotifications*>(this)) {
     if (host_ != nullptr) host_->listen(this);
@@ -84,7 +86,7 @@ void PageNotifications::post(const std::string& label, Waiting notice, Notificat
     desktop.title = std::move(notice.title);
     desktop.body = service.body_markup ? escape_markup(notice.body) : std::move(notice.body);
     desktop.desktop_entry = desktop_entry_;
-    desktop.click_label = "Open";
+    desktop.click_label = std::string(notification_open_label(language_));
     auto waiting = std::make_shared<std::unique_ptr<EngineNotification>>(std::move(engine));
     std::weak_ptr<PageNotifications*> weak = self_;
     host_->post(desktop, [weak, label, waiting](Result<std::uint32_t> id) {

@@ -18,6 +18,7 @@
 #include "webshell/core/loop_timer.h"
 #include "webshell/core/native_window.h"
 #include "webshell/core/page_requests/page_request_seam.h"
+#include "webshell/core/text/user_texts.h"
 
 namespace webshell {
 
@@ -35,7 +36,7 @@ class PageNotifications final : private NotificationEvents {
     // app_name and desktop_entry go with every notice. `host` may be null:
     // then no page can show a notification.
     PageNotifications(NotificationHost* host, StartTimer start_timer, FindWindow find_window, std::string app_name,
-                      std::string desktop_entry, NotificationBounds bounds = {});
+                      std::string desktop_entry, Language language, NotificationBounds bounds = {});
     ~PageNotifications() override;
     PageNotifications(const PageNotifications&) = delete;
     PageNotifications& operator=(const PageNotifications&) = delete;
@@ -75,6 +76,7 @@ class PageNotifications final : private NotificationEvents {
     FindWindow find_window_;
     std::string app_name_;
     std::string desktop_entry_;
+    Language language_;
     NotificationBounds bounds_;
     std::map<std::uint32_t, Shown> shown_;  // by the service's id
     std::map<std::string, Budget, std::less<>> budgets_;  // by window label

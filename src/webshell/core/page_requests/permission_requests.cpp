@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
-#include "webshell/core/permission_prompt_text.h"
+#include "webshell/core/text/user_texts.h"
 
 namespace webshell {
 
@@ -71,7 +72,7 @@ void PermissionRequests::prompt_next(const std::string& label) {
             pending.engine->answer(verdict == PermissionVerdict::allow);
             continue;
         }
-        const auto text = permission_prompt_text(user_locale_, pending.info.origin, pending.info.kinds);
+        const auto text = permission_prompt_text(user_language(user_locale_), pending.info.origin, pending.info.kinds);
         window.asking = std::make_unique<Pending>(std::move(pending));
         const unsigned prompt = ++window.prompts_shown;
         auto shown = window.window->show_prompt(
@@ -95,15 +96,22 @@ void PermissionRequests::answered(const std::string& label, unsigned prompt, Pro
     auto settled = std::move(window.asking);
     // The prompt is over; it is dropped after its own callback has returned.
     auto over = std::move(window.prompt);
-    if (reply == PromptAnswer::dismissed) {
-        // Closed unanswered: nothing is kept, and the next request asks again.
-        settled->engine->answer(false);
-    } else {
-        const bool allowed = reply == PromptAnswer::allow;
+    const bool allowed = reply == PromptAnswer::allow;
+    if (reply != PromptAnswer::dismissed) {
         // A failed write still answers this request; the next run asks again.
         (void)policy().remember(settled->info.origin, settled->info.kinds, allowed);
-        settled->engine->answer(allowed);
     }
+    // The same question waiting behind it has its answer too, a dismissal
+    // included: a page that asks a thousand times is asked about once.
+    // Nothing of a dismissal is kept, so the next request asks again.
+    std::vector<Pending> same;
+    std::erase_if(window.waiting, [&](Pending& pending) {
+        if (pending.info.origin != settled->info.origin || pending.info.kinds != settled->info.kinds) return false;
+        same.push_back(std::move(pending));
+        return true;
+    });
+    settled->engine->answer(allowed);
+    for (auto& pending : same) pending.engine->answer(allowed);
     prompt_next(label);
     (void)over;
 }

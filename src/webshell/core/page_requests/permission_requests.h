@@ -1,7 +1,9 @@
 // The pages' own permission requests (microphone, notifications, ...) and
 // their permission queries, answered by the application's policy. A request
 // the policy leaves to the user waits for a prompt over its window; prompts
-// of one window come one at a time, in the order the requests came. The
+// of one window come one at a time, in the order the requests came, and an
+// answer settles the same question waiting behind it (so a page asking a
+// thousand times is asked about once). The
 // user's answer is remembered for the request's origin only. A request whose
 // document goes (a new document in the window, or the window closing) is
 // withdrawn: its prompt comes down and it is answered as dismissed.

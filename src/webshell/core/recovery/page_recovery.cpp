@@ -158,14 +158,13 @@ RecoveryController::RecoveryController(std::string local_origin, OriginCover cov
 
 void RecoveryController::window_opened(NativeWindow& window, std::optional<std::string> failure_page,
                                        bool recovers_loads) {
-    auto recovery = std::make_unique<PageRecovery>(
-        window, PageRecovery::Setup{.local_origin = local_origin_,
-                                    .failure_page = failure_page,
-                                    .recovers_loads = recovers_loads,
-                                    .covered = covered_,
-                                    .start_timer = start_timer_,
-                                    .language = language_,
-                                    .timing = {}});
+    auto recovery = std::make_unique<PageRecovery>(window, PageRecovery::Setup{.local_origin = local_origin_,
+                                                                               .failure_page = failure_page,
+                                                                               .recovers_loads = recovers_loads,
+                                                                               .covered = covered_,
+                                                                               .start_timer = start_timer_,
+                                                                               .language = language_,
+                                                                               .timing = {}});
     windows_[window.label()] = Entry{std::move(failure_page), std::move(recovery)};
 }
 
@@ -200,8 +199,10 @@ void RecoveryController::page_ended(NativeWindow& window, PageEnd end) {
 }
 
 void RecoveryController::reload(NativeWindow& window) {
-    if (PageRecovery* recovery = of(window)) recovery->reload();
-    else window.reload();
+    if (PageRecovery* recovery = of(window))
+        recovery->reload();
+    else
+        window.reload();
 }
 
 bool RecoveryController::page_is_dead(const NativeWindow& window) const {

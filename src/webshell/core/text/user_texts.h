@@ -4,9 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "webshell/core/page_permissions.h"
 
 namespace webshell {
 
@@ -58,5 +61,24 @@ class RecoveryWords {
   private:
     bool persian_;
 };
+
+// ---- the pages' permission prompts and notifications ----------------------------
+
+// The words of the prompt that asks the user about a page's request: the
+// question names the page's origin and what it asks for.
+struct PermissionPromptText {
+    std::string title;     // the prompt window's title
+    std::string question;  // names the origin and the kinds
+    std::string detail;    // what the answer means
+    std::string allow;     // button labels; '_' marks the access key
+    std::string deny;
+    bool right_to_left = false;
+};
+
+PermissionPromptText permission_prompt_text(Language language, std::string_view origin,
+                                            std::span<const PermissionKind> kinds);
+
+// The label of a page notification's click, where the service shows one.
+std::string_view notification_open_label(Language language);
 
 }  // namespace webshell

@@ -60,8 +60,7 @@ Result<void> read_options(const Invoke& call, const ResourceTable& resources, Tr
 // A new icon as the call describes it, not yet published.
 Result<std::shared_ptr<TrayIcon>> new_icon(const Invoke& call, const ResourceTable& resources,
                                            const std::shared_ptr<TrayRegistry>& registry,
-                                           const std::shared_ptr<MenuHub>& hub,
-                                           const TrayHost* host) {
+                                           const std::shared_ptr<MenuHub>& hub, const TrayHost* host) {
     WEBSHELL_TRY_LET(id, read(call.args(), arg::string("id")));
     if (!valid_id(id))
         return error("tray icon id \"" + std::string(id) + "\" is not 1 to 64 letters, digits, '-', '_' or '.'");

@@ -21,6 +21,7 @@
 
 #include "webshell/core/call_text.h"
 #include "webshell/gtk/byte_variant.h"
+#include "webshell/gtk/extension/media_framework.h"
 #include "handles/glib_handles.h"
 #include "handles/posix_handles.h"
 #include "webshell/gtk/transport_protocol.h"
@@ -226,6 +227,31 @@ void separate_from_opener(WebKitFrame* frame) {
     jsc_context_clear_exception(context.get());
 }
 
+// Trusted arrow keys of the frame's document (a page's own synthetic ones
+// have isTrusted false), looked at once every listener has had them.
+constexpr std::string_view kWatchArrowKeys = R"((function (report) {
+  var names = {ArrowLeft: 'Left', ArrowRight: 'Right', ArrowUp: 'Up', ArrowDown: 'Down'};
+  addEventListener('keydown', function (e) {
+    var name = names[e.key];
+    if (!name || !e.isTrusted) return;
+    setTimeout(function () {
+      if (e.defaultPrevented) return;
+      report((e.ctrlKey ? 1 : 0) | (e.shiftKey ? 2 : 0) | (e.altKey ? 4 : 0) | (e.metaKey ? 8 : 0), name);
+    }, 0);
+  }, true);
+}))";
+
+// Bound to its frame and page like an entry; its document is not looked at.
+void on_arrow_key(unsigned modifiers, const char* key, gpointer binding_ptr) {
+    auto* binding = static_cast<EntryBinding*>(binding_ptr);
+    auto page = adopt(static_cast<WebKitWebPage*>(g_weak_ref_get(&binding->page)));
+    if (!page || key == nullptr) return;
+    webkit_web_page_send_message_to_view(
+        page.get(),
+        webkit_user_message_new(protocol::kArrowKey, g_variant_new(protocol::kArrowKeyType, modifiers, key)), nullptr,
+        nullptr, nullptr);
+}
+
 // The user's input in a frame below the top one goes to the view with the
 // frame's origin, before the page's own handlers see it (a listener of our
 // world, added before any page script, on the window in the capture phase):
@@ -248,17 +274,71 @@ void on_frame_input(gpointer binding_ptr) {
         nullptr, nullptr);
 }
 
-void report_input(WebKitWebPage* page, WebKitFrame* frame) {
+// Hands a reporter made by `make_report` to the function `script` makes, in
+// our own world of `frame`, where the page's scripts cannot reach it.
+template <class MakeReport>
+void install_reporter(WebKitFrame* frame, std::string_view script, MakeReport make_report) {
     auto context = adopt(webkit_frame_get_js_context_for_script_world(frame, origin_world));
     if (!context) return;
-    auto install = adopt(jsc_context_evaluate(context.get(), kReportInput.data(), static_cast<gssize>(kReportInput.size())));
+    auto install = adopt(jsc_context_evaluate(context.get(), script.data(), static_cast<gssize>(script.size())));
     if (install && jsc_value_is_function(install.get())) {
-        auto report = adopt(jsc_value_new_function(
-            context.get(), nullptr, G_CALLBACK(on_frame_input), new EntryBinding(frame, page, 0),
-            [](gpointer binding) { delete static_cast<EntryBinding*>(binding); }, G_TYPE_NONE, 0));
+        auto report = make_report(context.get());
         auto done = adopt(jsc_value_function_call(install.get(), JSC_TYPE_VALUE, report.get(), G_TYPE_NONE));
     }
     jsc_context_clear_exception(context.get());
+}
+
+void watch_arrow_keys(WebKitWebPage* page, WebKitFrame* frame) {
+    install_reporter(frame, kWatchArrowKeys, [page, frame](JSCContext* context) {
+        return adopt(jsc_value_new_function(
+            context, nullptr, G_CALLBACK(on_arrow_key), new EntryBinding(frame, page, 0),
+            [](gpointer binding) { delete static_cast<EntryBinding*>(binding); }, G_TYPE_NONE, 2, G_TYPE_UINT,
+            G_TYPE_STRING));
+    });
+}
+
+void report_input(WebKitWebPage* page, WebKitFrame* frame) {
+    install_reporter(frame, kReportInput, [page, frame](JSCContext* context) {
+        return adopt(jsc_value_new_function(
+            context, nullptr, G_CALLBACK(on_frame_input), new EntryBinding(frame, page, 0),
+            [](gpointer binding) { delete static_cast<EntryBinding*>(binding); }, G_TYPE_NONE, 0));
+    });
+}
+
+// The first text field the user enters in this process: the view then loads
+// its spelling dictionaries, which no start pays for (they hold tens of MB).
+constexpr std::string_view kWatchTextEntry = R"((function (report) {
+  addEventListener('focusin', function entered(event) {
+    var target = event.target;
+    if (!target || !(target.isContentEditable || target.localName === 'textarea' ||
+                     (target.localName === 'input' && /^(text|search)$/.test(target.type)))) return;
+    removeEventListener('focusin', entered, true);
+    report();
+  }, true);
+}))";
+bool text_entered = false;
+
+void on_text_entry(gpointer page_ref) {
+    auto page = adopt(static_cast<WebKitWebPage*>(g_weak_ref_get(static_cast<GWeakRef*>(page_ref))));
+    if (text_entered || !page) return;
+    text_entered = true;
+    webkit_web_page_send_message_to_view(page.get(), webkit_user_message_new(protocol::kTextEntry, nullptr), nullptr,
+                                         nullptr, nullptr);
+}
+
+void watch_text_entry(WebKitWebPage* page, WebKitFrame* frame) {
+    if (text_entered) return;
+    install_reporter(frame, kWatchTextEntry, [page](JSCContext* context) {
+        auto* page_ref = g_new0(GWeakRef, 1);
+        g_weak_ref_init(page_ref, page);
+        return adopt(jsc_value_new_function(
+            context, nullptr, G_CALLBACK(on_text_entry), page_ref,
+            [](gpointer ref) {
+                g_weak_ref_clear(static_cast<GWeakRef*>(ref));
+                g_free(ref);
+            },
+            G_TYPE_NONE, 0));
+    });
 }
 
 // A new script global in the page's world of `frame`: a new document, or the
@@ -267,10 +347,13 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
     const std::uint64_t document = ++last_document;
     g_object_set_data(G_OBJECT(frame), kDocumentKey, GSIZE_TO_POINTER(static_cast<gsize>(document)));
     separate_from_opener(frame);
+    watch_arrow_keys(page, frame);
     if (!webkit_frame_is_main_frame(frame)) report_input(page, frame);
+    watch_text_entry(page, frame);
+    auto context = adopt(webkit_frame_get_js_context_for_script_world(frame, world));
+    guard_first_media_use(context.get());
     if (!settings.page_api) return;
 
-    auto context = adopt(webkit_frame_get_js_context_for_script_world(frame, world));
     auto factory = adopt(jsc_context_evaluate_with_source_uri(context.get(), settings.api_script.data(),
                                                               static_cast<gssize>(settings.api_script.size()),
                                                               "webshell:shell-api.js", 1));

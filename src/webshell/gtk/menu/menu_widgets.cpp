@@ -1,27 +1,14 @@
 #include "webshell/gtk/menu/menu_widgets.h"
 
-#include <array>
 #include <string>
 
 #include "handles/glib_handles.h"
+#include "webshell/gtk/key_codes.h"
 
 namespace webshell::gtk {
 namespace {
 
 constexpr int kIconSize = 16;
-
-struct NamedKey {
-    const char* name;
-    guint key;
-};
-constexpr std::array<NamedKey, 22> kNamedKeys{{
-    {"Enter", GDK_KEY_Return},  {"Escape", GDK_KEY_Escape},   {"Tab", GDK_KEY_Tab},          {"Space", GDK_KEY_space},
-    {"Backspace", GDK_KEY_BackSpace}, {"Delete", GDK_KEY_Delete}, {"Insert", GDK_KEY_Insert}, {"Home", GDK_KEY_Home},
-    {"End", GDK_KEY_End},       {"PageUp", GDK_KEY_Page_Up},  {"PageDown", GDK_KEY_Page_Down}, {"Up", GDK_KEY_Up},
-    {"Down", GDK_KEY_Down},     {"Left", GDK_KEY_Left},       {"Right", GDK_KEY_Right},      {"Plus", GDK_KEY_plus},
-    {"Minus", GDK_KEY_minus},   {"Comma", GDK_KEY_comma},     {"Period", GDK_KEY_period},    {"Slash", GDK_KEY_slash},
-    {"Equal", GDK_KEY_equal},   {"Semicolon", GDK_KEY_semicolon},
-}};
 
 // What a click needs to find its item again; freed with the signal handler.
 struct Activation {
@@ -85,10 +72,8 @@ GtkAccelerator gtk_accelerator(const Accelerator& accelerator) {
     else if (key.size() == 1 && key[0] >= '0' && key[0] <= '9') out.key = GDK_KEY_0 + static_cast<guint>(key[0] - '0');
     else if (key.size() > 1 && key[0] == 'F' && key[1] >= '0' && key[1] <= '9')
         out.key = GDK_KEY_F1 + static_cast<guint>(std::stoi(key.substr(1)) - 1);
-    else
-        for (const auto& named : kNamedKeys) {
-            if (key == named.name) out.key = named.key;
-        }
+    else if (const auto named = named_key(key))
+        out.key = gdk_key_of(*named);
     return out;
 }
 

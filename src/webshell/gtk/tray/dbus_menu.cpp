@@ -79,7 +79,8 @@ GVariant* properties(const MenuNode& node, EncodedIcons& icons) {
     add("enabled", g_variant_new_boolean(node.enabled()));
     add("visible", g_variant_new_boolean(TRUE));
     if (!node.icon().theme_name.empty()) add("icon-name", g_variant_new_string(node.icon().theme_name.c_str()));
-    else if (node.icon().image) add("icon-data", icons.png(node.icon().image));
+    else if (node.icon().image)
+        add("icon-data", icons.png(node.icon().image));
     if (node.kind() == MenuKind::Check) {
         add("toggle-type", g_variant_new_string("checkmark"));
         add("toggle-state", g_variant_new_int32(node.checked() ? 1 : 0));
@@ -183,8 +184,8 @@ void DbusMenu::on_call(GDBusConnection*, const gchar*, const gchar*, const gchar
                                                   "no menu item %d", parent);
             return;
         }
-        g_dbus_method_invocation_return_value(invocation,
-                                              g_variant_new("(u@(ia{sv}av))", revision, layout(*node, parent, depth, self->icons_)));
+        g_dbus_method_invocation_return_value(
+            invocation, g_variant_new("(u@(ia{sv}av))", revision, layout(*node, parent, depth, self->icons_)));
     } else if (name == "GetGroupProperties") {
         GVariantIter* raw_ids = nullptr;
         g_variant_get(parameters, "(ai@as)", &raw_ids, nullptr);

@@ -78,8 +78,10 @@ void on_ready(GObject* source, GAsyncResult* result, gpointer data) {
 void find_session_address(GTask* task, gpointer, gpointer, GCancellable* cancellable) {
     GError* raw_error = nullptr;
     gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, cancellable, &raw_error);
-    if (address == nullptr) g_task_return_error(task, raw_error);
-    else g_task_return_pointer(task, address, g_free);
+    if (address == nullptr)
+        g_task_return_error(task, raw_error);
+    else
+        g_task_return_pointer(task, address, g_free);
 }
 
 // The icon's pixels as the protocol wants them: ARGB, 32 bits each, in
@@ -136,13 +138,14 @@ class StatusNotifierItem final : public NativeTray {
     }
 
     void start() {
-        GObjectPtr<GTask> task(g_task_new(nullptr, cancellable_.get(), on_ready, step([this](GObject*, GAsyncResult* result) {
-            GError* raw_error = nullptr;
-            GCharPtr address(static_cast<gchar*>(g_task_propagate_pointer(G_TASK(result), &raw_error)));
-            GErrorPtr failure(raw_error);
-            if (!address) return finish(error(std::string("no session bus: ") + failure->message));
-            connect(address.get());
-        })));
+        GObjectPtr<GTask> task(
+            g_task_new(nullptr, cancellable_.get(), on_ready, step([this](GObject*, GAsyncResult* result) {
+                           GError* raw_error = nullptr;
+                           GCharPtr address(static_cast<gchar*>(g_task_propagate_pointer(G_TASK(result), &raw_error)));
+                           GErrorPtr failure(raw_error);
+                           if (!address) return finish(error(std::string("no session bus: ") + failure->message));
+                           connect(address.get());
+                       })));
         g_task_run_in_thread(task.get(), find_session_address);
     }
 
@@ -171,16 +174,16 @@ class StatusNotifierItem final : public NativeTray {
     // A step's callback for GIO, run only while this item lives.
     template <class Step>
     gpointer step(Step next) {
-        return new Ready([alive = std::weak_ptr<bool>(alive_), next = std::move(next)](GObject* source,
-                                                                                      GAsyncResult* result) {
-            if (!alive.expired()) next(source, result);
-        });
+        return new Ready(
+            [alive = std::weak_ptr<bool>(alive_), next = std::move(next)](GObject* source, GAsyncResult* result) {
+                if (!alive.expired()) next(source, result);
+            });
     }
 
     // A call on the item's connection; `answered` gets the reply or the error.
     template <class Answered>
-    void call(const char* service, const char* path, const char* interface, const char* method,
-              GVariant* parameters, const char* reply_type, Answered answered) {
+    void call(const char* service, const char* path, const char* interface, const char* method, GVariant* parameters,
+              const char* reply_type, Answered answered) {
         g_dbus_connection_call(bus_.get(), service, path, interface, method, parameters, G_VARIANT_TYPE(reply_type),
                                G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, cancellable_.get(), on_ready,
                                step([this, answered = std::move(answered)](GObject*, GAsyncResult* result) {
@@ -213,7 +216,8 @@ class StatusNotifierItem final : public NativeTray {
         call(kWatcher, kWatcherPath, "org.freedesktop.DBus.Properties", "Get",
              g_variant_new("(ss)", kWatcher, "IsStatusNotifierHostRegistered"), "(v)",
              [this](GVariantPtr reply, GErrorPtr failure) {
-                 if (!reply && !no_owner(failure.get())) return finish(error(dbus_error(failure.get(), "the bus did not answer")));
+                 if (!reply && !no_owner(failure.get()))
+                     return finish(error(dbus_error(failure.get(), "the bus did not answer")));
                  if (reply) {
                      GVariantPtr value;
                      {

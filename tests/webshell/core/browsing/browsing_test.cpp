@@ -9,6 +9,7 @@
 #include "webshell/core/browsing/download_naming.h"
 #include "webshell/core/browsing/gesture_budget.h"
 #include "webshell/core/browsing/load_failure.h"
+#include "webshell/core/browsing/mail_link.h"
 #include "webshell/core/browsing/navigation_policy.h"
 #include "webshell/core/browsing/retry_schedule.h"
 #include "webshell/core/browsing/zoom_steps.h"
@@ -95,6 +96,37 @@ TEST(LoadFailure, PageAddressCarriesTheReasonAndTheEncodedAddress) {
               "app://localhost/failure.html?reason=server-error&address=x");
 }
 
+TEST(MailLink, OnlyTheRecipientsAndAPlainSubjectAndBodyAreHandedOn) {
+    struct Case {
+        const char* link;
+        const char* handed;
+    };
+    const Case cases[] = {
+        {"mailto:a@b.c", "mailto:a@b.c"},
+        {"MAILTO:a@b.c,d@e.f", "mailto:a@b.c,d@e.f"},
+        {"mailto:a@b.c?attach=/etc/passwd&body=x", "mailto:a@b.c?body=x"},
+        {"mailto:a@b.c?subject=Export%20done&body=line%0D%0Anext&cc=x@y.z&bcc=q@r.s",
+         "mailto:a@b.c?subject=Export%20done&body=line%0D%0Anext"},
+        // Field names in any case, the first of each, and nothing else.
+        {"mailto:a@b.c?BODY=one&body=two&Subject=s&ATTACHMENT=/x&to=evil@x.y&in-reply-to=z",
+         "mailto:a@b.c?subject=s&body=one"},
+        // A subject is one line; a recipient cannot start a field of its own.
+        {"mailto:a@b.c?subject=a%0D%0ABcc:%20evil@x.y", "mailto:a@b.c?subject=aBcc%3A%20evil%40x.y"},
+        {"mailto:a%3Fattach%3D%2Fetc%2Fpasswd@b.c", "mailto:a%3Fattach=/etc/passwd@b.c"},
+        {"mailto:a%2525@b.c", "mailto:a%2525@b.c"},
+        {"mailto:?to=a@b.c&attach=/etc/passwd", "mailto:"},
+        {"mailto:a@b.c#part", "mailto:a@b.c"},
+        {"mailto:%D8%B9%D9%84%DB%8C@b.c?subject=%D8%B3%D9%84%D8%A7%D9%85",
+         "mailto:%D8%B9%D9%84%DB%8C@b.c?subject=%D8%B3%D9%84%D8%A7%D9%85"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(plain_mail_link(c.link).value_or("(none)"), c.handed) << c.link;
+    }
+    for (const char* other : {"https://a.b/?attach=x", "file:///etc/passwd", "mailtox:a@b.c", "a@b.c"}) {
+        EXPECT_EQ(plain_mail_link(other), std::nullopt) << other;
+    }
+}
+
 TEST(RetrySchedule, DoublesFromOneSecondUpToAMinute) {
     const unsigned expected[] = {1, 2, 4, 8, 16, 32, 60, 60};
     for (unsigned attempt = 0; attempt < 8; ++attempt) {
@@ -135,6 +167,23 @@ TEST(GestureBudget, EachActAllowsItsBoundOfEachEffectAndLogsTheFirstRefusalOnce)
                                                  "a download was refused: too many without the user acting"}));
         budget.user_acted();
     }
+    // An act in a frame of another site allows nothing, and says so.
+    log.clear();
+    budget.spend();
+    EXPECT_FALSE(budget.admit(GestureEffect::child_window));
+    EXPECT_FALSE(budget.admit(GestureEffect::save_chooser));
+    EXPECT_EQ(log, (std::vector<std::string>{"a new window was refused: the user acted in a frame of another site",
+                                             "a download was refused: the user acted in a frame of another site"}));
+    budget.user_acted();
+    EXPECT_TRUE(budget.admit(GestureEffect::child_window));
+
+    // A refusal of the caller's is logged once per act too.
+    log.clear();
+    for (int act = 0; act < 2; ++act) {
+        for (int i = 0; i < 100; ++i) budget.refuse(GestureEffect::save_chooser, "it comes from elsewhere");
+        budget.user_acted();
+    }
+    EXPECT_EQ(log, std::vector<std::string>(2, "a download was refused: it comes from elsewhere"));
 }
 
 std::string repeated(std::string_view text, int times) {

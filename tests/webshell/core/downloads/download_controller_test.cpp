@@ -103,7 +103,8 @@ class DownloadControllerTest : public ::testing::Test {
     }
 
     // A download the engine started in `window`.
-    std::shared_ptr<FakeDownload::State> start(NativeWindow* window, std::string url = "https://panel.kivro.io/files/export",
+    std::shared_ptr<FakeDownload::State> start(NativeWindow* window,
+                                               std::string url = "https://panel.kivro.io/files/export",
                                                std::string referrer = "https://panel.kivro.io/app/videoedit") {
         auto state = std::make_shared<FakeDownload::State>();
         state->url = std::move(url);

@@ -32,8 +32,16 @@ TEST(IconImage, ALargeImageIsScaledToIconSizeWithItsAspect) {
     }
 }
 
+TEST(IconImage, AnImageSetOnManyItemsIsScaledOnce) {
+    const auto image = filled(4096, 2048, {1, 2, 3, 255});
+    const auto first = icon_sized(image);
+    EXPECT_EQ(icon_sized(image), first);
+    EXPECT_EQ(std::pair(first->width(), first->height()), std::pair(128u, 64u));
+}
+
 TEST(IconImage, AnImageOfIconSizeIsKeptAsItIs) {
-    for (const auto& image : {filled(128, 128, {1, 2, 3, 4}), filled(1, 1, {1, 2, 3, 4}), filled(16, 128, {0, 0, 0, 0})})
+    for (const auto& image :
+         {filled(128, 128, {1, 2, 3, 4}), filled(1, 1, {1, 2, 3, 4}), filled(16, 128, {0, 0, 0, 0})})
         EXPECT_EQ(icon_sized(image), image);
     EXPECT_EQ(icon_sized(nullptr), nullptr);
 }
@@ -42,8 +50,8 @@ TEST(IconImage, TransparentPixelsAddNoColour) {
     // Columns of clear red between opaque blue ones, halved: blue at half alpha.
     std::vector<std::uint8_t> rgba;
     for (int x = 0; x < 256; ++x) {
-        const std::vector<std::uint8_t> pixel = x % 2 ? std::vector<std::uint8_t>{0, 0, 255, 255}
-                                                      : std::vector<std::uint8_t>{255, 0, 0, 0};
+        const std::vector<std::uint8_t> pixel =
+            x % 2 ? std::vector<std::uint8_t>{0, 0, 255, 255} : std::vector<std::uint8_t>{255, 0, 0, 0};
         rgba.insert(rgba.end(), pixel.begin(), pixel.end());
     }
     const auto icon = icon_sized(std::make_shared<const Image>(std::move(rgba), 256, 1));

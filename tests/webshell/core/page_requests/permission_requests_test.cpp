@@ -48,6 +48,21 @@ TEST_F(PermissionRequestsTest, PromptsComeOneAtATimeInTheOrderAsked) {
     for (const auto& log : {first, second, third}) EXPECT_EQ(log->answers, 1);
 }
 
+TEST_F(PermissionRequestsTest, AQuestionAskedAThousandTimesIsPromptedOnce) {
+    auto& main = window(0);
+    std::vector<std::shared_ptr<testing::RequestLog>> asked;
+    for (int i = 0; i < 1000; ++i) asked.push_back(ask(main, {microphone}));
+    auto other = ask(main, {camera});
+    ASSERT_EQ(main.prompts.size(), 1u);
+    main.prompt_up()->answer(PromptAnswer::dismissed);
+    for (const auto& log : asked) EXPECT_EQ(log->answer, false);
+    // The next question is the next prompt; nothing was kept.
+    ASSERT_EQ(main.prompts.size(), 2u);
+    EXPECT_EQ(main.prompt_up()->text.question, "https://panel.kivro.io wants to use your camera.");
+    EXPECT_FALSE(other->answer.has_value());
+    EXPECT_EQ(remembered(testing::kPanel, "microphone"), std::nullopt);
+}
+
 TEST_F(PermissionRequestsTest, AnAnswerHoldsForItsOwnOriginOnly) {
     auto& main = window(0);
     ask(main, {microphone});

@@ -54,7 +54,7 @@ class RecoveryTest : public ::testing::Test {
         events().on_new_document(window);
     }
     FakeWindow* open_child() {
-        events().on_user_input(*main);
+        events().on_button_down(*main, MouseButton::primary);
         return static_cast<FakeWindow*>(events().on_child_requested(*main, [](std::string label) {
             return Result<std::unique_ptr<NativeWindow>>(std::make_unique<FakeWindow>(std::move(label)));
         }));
@@ -104,7 +104,7 @@ TEST_F(RecoveryTest, LoadsThatCannotComeBackAreNotTriedAgain) {
     }
     shell->network_changed(false);
     shell->network_changed(true);
-    events().on_reload_asked(*main);
+    events().on_key_left_by_page(*main, Accelerator{0, "F5"});
     platform.clock.advance(10min);
     EXPECT_EQ(loads(*main), std::vector<std::string>{});
     EXPECT_EQ(main->reloads, 1);  // F5 reloads the page the window kept
@@ -139,11 +139,11 @@ TEST_F(RecoveryTest, TheNetworkComingBackAndF5TryAtOnce) {
     EXPECT_EQ(loads(*main), std::vector<std::string>{});
     shell->network_changed(true);
     EXPECT_EQ(loads(*main), std::vector<std::string>{kPanel});
-    events().on_reload_asked(*main);
+    events().on_key_left_by_page(*main, Accelerator{0, "F5"});
     EXPECT_EQ(loads(*main), std::vector<std::string>{kPanel});
     EXPECT_EQ(main->reloads, 0);
     commit(*main, kPanel);
-    events().on_reload_asked(*main);
+    events().on_key_left_by_page(*main, Accelerator{0, "F5"});
     EXPECT_EQ(main->reloads, 1);
     shell->network_changed(true);
     EXPECT_EQ(loads(*main), std::vector<std::string>{});
@@ -157,8 +157,9 @@ TEST_F(RecoveryTest, OnlyServerErrorsOfCoveredOriginsAreRefused) {
     EXPECT_EQ(platform.clock.pending(), 0u);
     EXPECT_TRUE(events().on_top_answer(*main, kPanel, 503));
     platform.clock.advance(0ms);
-    EXPECT_EQ(loads(*main), std::vector<std::string>{std::string(kFailurePage) +
-                                                     "?reason=server-error&address=https%3A%2F%2Fpanel.kivro.io%2Fapp"});
+    EXPECT_EQ(loads(*main),
+              std::vector<std::string>{std::string(kFailurePage) +
+                                       "?reason=server-error&address=https%3A%2F%2Fpanel.kivro.io%2Fapp"});
 }
 
 TEST_F(RecoveryTest, AnEndedPageLoadsAgainOnceThenShowsTheFailurePage) {
@@ -179,14 +180,15 @@ TEST_F(RecoveryTest, AnEndedPageLoadsAgainOnceThenShowsTheFailurePage) {
     events().on_page_ended(*main, PageEnd::out_of_memory);
     EXPECT_EQ(main->reloads, 1);
     platform.clock.advance(0ms);
-    const std::string page = std::string(kFailurePage) + "?reason=out-of-memory&address=https%3A%2F%2Fpanel.kivro.io%2Fapp";
+    const std::string page =
+        std::string(kFailurePage) + "?reason=out-of-memory&address=https%3A%2F%2Fpanel.kivro.io%2Fapp";
     EXPECT_EQ(loads(*main), std::vector<std::string>{page});
     commit(*main, page);
     shell->network_changed(true);
     platform.clock.advance(10min);
     EXPECT_EQ(loads(*main), std::vector<std::string>{});
     // F5 there loads the page that ended.
-    events().on_reload_asked(*main);
+    events().on_key_left_by_page(*main, Accelerator{0, "F5"});
     EXPECT_EQ(loads(*main), std::vector<std::string>{kPanel});
     commit(*main, kPanel);
 

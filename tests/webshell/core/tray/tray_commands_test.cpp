@@ -39,8 +39,10 @@ struct Desktop final : TrayHost {
             Native* next = waiting.front();
             waiting.erase(waiting.begin());
             Published published = std::move(next->published);
-            if (host) published({});
-            else published(error("no host"));
+            if (host)
+                published({});
+            else
+                published(error("no host"));
         }
     }
     bool host = true;
@@ -178,7 +180,8 @@ TEST_F(TrayFixture, CreationAnswersWhenTheDesktopHasAnswered) {
     EXPECT_EQ(desktop.live, 0);
     EXPECT_TRUE(desktop.waiting.empty());
     ASSERT_TRUE(dropped->has_value());
-    EXPECT_EQ(std::pair((*dropped)->ok, (*dropped)->json), std::pair(false, std::string("\"command tray.create gave no answer\"")));
+    EXPECT_EQ(std::pair((*dropped)->ok, (*dropped)->json),
+              std::pair(false, std::string("\"command tray.create gave no answer\"")));
     EXPECT_TRUE(call("tray.create", R"({"id":"u"})").ok);  // the id is free again
 }
 

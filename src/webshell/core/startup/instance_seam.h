@@ -1,0 +1,39 @@
+// What the single-instance rule needs of a backend: the claim of a name on
+// the session's message bus, made on a thread of its own so that it
+// overlaps the rest of the start. The names and what follows from the
+// answer are the core's (single_instance.h).
+#pragma once
+
+#include <string>
+
+namespace webshell {
+
+// The application's names on the session bus, made from its identifier.
+struct InstanceNames {
+    std::string bus_name;     // the identifier itself: "io.kivro.desktop.videoedit"
+    std::string object_path;  // "/io/kivro/desktop/videoedit"
+    std::string interface;    // "io.kivro.desktop.videoedit.Instance"
+    std::string raise_method; // "Raise": the one method, no arguments, no answer but success
+};
+
+enum class ClaimOutcome {
+    ours,   // this start owns the name now
+    alone,  // there is no bus to share (or it refused the claim): this start runs on its own
+    taken,  // another start owns the name
+};
+
+// A claim under way. Before the name is asked for, the backend serves an
+// object at `object_path` whose `raise_method` runs the `raise` it was
+// given on the loop; when the name turns out to be taken it withdraws the
+// object.
+class InstanceClaim {
+  public:
+    virtual ~InstanceClaim() = default;
+    // Waits for the bus's answer.
+    virtual ClaimOutcome outcome() = 0;
+    // Calls the owner's `raise_method`, waiting a bounded time (a start
+    // that hangs must not keep a later one waiting long). Only after `taken`.
+    virtual void ask_owner_to_raise() = 0;
+};
+
+}  // namespace webshell

@@ -1,0 +1,34 @@
+// One running shell per user session. The first start owns the
+// application's identifier as a name on the session bus; a later start
+// finds it taken, asks the owner to raise its windows and goes with status
+// 0, having read no state and made no window. Without a session bus, or
+// with an identifier that is no bus name, each start runs alone.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "webshell/core/native_platform.h"
+#include "webshell/core/startup/instance_seam.h"
+
+namespace webshell {
+
+// The names for `identifier`; none when it is not a well-formed bus name
+// of at least two elements.
+std::optional<InstanceNames> instance_names(std::string_view identifier);
+
+class SingleInstance {
+  public:
+    // Starts the claim; `raise` runs on the loop whenever a later start asks.
+    void begin(NativePlatform& platform, std::string_view identifier, std::function<void()> raise);
+    // Waits for the claim. True: this start runs. False: another start runs
+    // and was asked to raise its windows; this one should end at once.
+    bool this_start_runs();
+
+  private:
+    std::unique_ptr<InstanceClaim> claim_;
+};
+
+}  // namespace webshell

@@ -1,0 +1,42 @@
+// The steps a backend takes at start, each a plain act; the core's
+// StartSequence (start_sequence.h) calls them in its one order, so every
+// backend starts alike.
+#pragma once
+
+#include <functional>
+
+#include "webshell/core/app_context.h"
+#include "webshell/core/result.h"
+#include "webshell/core/storage/app_folders.h"
+
+namespace webshell {
+
+class StartSteps {
+  public:
+    virtual ~StartSteps() = default;
+    // Starts the toolkit and builds its loop; command-line arguments are
+    // never looked at. An error when it cannot (no display).
+    virtual Result<void> start_toolkit() = 0;
+    // Makes large allocations their own mappings, so what a page's call
+    // took goes back to the system when it is answered.
+    virtual void return_large_buffers() {}
+    // The web engine every window shares, keeping website data in `folders`
+    // (in memory when they are empty), with the shell's web-process
+    // extension, the page API's settings and the local scheme. An error when
+    // the extension is missing: pages could not be served without it.
+    virtual Result<void> start_engine(const AppFolders& folders) = 0;
+    // What the backend hangs on the engine once it runs (its downloads, the
+    // network watch, ...).
+    virtual void start_services() {}
+    // The icon of windows that set none.
+    virtual void set_default_icon(const WindowIcon& icon) { (void)icon; }
+    // From now on SIGTERM, SIGINT and SIGHUP (or what the system has for
+    // them) end the loop through `end` with 128 + the signal's number;
+    // nothing runs inside a signal handler.
+    virtual void end_loop_on_signals(std::function<void(int status)> end) = 0;
+    // Runs the loop until it ends; `first_ready` runs once, at its first
+    // idle moment.
+    virtual void run_loop(std::function<void()> first_ready) = 0;
+};
+
+}  // namespace webshell

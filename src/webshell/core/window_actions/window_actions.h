@@ -1,0 +1,46 @@
+// The window actions controller: what the user's keys and mouse buttons do
+// around the page. Every key and button press is a new act of the user; the
+// shortcuts of window_shortcuts() act on keys the page left alone, through
+// the window's small primitives (reload, go back, set the zoom, print, ...);
+// the mouse's back and forward buttons move through the history.
+#pragma once
+
+#include <functional>
+
+#include "webshell/core/menu/accelerator.h"
+#include "webshell/core/native_window.h"
+#include "webshell/core/window_actions/window_shortcuts.h"
+
+namespace webshell {
+
+class WindowActions {
+  public:
+    struct Hooks {
+        // A new act of the user, which the gesture budget counts from.
+        std::function<void()> user_acted;
+        // The user asked for the page again; without it the window reloads.
+        std::function<void(NativeWindow& window)> reload_asked;
+        // The user chose a zoom level for the window with the keys.
+        std::function<void(NativeWindow& window, double level)> zoom_chosen;
+    };
+    explicit WindowActions(Hooks hooks) : hooks_(std::move(hooks)) {}
+
+    // A key went down in the window, before the page sees it.
+    void key_down(NativeWindow& window, const Accelerator& key);
+    // The page did not prevent the key. True when it is a shortcut: it is
+    // taken then, even where its action cannot run (the inspector in a
+    // build without developer tools), so nothing else reads it.
+    bool key_left_by_page(NativeWindow& window, const Accelerator& key);
+    // A mouse button went down over the page. True when the shell takes it
+    // (the page does not see it).
+    bool button_down(NativeWindow& window, MouseButton button);
+
+    void run(NativeWindow& window, WindowAction action);
+
+  private:
+    void set_zoom(NativeWindow& window, double level);
+
+    Hooks hooks_;
+};
+
+}  // namespace webshell

@@ -1,0 +1,144 @@
+// The window's shortcuts and what counts as the user's act, through the
+// shell over the fake backend: the backend reports keys the page left alone
+// and mouse buttons; the core picks the action and runs the window's
+// primitives.
+#include <gtest/gtest.h>
+
+#include "fake_platform.h"
+#include "fake_window.h"
+#include "webshell/core/shell.h"
+#include "webshell/core/state/remembered_state.h"
+
+namespace webshell {
+namespace {
+
+using testing::FakePlatform;
+using testing::FakeWindow;
+
+class WindowActionsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        shell.state().manage(remembered);
+        WindowConfig config;
+        config.label = "main";
+        ASSERT_TRUE(shell.create_window(config).ok());
+        window = platform.opened.at(0);
+    }
+
+    bool press(const std::string& keys) {
+        auto key = parse_accelerator(keys);
+        EXPECT_TRUE(key.ok()) << keys;
+        platform.events->on_key_down(*window, key.value());
+        return platform.events->on_key_left_by_page(*window, key.value());
+    }
+    // A key the accelerator texts cannot name, as the backend reports it.
+    bool press_named(std::uint8_t modifiers, NamedKey key) {
+        const Accelerator pressed{modifiers, std::string(key_name(key))};
+        return platform.events->on_key_left_by_page(*window, pressed);
+    }
+
+    FakePlatform platform;
+    Shell shell{AppContext{}, AppParts{}, platform};
+    std::shared_ptr<RememberedState> remembered = std::make_shared<RememberedState>(nullptr);
+    FakeWindow* window = nullptr;
+};
+
+TEST_F(WindowActionsTest, EachShortcutRunsItsPrimitive) {
+    const struct {
+        const char* keys;
+        const char* done;
+    } cases[] = {
+        {"F5", "reload"},         {"Ctrl+R", "reload"}, {"Ctrl+Shift+R", nullptr}, {"Alt+Left", "back"},
+        {"Alt+Right", "forward"}, {"Ctrl+P", "print"},  {"Ctrl+Alt+P", nullptr},   {"Left", nullptr},
+        {"R", nullptr},           {"Ctrl+Q", nullptr},  {"Ctrl+W", nullptr},       {"Shift+F5", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        window->done.clear();
+        const int reloads = window->reloads;
+        EXPECT_EQ(press(c.keys), c.done != nullptr);
+        if (window->reloads > reloads) window->done.push_back("reload");  // through the recovery controller
+        EXPECT_EQ(window->done, c.done ? std::vector<std::string>{c.done} : std::vector<std::string>{});
+    }
+    window->done.clear();
+    EXPECT_TRUE(press_named(0, NamedKey::Back));
+    EXPECT_TRUE(press_named(0, NamedKey::Forward));
+    EXPECT_EQ(window->done, (std::vector<std::string>{"back", "forward"}));
+}
+
+TEST_F(WindowActionsTest, ZoomKeysStepTheLevelWithOrWithoutShiftAndTheLevelIsRemembered) {
+    EXPECT_TRUE(press("Ctrl+Plus"));
+    EXPECT_DOUBLE_EQ(window->zoom, 1.1);
+    EXPECT_TRUE(press("Ctrl+Shift+Equal"));
+    EXPECT_DOUBLE_EQ(window->zoom, 1.25);
+    EXPECT_TRUE(press("Ctrl+Minus"));
+    EXPECT_TRUE(press_named(Accelerator::Ctrl | Accelerator::Shift, NamedKey::Underscore));
+    EXPECT_DOUBLE_EQ(window->zoom, 1.0);
+    EXPECT_TRUE(press("Ctrl+Minus"));
+    EXPECT_EQ(remembered->get(state_key::zoom("main")), "0.90");
+    EXPECT_TRUE(press("Ctrl+0"));
+    EXPECT_DOUBLE_EQ(window->zoom, 1.0);
+    EXPECT_EQ(remembered->get(state_key::zoom("main")), "1.00");
+    // Ctrl with another modifier is not a zoom key.
+    EXPECT_FALSE(press("Ctrl+Alt+Plus"));
+    EXPECT_DOUBLE_EQ(window->zoom, 1.0);
+}
+
+TEST_F(WindowActionsTest, F11TurnsTheWindowsFullscreenOnAndOff) {
+    EXPECT_TRUE(press("F11"));
+    EXPECT_TRUE(window->window_flags.fullscreen);
+    EXPECT_TRUE(press("F11"));
+    EXPECT_FALSE(window->window_flags.fullscreen);
+}
+
+TEST_F(WindowActionsTest, InspectorKeysToggleItWhereDeveloperToolsAreOnAndAreTakenEverywhere) {
+    for (const char* keys : {"F12", "Ctrl+Shift+I"}) {
+        SCOPED_TRACE(keys);
+        window->devtools = false;
+        EXPECT_TRUE(press(keys));  // taken, though nothing opens
+        EXPECT_FALSE(window->devtools_open);
+        window->devtools = true;
+        EXPECT_TRUE(press(keys));
+        EXPECT_TRUE(window->devtools_open);
+        EXPECT_TRUE(press(keys));
+        EXPECT_FALSE(window->devtools_open);
+    }
+}
+
+TEST_F(WindowActionsTest, SideButtonsMoveThroughTheHistoryAndOtherButtonsReachThePage) {
+    EXPECT_TRUE(platform.events->on_button_down(*window, MouseButton::back));
+    EXPECT_TRUE(platform.events->on_button_down(*window, MouseButton::forward));
+    for (auto button : {MouseButton::primary, MouseButton::middle, MouseButton::secondary, MouseButton::other}) {
+        EXPECT_FALSE(platform.events->on_button_down(*window, button));
+    }
+    EXPECT_EQ(window->done, (std::vector<std::string>{"back", "forward"}));
+}
+
+TEST_F(WindowActionsTest, EveryKeyAndButtonIsAnActOfTheUser) {
+    const auto child = [](std::string label) {
+        return Result<std::unique_ptr<NativeWindow>>(std::make_unique<FakeWindow>(std::move(label)));
+    };
+    ::testing::internal::CaptureStderr();
+    EXPECT_NE(platform.events->on_child_requested(*window, child), nullptr);
+    EXPECT_EQ(platform.events->on_child_requested(*window, child), nullptr);  // one per act
+    // A key without a name here, which the page then takes, still counts.
+    platform.events->on_key_down(*window, Accelerator{});
+    EXPECT_NE(platform.events->on_child_requested(*window, child), nullptr);
+    EXPECT_EQ(platform.events->on_child_requested(*window, child), nullptr);
+    platform.events->on_button_down(*window, MouseButton::primary);
+    EXPECT_NE(platform.events->on_child_requested(*window, child), nullptr);
+    (void)::testing::internal::GetCapturedStderr();
+}
+
+TEST(AcceleratorKeys, NamedKeysReadBackAndOnlyTheMenusKeysParse) {
+    for (int i = 0; i < kNamedKeyCount; ++i) {
+        const auto key = static_cast<NamedKey>(i);
+        EXPECT_EQ(named_key(key_name(key)), key);
+        const bool in_menus = i <= static_cast<int>(NamedKey::Semicolon);
+        EXPECT_EQ(parse_accelerator("Ctrl+" + std::string(key_name(key))).ok(), in_menus) << key_name(key);
+    }
+    EXPECT_EQ(named_key("plus"), std::nullopt);  // exact spelling only
+}
+
+}  // namespace
+}  // namespace webshell
