@@ -455,18 +455,26 @@ class SharedMemoryAndStorageTest(MediaCase):
         # with its worker (its SharedArrayBuffer global is still missing);
         # earlier engines give no page any.
         native = engine_version() >= (2, 54)
+        none = {"isolated": False, "shared": "undefined", "seenByPage": "DataCloneError", "quota": True}
         cases = [
-            (ISOLATED, {"isolated": True, "shared": "undefined", "seenByPage": 42 if native else "DataCloneError",
-                        "quota": True}),
-            ({}, {"isolated": False, "shared": "undefined", "seenByPage": "DataCloneError", "quota": True}),
+            ("isolated page", ISOLATED, False,
+             {"isolated": True, "shared": "undefined", "seenByPage": 42 if native else "DataCloneError",
+              "quota": True}),
+            ("page", {}, False, none),
+            ("another site's frame", {}, True, none),
         ]
-        for headers, expected in cases:
-            with self.subTest(isolated=bool(headers)), self.ending_programs():
+        for name, headers, framed, expected in cases:
+            with self.subTest(name), self.ending_programs():
                 self.server.reset()
-                self.server.add_handler(urllib.parse.urljoin(PANEL, "/app/worker.js"), lambda request: Response(
-                    b"onmessage = e => { const cells = new Int32Array(e.data); Atomics.store(cells, 0, 42);"
-                    b" postMessage('done'); };", "text/javascript", ISOLATED))
-                self.start(self.SCRIPT, headers=headers)
+                for base in (PANEL, OUTSIDE):
+                    self.server.add_handler(urllib.parse.urljoin(base, "/app/worker.js"), lambda request: Response(
+                        b"onmessage = e => { const cells = new Int32Array(e.data); Atomics.store(cells, 0, 42);"
+                        b" postMessage('done'); };", "text/javascript", ISOLATED))
+                if framed:
+                    self.server.add_page(OUTSIDE + "/frame", page(self.SCRIPT))
+                    self.start("", head="<iframe src='%s/frame'></iframe>" % OUTSIDE, headers=headers)
+                else:
+                    self.start(self.SCRIPT, headers=headers)
                 self.assertEqual(self.server.wait_for_report("shared")["data"], expected)
 
 

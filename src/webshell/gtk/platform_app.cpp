@@ -51,12 +51,8 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform, private
     }
 
     // The core's sequence decides the order (core/startup/start_sequence.h);
-    // the steps below only act. The environment the web processes inherit
-    // is settled before it, while no other thread reads it.
-    Result<void> init() {
-        prepare_media_environment();
-        return start_.prepare();
-    }
+    // the steps below only act.
+    Result<void> init() { return start_.prepare(); }
 
     [[noreturn]] void run() override {
         const int status = start_.run();
@@ -66,6 +62,8 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform, private
 
   private:
     // ---- the start's steps ---------------------------------------------------
+    void prepare_environment() override { prepare_media_environment(); }
+
     Result<void> start_toolkit() override {
         if (!gtk_init_check(nullptr, nullptr)) return error("cannot open a display");
         return {};

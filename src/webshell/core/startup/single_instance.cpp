@@ -35,7 +35,9 @@ std::optional<InstanceNames> instance_names(std::string_view identifier) {
     names.bus_name = std::string(identifier);
     names.object_path = "/";
     for (char c : identifier) names.object_path += c == '.' ? '/' : letter_or_digit(c) || c == '_' ? c : '_';
-    names.interface = names.bus_name + ".Instance";
+    // An interface name has no '-', which a bus name may have.
+    for (char c : identifier) names.interface += c == '-' ? '_' : c;
+    names.interface += ".Instance";
     names.raise_method = "Raise";
     return names;
 }

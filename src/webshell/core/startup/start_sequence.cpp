@@ -6,6 +6,7 @@ namespace webshell {
 
 Result<void> StartSequence::prepare() {
     const std::string& identifier = shell_.context().identity.identifier;
+    steps_.prepare_environment();  // before the claim's thread exists
     // A later start asks: the application's own windows come to the front.
     instance_.begin(platform_, identifier, [this] { shell_.present_own_windows(); });
     WEBSHELL_TRY(steps_.start_toolkit());

@@ -1,4 +1,5 @@
 // How the shell starts, for every backend in one order:
+//   0. the environment the engine's processes inherit is settled;
 //   1. the single-instance claim begins (on the backend's thread);
 //   2. the toolkit starts, beside the claim;
 //   3. the claim's answer: a later start asks the running one to raise its
@@ -27,7 +28,7 @@ class StartSequence {
     StartSequence(Shell& shell, NativePlatform& platform, StartSteps& steps)
         : shell_(shell), platform_(platform), steps_(steps) {}
 
-    // Steps 1 to 8. An error ends the start.
+    // Steps 0 to 8. An error ends the start.
     Result<void> prepare();
     // Step 9 (nothing for a later start); returns the status to exit with.
     int run();

@@ -14,6 +14,9 @@ namespace webshell {
 class StartSteps {
   public:
     virtual ~StartSteps() = default;
+    // Settles what the engine's processes inherit from the environment;
+    // runs first, while no other thread of ours reads it.
+    virtual void prepare_environment() {}
     // Starts the toolkit and builds its loop; command-line arguments are
     // never looked at. An error when it cannot (no display).
     virtual Result<void> start_toolkit() = 0;

@@ -15,8 +15,12 @@ TEST(SingleInstance, TheNamesComeFromTheIdentifier) {
     EXPECT_EQ(names->object_path, "/io/kivro/desktop/videoedit");
     EXPECT_EQ(names->interface, "io.kivro.desktop.videoedit.Instance");
     EXPECT_EQ(names->raise_method, "Raise");
-    // A '-' is fine in a bus name but not in a path.
-    EXPECT_EQ(instance_names("io.kivro.video-edit")->object_path, "/io/kivro/video_edit");
+    // A '-' is fine in a bus name but not in a path or an interface name.
+    const auto dashed = instance_names("io.kivro.video-edit");
+    ASSERT_TRUE(dashed);
+    EXPECT_EQ(dashed->bus_name, "io.kivro.video-edit");
+    EXPECT_EQ(dashed->object_path, "/io/kivro/video_edit");
+    EXPECT_EQ(dashed->interface, "io.kivro.video_edit.Instance");
     // What is no well-known bus name claims nothing.
     for (const char* bad : {"", "videoedit", ":1.42", "io..kivro", "io.kivro.", ".io.kivro", "io.4kivro",
                             "io.kivro desktop", "io.kivro/desktop"}) {

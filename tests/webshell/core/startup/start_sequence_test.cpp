@@ -19,6 +19,7 @@ using Steps = std::vector<std::string>;
 // Records each step; the loop runs its first-ready work, then ends as a
 // signal would when `signal_status` is set.
 struct RecordingSteps final : StartSteps {
+    void prepare_environment() override { taken.push_back("environment"); }
     Result<void> start_toolkit() override {
         taken.push_back("toolkit");
         if (!display) return error("cannot open a display");
@@ -88,8 +89,8 @@ TEST_F(StartSequenceTest, AFirstStartTakesEveryStepInOrderAndEndsWithTheLoop) {
 
     ASSERT_TRUE(start.prepare());
     EXPECT_EQ(platform.instance_bus.claimed.size(), 1u);
-    EXPECT_EQ(steps.taken, (Steps{"toolkit", "buffers", "engine /home/user/.local/share/io.kivro.desktop.videoedit",
-                                  "services", "icon 1"}));
+    EXPECT_EQ(steps.taken, (Steps{"environment", "toolkit", "buffers",
+                                  "engine /home/user/.local/share/io.kivro.desktop.videoedit", "services", "icon 1"}));
     // The folders were made and the earlier data moved before the engine started.
     EXPECT_EQ(platform.storage.private_folders.size(), 2u);
     EXPECT_NE(platform.storage.find("/home/user/.local/share/io.kivro.desktop.videoedit/cookies.sqlite"), nullptr);
@@ -108,7 +109,7 @@ TEST_F(StartSequenceTest, ALaterStartRaisesTheRunningOneAndTouchesNothing) {
     EXPECT_EQ(start.run(), 0);
 
     EXPECT_EQ(platform.instance_bus.raises_asked, 1);
-    EXPECT_EQ(steps.taken, (Steps{"toolkit"}));
+    EXPECT_EQ(steps.taken, (Steps{"environment", "toolkit"}));
     EXPECT_TRUE(platform.storage.private_folders.empty());
     EXPECT_EQ(platform.storage.moves, 0);
     EXPECT_EQ(shell.state().get<RememberedState>(), nullptr);
@@ -124,7 +125,7 @@ TEST_F(StartSequenceTest, AFailedStepEndsTheStartThere) {
     auto no_display = start.prepare();
     ASSERT_FALSE(no_display);
     EXPECT_EQ(no_display.error(), "cannot open a display");
-    EXPECT_EQ(steps.taken, (Steps{"toolkit"}));
+    EXPECT_EQ(steps.taken, (Steps{"environment", "toolkit"}));
     EXPECT_TRUE(platform.storage.private_folders.empty());
 
     RecordingSteps without_extension;
