@@ -3,6 +3,8 @@
 #include <memory>
 #include <string_view>
 
+#include "webshell/core/off_loop_queue.h"
+
 namespace kivro::bridge {
 namespace {
 
@@ -22,20 +24,43 @@ Result<std::shared_ptr<update::UpdateSlot>> slot_for(const Invoke& call) {
 void register_commands(webshell::CommandRouter& router, CommandSet commands) {
     // A command this platform does not bind is not served at all.
     auto c = std::make_shared<const CommandSet>(std::move(commands));
-    if (c->tts_available) router.add("tts_available", [c](const Invoke&) -> Result<bool> { return c->tts_available(); });
+    // The speech client's runs block for a moment each (its probe and cancel
+    // are bounded): off the loop, one at a time in the order of the calls,
+    // each call answered when its own run is done.
+    auto speech = std::make_shared<webshell::OffLoopQueue>();
+    if (c->tts_available)
+        router.add_raw("tts_available", [c, speech](webshell::Invoke& call) {
+            auto answer = std::make_shared<webshell::CallAnswer>(call.answer_later());
+            speech->push(call.app(), [c, answer]() -> webshell::LoopContinuation {
+                const bool available = c->tts_available();
+                return [answer, available] { answer->answer(Result<bool>(available)); };
+            });
+        });
     if (c->tts_speak)
-        router.add(
-            "tts_speak",
-            [c](const Invoke&, std::string_view text, std::optional<std::string_view> lang, std::optional<double> rate) {
-                std::optional<std::string> language;
-                if (lang) language.emplace(*lang);
-                return c->tts_speak(std::string(text), language, rate);
-            },
-            arg::string("text"), arg::optional_string("lang"), arg::optional_number("rate"));
+        router.add_raw("tts_speak", [c, speech](webshell::Invoke& call) {
+            auto text = read(call.args(), arg::string("text"));
+            if (!text) return call.reject(text.error());
+            auto lang = read(call.args(), arg::optional_string("lang"));
+            if (!lang) return call.reject(lang.error());
+            auto rate = read(call.args(), arg::optional_number("rate"));
+            if (!rate) return call.reject(rate.error());
+            std::optional<std::string> language;
+            if (lang.value()) language.emplace(*lang.value());
+            auto answer = std::make_shared<webshell::CallAnswer>(call.answer_later());
+            speech->push(call.app(),
+                         [c, answer, spoken = std::string(text.value()), language = std::move(language),
+                          rate = rate.value()]() -> webshell::LoopContinuation {
+                             auto done = std::make_shared<Result<void>>(c->tts_speak(spoken, language, rate));
+                             return [answer, done] { answer->answer(*done); };
+                         });
+        });
     if (c->tts_stop)
-        router.add("tts_stop", [c](const Invoke&) -> Result<void> {
-            c->tts_stop();
-            return {};
+        router.add_raw("tts_stop", [c, speech](webshell::Invoke& call) {
+            auto answer = std::make_shared<webshell::CallAnswer>(call.answer_later());
+            speech->push(call.app(), [c, answer]() -> webshell::LoopContinuation {
+                c->tts_stop();
+                return [answer] { answer->answer(Result<void>()); };
+            });
         });
     if (c->update_begin)
         router.add(
@@ -54,9 +79,20 @@ void register_commands(webshell::CommandRouter& router, CommandSet commands) {
             },
             arg::string("data"));
     if (c->update_install)
-        router.add("kivro_update_install", [c](const Invoke& call) -> Result<std::string> {
-            WEBSHELL_TRY_LET(slot, slot_for(call));
-            return c->update_install(*slot, call.app());
+        // Hashing and parsing a whole installer takes a while: off the loop,
+        // answered when done. The slot keeps the other update commands off
+        // the session meanwhile.
+        router.add_raw("kivro_update_install", [c](webshell::Invoke& call) {
+            auto slot = slot_for(call);
+            if (!slot) return call.reject(slot.error());
+            auto answer = std::make_shared<webshell::CallAnswer>(call.answer_later());
+            webshell::AppHandlePtr app = call.app();
+            const auto install = [c, answer, slot = std::move(slot).value(), app]() -> webshell::LoopContinuation {
+                auto done = std::make_shared<Result<std::string>>(c->update_install(*slot, app));
+                return [answer, done] { answer->answer(*done); };
+            };
+            if (app) app->run_off_loop(install);
+            else if (auto then = install()) then();
         });
 }
 

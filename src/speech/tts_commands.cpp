@@ -3,7 +3,6 @@
 #include <chrono>
 #include <optional>
 
-#include "os/child_process.h"
 #include "os/process.h"
 #include "speech/speech_rules.h"
 
@@ -12,24 +11,18 @@ namespace {
 
 const char* const kClient = "spd-say";
 
+// "which" answers at once; one that hangs counts as not finding the client.
+constexpr std::chrono::milliseconds kProbeLimit{3000};
 // The cancel run answers in milliseconds when the client works; one that
-// hangs is killed after this, so the window never waits longer.
+// hangs is killed after this.
 constexpr std::chrono::milliseconds kCancelLimit{1500};
 // A speaking run that was cancelled ends by itself in a moment; one that
 // does not is killed after this.
 constexpr std::chrono::milliseconds kEndGrace{200};
 
-// Set once by the first tts_available. Plain values, like the one speaking
-// run below: every speech command runs on the one command thread.
-bool availability_asked = false;
-bool availability_known = false;
-
-// The speaking run under way, if any: at most one at a time.
-std::optional<os::ChildProcess> speaking;
-
-// Whether "which" finds the client; any failure to run it counts as absent.
-bool backend_present() {
-    auto status = os::run_and_wait({"which", {kClient}, true});
+// Whether "which" finds the client in time; any failure counts as absent.
+bool probe() {
+    auto status = os::run_and_wait_for({"which", {kClient}, true}, kProbeLimit);
     return status.ok() && status.value() == 0;
 }
 
@@ -40,40 +33,61 @@ void cancel_speech() {
     (void)ignored;
 }
 
-// Ends the previous speaking run, if it has not ended by itself.
-void end_speaking() {
-    if (!speaking) return;
-    speaking->end(kEndGrace);
-    speaking.reset();
+SpeechClient& shared_client() {
+    static SpeechClient client;
+    return client;
 }
 
 }  // namespace
 
-bool tts_available() {
-    if (!availability_asked) {
-        availability_known = backend_present();
-        availability_asked = true;
-    }
-    return availability_known;
+bool SpeechClient::present() {
+    if (!found_) found_ = probe();
+    if (!first_answer_) first_answer_ = found_;
+    return found_;
 }
 
-webshell::Result<void> tts_speak(const std::string& text, const std::optional<std::string>& lang,
-                                 std::optional<double> rate) {
+bool SpeechClient::available() {
+    if (!first_answer_) present();
+    return *first_answer_;
+}
+
+void SpeechClient::end_speaking() {
+    if (!speaking_) return;
+    speaking_->end(kEndGrace);
+    speaking_.reset();
+}
+
+webshell::Result<void> SpeechClient::speak(const std::string& text, const std::optional<std::string>& lang,
+                                           std::optional<double> rate) {
     const float narrowed = narrow_rate(rate);
-    if (!backend_present()) return webshell::error("no tts backend");
+    if (!present()) return webshell::error("no tts backend");
     const std::string spoken = take_scalars(text, kMaxSpokenScalars);
     if (is_blank(spoken)) return {};
     cancel_speech();
     end_speaking();
     // Not waited for: the run lasts as long as the speech.
-    WEBSHELL_TRY_LET(run, os::ChildProcess::start({kClient, speaking_arguments(spoken, lang, narrowed), true}));
-    speaking = std::move(run);
+    auto run = os::ChildProcess::start({kClient, speaking_arguments(spoken, lang, narrowed), true});
+    if (!run) {
+        // Gone since it was found, or broken: looked for again.
+        found_ = probe();
+        return webshell::error(found_ ? run.error() : "no tts backend");
+    }
+    speaking_ = std::move(run).value();
     return {};
 }
 
-void tts_stop() {
-    if (backend_present()) cancel_speech();
+void SpeechClient::stop() {
+    if (present()) cancel_speech();
     end_speaking();
 }
+
+bool tts_available() { return shared_client().available(); }
+
+webshell::Result<void> tts_speak(const std::string& text, const std::optional<std::string>& lang,
+                                 std::optional<double> rate) {
+    return shared_client().speak(text, lang, rate);
+}
+
+void tts_stop() { shared_client().stop(); }
 
 }  // namespace kivro::speech

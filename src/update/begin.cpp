@@ -37,6 +37,7 @@ webshell::Result<std::string> update_begin(UpdateSlot& slot, std::string_view fi
     {
         WEBSHELL_TRY_LET(guard, slot.lock());
         if (guard.installed()) return webshell::error(kAlreadyInstalled);
+        if (guard.checking()) return webshell::error(kBeingChecked);
         fallback = guard.fallback_dir();
     }
 
@@ -54,6 +55,7 @@ webshell::Result<std::string> update_begin(UpdateSlot& slot, std::string_view fi
 
     WEBSHELL_TRY_LET(guard, slot.lock());  // `end` removes the new file
     if (guard.installed()) return webshell::error(kAlreadyInstalled);
+    if (guard.checking()) return webshell::error(kBeingChecked);
     guard.fallback_dir() = fallback;
     // The session this replaces removes its own file as it goes.
     guard.session() = UpdateSession{std::move(path), total.value_or(0), 0, identity, std::move(end)};

@@ -70,6 +70,7 @@ webshell::Result<uint64_t> update_chunk(UpdateSlot& slot, std::string_view data,
     {
         WEBSHELL_TRY_LET(guard, slot.lock());
         if (guard.installed()) return webshell::error(kAlreadyInstalled);
+        if (guard.checking()) return webshell::error(kBeingChecked);
         auto& session = guard.session();
         if (!session) return webshell::error("no download in progress");
         // Nothing is written past the size the page announced.

@@ -52,10 +52,19 @@ webshell::Result<std::string> update_install(UpdateSlot& slot, const webshell::A
     {
         WEBSHELL_TRY_LET(guard, slot.lock());
         if (guard.installed()) return webshell::error(kAlreadyInstalled);
+        if (guard.checking()) return webshell::error(kBeingChecked);
         const auto& current = guard.session();
         if (!current) return webshell::error("no download in progress");
         session = {current->path, current->total, current->received, current->file};
+        guard.checking() = true;
     }
+    // However the install ends, the session is the other commands' again.
+    struct CheckDone {
+        UpdateSlot& slot;
+        ~CheckDone() {
+            if (auto guard = slot.lock()) guard.value().checking() = false;
+        }
+    } check_done{slot};
 
     const std::string dir_path = dir_of(session.path);
     WEBSHELL_TRY_LET(dir, open_private_dir(dir_path));

@@ -21,6 +21,7 @@ inline constexpr std::string_view kProgressEvent = "kivro://update-progress";
 // The refusals of a shell that has handed an installer off, and of a chunk
 // that would take the file past the size the page announced.
 inline constexpr char kAlreadyInstalled[] = "update already installed";
+inline constexpr char kBeingChecked[] = "the installer is being checked";
 inline constexpr char kPastTotal[] = "chunk exceeds total";
 
 // Checks the installer open on `fd` before it is started; any error refuses

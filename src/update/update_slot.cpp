@@ -21,6 +21,7 @@ UpdateSlot::Guard::~Guard() {
 
 std::optional<UpdateSession>& UpdateSlot::Guard::session() { return slot_->session_; }
 bool& UpdateSlot::Guard::installed() { return slot_->installed_; }
+bool& UpdateSlot::Guard::checking() { return slot_->checking_; }
 std::string& UpdateSlot::Guard::fallback_dir() { return slot_->fallback_dir_; }
 
 webshell::Result<UpdateSlot::Guard> UpdateSlot::lock() {

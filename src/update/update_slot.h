@@ -74,6 +74,10 @@ class UpdateSlot {
         // Set once an installer has been handed off: from then on this shell
         // takes no further update command.
         bool& installed();
+        // Set while an install checks the session's file off the loop: no
+        // other update command touches the session meanwhile, so the bytes
+        // checked stay the bytes that run.
+        bool& checking();
         // A private directory made because the usual one was taken by
         // someone else; empty while none was needed.
         std::string& fallback_dir();
@@ -98,6 +102,7 @@ class UpdateSlot {
     std::mutex mutex_;
     bool poisoned_ = false;  // written and read only under mutex_
     bool installed_ = false;
+    bool checking_ = false;
     std::string fallback_dir_;
     std::optional<UpdateSession> session_;
 };

@@ -22,10 +22,17 @@ import signal
 signal.signal(signal.SIGTERM, signal.SIG_IGN)
 import json, os, sys, time
 here = os.path.dirname(os.path.abspath(__file__))
-line = json.dumps({"prog": os.path.basename(sys.argv[0]), "args": sys.argv[1:], "t": time.monotonic()})
+line = json.dumps({"prog": os.environ.pop("RECORDED_AS", None) or os.path.basename(sys.argv[0]),
+                   "args": sys.argv[1:], "t": time.monotonic()})
 fd = os.open(os.path.join(here, "runs.log"), os.O_WRONLY | os.O_APPEND | os.O_CREAT, 0o644)
 os.write(fd, (line + "\\n").encode("utf-8", "surrogateescape"))
 os.close(fd)
+"""
+
+# The recorder as "spd-say", with SIGTERM ignored from the first moment.
+SPEAKING_RECORDER = """#!/bin/sh
+trap '' TERM
+RECORDED_AS=spd-say exec /usr/bin/python3 -S "$0.recorder" "$@"
 """
 
 # "which": recorded, then the real one answers. With a file which-sleep
@@ -58,7 +65,13 @@ class StandIns:
     def __init__(self, workdir, spd_say=RECORDER, which=WHICH):
         self.dir = tempfile.mkdtemp(prefix="stand-ins-", dir=workdir)
         self.log = os.path.join(self.dir, "runs.log")
-        if spd_say:
+        if spd_say == RECORDER:
+            # The shell ends a speaking run the moment the next speak comes;
+            # a small shell ignores SIGTERM before the interpreter starts, so
+            # a run ended during that start still records itself.
+            write_program(self.dir, "spd-say.recorder", RECORDER)
+            write_program(self.dir, "spd-say", SPEAKING_RECORDER)
+        elif spd_say:
             write_program(self.dir, "spd-say", spd_say)
         if which:
             write_program(self.dir, "which", which)

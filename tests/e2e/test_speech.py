@@ -103,8 +103,10 @@ FRAME_HTML = "<!doctype html><meta charset=utf-8><script>%s</script>" % FRAME_SC
 # The top document of one case. Messages are posted in groups; after each
 # group the page waits until every source's earlier messages were handled
 # (an echo through the same source) and then for two round trips through
-# the shell, which answers in order: after them the shell has answered the
-# probe and run every command the answers led to.
+# the shell's speech commands, which run and answer in order: after them the
+# shell has answered the probe and run every command the answers led to.
+# (tts_available looks for the client only the first time, so these add no
+# runs after it.)
 CASE_SCRIPT = """
 var plan = %(plan)s;
 var waiting = {}, frames = {}, windowPongs = 0, next = 0;
@@ -122,7 +124,7 @@ function ask(via, cmd) {
   else frames[via].postMessage({__speechTest: 1, id: id, cmd: cmd}, '*');
   return answer;
 }
-function roundTrip() { return window.__WEBSHELL__.core.invoke('app.version', {}); }
+function roundTrip() { return window.__WEBSHELL__.core.invoke('tts_available', {}); }
 async function settle(sources) {
   for (var s of sources) await ask(s, 'echo');
   await roundTrip();
@@ -228,22 +230,23 @@ class OwnServer:
         self.server.server_close()
 
 
-def expected_runs(case, probe_runs):
-    """What the client and its probe must be run with for the case's calls:
-    a "which spd-say" per speak and stop (and for the first availability
-    question in the process), a cancel run per speak and stop, and the
-    table's speaking runs."""
+def expected_runs(case, probed):
+    """What the client and its probe must be run with for the case's calls,
+    and whether the process has looked for the client after them: one
+    "which spd-say" for the first speech call of the process (the client,
+    once found, is not looked for again), a cancel run per speak and stop,
+    and the table's speaking runs."""
     speaking = iter(case["expect"]["spd_say"])
     runs = []
     for call in case["expect"]["calls"]:
-        if call["name"] == "tts_available":
-            if probe_runs:
-                runs.append(("which", ["spd-say"]))
-        elif call["name"] == "tts_speak":
-            runs += [("which", ["spd-say"]), ("spd-say", ["-C"]), ("spd-say", next(speaking))]
+        if not probed:
+            runs.append(("which", ["spd-say"]))
+            probed = True
+        if call["name"] == "tts_speak":
+            runs += [("spd-say", ["-C"]), ("spd-say", next(speaking))]
         elif call["name"] == "tts_stop":
-            runs += [("which", ["spd-say"]), ("spd-say", ["-C"])]
-    return runs
+            runs += [("spd-say", ["-C"])]
+    return runs, probed
 
 
 def as_counter(runs):
@@ -291,8 +294,8 @@ class MessageTableTest(SpeechCase):
     def test_panel_messages_reach_the_client_as_the_table_says(self):
         cases = [c for c in load_cases() if runs_in_window(c)]
         self.assertTrue(cases, "no case of %s runs in the window" % CASES)
-        # The probe of the first document is the shell's only "which" for
-        # tts_available; this case needs it to be slow.
+        # The probe of the first document is the shell's only "which"; this
+        # case needs it to be slow.
         cases.sort(key=lambda c: not c["name"].startswith("messages while the first probe waits"))
         stand_ins = speech_world.StandIns(self.workdir)
         stand_ins.make_first_probe_wait(1.5)
@@ -311,8 +314,7 @@ class MessageTableTest(SpeechCase):
         seen, asked = 0, False
         for index, (case, plan, expected_pongs) in enumerate(plans):
             got = self.server.wait_for_report("case-%d" % index, timeout=90)["data"]
-            expected = expected_runs(case, probe_runs=not asked)
-            asked = asked or any(c["name"] == "tts_available" for c in case["expect"]["calls"])
+            expected, asked = expected_runs(case, asked)
             runs = stand_ins.wait_for_runs(seen + len(expected), timeout=10)[seen:]
             seen += len(runs)
             following.put(PAGE_ORIGIN + "/speech-case/%d" % (index + 1) if index + 1 < len(plans) else "")
@@ -406,11 +408,10 @@ class DirectCallTest(SpeechCase):
         self.start(self.invoke_page(calls, "direct"), stand_ins.path)
         answers = self.server.wait_for_report("direct", timeout=60)["data"]
         self.assertEqual(answers, [{"ok": None}] * len(calls))
-        expected = []
+        # The client is looked for once; a blank text runs nothing.
+        expected = [("which", ["spd-say"])]
         for _, argv in table:
-            expected += [("which", ["spd-say"]), ("spd-say", ["-C"]), ("spd-say", argv)]
-        # A blank text: the probe runs, nothing else.
-        expected.append(("which", ["spd-say"]))
+            expected += [("spd-say", ["-C"]), ("spd-say", argv)]
         runs = stand_ins.wait_for_runs(len(expected))
         self.assertEqual(as_counter((r["prog"], r["args"]) for r in runs), as_counter(expected))
 
@@ -598,6 +599,38 @@ class MisbehavingClientTest(SpeechCase):
             with self.subTest(client=what):
                 self.server.reset()
                 self.run_client(script, marker, calls)
+
+    def test_the_window_answers_cheap_calls_at_once_while_the_client_and_its_probe_hang(self):
+        # A "which" that hangs on its first run and a client that hangs on
+        # everything: speech calls wait in their turn off the loop, each for
+        # the bound of its run, while the page's other calls answer at once.
+        stand_ins = speech_world.StandIns(self.workdir, spd_say="#!/bin/sh\nsleep 94.625\n")
+        stand_ins.make_first_probe_wait(30)
+        self.addCleanup(speech_world.reap_orphans, "spd-say")
+        program = self.start(page("""
+(async function () {
+  var speech = [];
+  for (var i = 0; i < 4; i++) speech.push(window.__WEBSHELL__.core.invoke('tts_speak', {text: 'call ' + i}));
+  speech.push(window.__WEBSHELL__.core.invoke('tts_stop', {}));
+  var cheap = [];
+  for (var k = 0; k < 40; k++) {
+    var start = performance.now();
+    await window.__WEBSHELL__.core.invoke('app.version', {});
+    cheap.push(performance.now() - start);
+    await new Promise(function (resolve) { setTimeout(resolve, 50); });
+  }
+  var answers = await Promise.allSettled(speech);
+  report('hung', {cheap: cheap, speech: answers.map(function (a) { return a.status === 'fulfilled' ? 'ok' : String(a.reason); })});
+})();"""), stand_ins.path)
+        got = self.server.wait_for_report("hung", timeout=60)["data"]
+        # The probe was cut off at its bound and found nothing; each later
+        # call looked again and found the hanging client.
+        self.assertEqual(got["speech"][0], "no tts backend")
+        self.assertEqual(got["speech"][1:], ["ok"] * 4)
+        self.assertLess(max(got["cheap"]), 50, got["cheap"])
+        self.assertTrue(program.running())
+        self.display.close(program.window())
+        self.assertEqual(program.wait(timeout=10), 0)
 
     def run_client(self, script, marker, calls):
         stand_ins = speech_world.StandIns(self.workdir, spd_say="#!/bin/sh\n" + script, which=None)

@@ -33,24 +33,27 @@ async function cheap_calls(done) {
   return {count: times.length, max: Math.max.apply(null, times.concat([0])),
           slow: times.filter(function (t) { return t > 50; }).length};
 }
+// The call `make()` starts, with cheap calls made while it is pending.
+async function during(make) {
+  var settled = false, start = performance.now(), answer;
+  var pending = make().then(function (a) { answer = a; settled = true; });
+  var probe = await cheap_calls(function () { return settled; });
+  await pending;
+  return {answer: answer, took: performance.now() - start, cheap: probe};
+}
 // ["during", cmd, args]: the call, with cheap calls made while it is pending;
 // ["for", ms]: cheap calls for that long; ["big image", url]: an image from
-// the PNG at url.
+// the PNG at url; ["during big image", url]: that, with cheap calls meanwhile.
 async function step_call(step) {
-  if (step[0] === 'during') {
-    var settled = false, start = performance.now(), answer;
-    var pending = call(step[1], step[2]).then(function (a) { answer = a; settled = true; });
-    var probe = await cheap_calls(function () { return settled; });
-    await pending;
-    return {answer: answer, took: performance.now() - start, cheap: probe};
-  }
+  if (step[0] === 'during') return during(function () { return call(step[1], step[2]); });
   if (step[0] === 'for') {
     var end = performance.now() + step[1];
     return {cheap: await cheap_calls(function () { return performance.now() > end; })};
   }
-  if (step[0] === 'big image') {
-    var png = await (await fetch(step[1])).arrayBuffer();
-    return call('image.from_bytes', new Uint8Array(png));
+  if (step[0] === 'big image' || step[0] === 'during big image') {
+    var png = new Uint8Array(await (await fetch(step[1])).arrayBuffer());
+    var decode = function () { return call('image.from_bytes', png); };
+    return step[0] === 'big image' ? decode() : during(decode);
   }
   return call(step[0], step[1]);
 }
@@ -244,6 +247,17 @@ class TrayTest(session.TestCase):
         self.assertGreater(during["took"], 2900, during)
         # Before, the window stood still for the 3 s of the registration.
         self.assert_answering(during["cheap"])
+
+    def test_a_huge_image_decodes_while_the_page_calls(self):
+        side = 8192
+        self.server.add_page("https://panel.kivro.io/big.png", solid_png(side), "image/png")
+        steps, _ = self.start()
+        decoded = steps.run(["during big image", "/big.png"])["answers"][0]
+        self.assertIn("ok", decoded["answer"], decoded)
+        # Before, the window stood still for the seconds of the decoding.
+        self.assert_answering(decoded["cheap"])
+        size = steps.run(["image.size", {"rid": decoded["answer"]["ok"]}])["answers"][0]
+        self.assertEqual(size, {"ok": {"width": side, "height": side}})
 
     def test_a_huge_menu_image_is_made_small_once(self):
         side = 8192

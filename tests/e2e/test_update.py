@@ -422,6 +422,51 @@ class HandOffTest(UpdateCase):
         self.assertEqual([run[1:] for run in log_lines(self.installer_log)], [["0"]])
 
 
+class LargeInstallerTest(UpdateCase):
+    """A signed installer of a realistic size: while the shell hashes and
+    reads it, the page's cheap calls keep answering."""
+
+    MIB = 256
+
+    def setUp(self):
+        super().setUp()
+        fixtures()  # skips without a test publisher
+        publisher = os.environ["KIVRO_TEST_PUBLISHER"]
+        big = os.path.join(self.work, "big.AppImage")
+        result = subprocess.run([os.path.join(FIXTURE_SCRIPTS, "make-test-appimage.sh"),
+                                 os.path.join(publisher, "openpgp-keys"), big, "a"],
+                                env=dict(os.environ, FILLER_MIB=str(self.MIB)),
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        self.assertEqual(result.returncode, 0, result.stdout.decode(errors="replace"))
+        self.files["big.AppImage"] = big
+
+    def test_cheap_calls_answer_at_once_while_a_large_installer_is_checked(self):
+        panel = self.start()
+        self.assertGreaterEqual(os.path.getsize(self.files["big.AppImage"]), self.MIB << 20)
+        self.stream("big.AppImage", size=4 << 20)
+        thread, ended = self.exit_watch()
+        got = panel.run("""
+var done = false, cheap = [];
+var installing = invoke('kivro_update_install').then(function (path) { done = true; return {ok: path}; },
+                                                     function (e) { done = true; return {error: String(e)}; });
+while (!done) {
+  var start = performance.now();
+  await invoke('app.version');
+  cheap.push(performance.now() - start);
+  await new Promise(function (resolve) { setTimeout(resolve, 10); });
+}
+return {installed: await installing, cheap: cheap};""", timeout=300)
+        self.assertIn("ok", got["ok"]["installed"], got["ok"]["installed"])
+        cheap = got["ok"]["cheap"]
+        # The check took a while, and every call made meanwhile answered at once.
+        self.assertGreaterEqual(len(cheap), 5, cheap)
+        self.assertLess(max(cheap), 50, cheap)
+        self.assert_handed_off(os.path.join(self.update_dir, "big.AppImage"),
+                               got["ok"]["installed"]["ok"], self.files["big.AppImage"])
+        thread.join(timeout=30)
+        self.assertEqual(ended.get("status"), 0, self.program.stderr)
+
+
 class MissingCheckTest(UpdateCase):
     """The signature checks live in a module beside the program, opened at
     the first install; without it, or with one that does not load, every

@@ -138,7 +138,8 @@ TEST(TtsSpeak, RunsProbeCancelAndTheSpeakingRunWithExactArguments) {
     StandIns stand_ins;
     for (const auto& c : cases) {
         stand_ins.clear_log();
-        auto r = tts_speak(c.text, c.lang, c.rate);
+        SpeechClient client;  // each looks for the client at its first call
+        auto r = client.speak(c.text, c.lang, c.rate);
         ASSERT_TRUE(r.ok()) << c.name << ": " << r.error();
         if (c.run) {
             EXPECT_EQ(stand_ins.await_records(3), (std::vector<Record>{kProbe, kCancel, *c.run})) << c.name;
@@ -150,8 +151,9 @@ TEST(TtsSpeak, RunsProbeCancelAndTheSpeakingRunWithExactArguments) {
 
 TEST(TtsSpeak, SecondCallCancelsBeforeItsOwnRun) {
     StandIns stand_ins;
-    ASSERT_TRUE(tts_speak("first", std::nullopt, std::nullopt).ok());
-    ASSERT_TRUE(tts_speak("second", std::nullopt, std::nullopt).ok());
+    SpeechClient client;
+    ASSERT_TRUE(client.speak("first", std::nullopt, std::nullopt).ok());
+    ASSERT_TRUE(client.speak("second", std::nullopt, std::nullopt).ok());
     // The first speaking run may have been ended before it recorded itself.
     const Record second = speaking("0", std::nullopt, "second");
     std::vector<Record> records;
@@ -174,9 +176,14 @@ TEST(TtsSpeak, SecondCallCancelsBeforeItsOwnRun) {
 TEST(TtsSpeak, ReportsTheSystemsTextWhenTheClientCannotStart) {
     StandIns stand_ins;
     stand_ins.install("spd-say", "not a program\n");  // found by which, refused by the kernel
-    auto r = tts_speak("hello", std::nullopt, std::nullopt);
+    SpeechClient client;
+    auto r = client.speak("hello", std::nullopt, std::nullopt);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error(), "Exec format error");
+    // A failed start has the client looked for again.
+    stand_ins.clear_log();
+    (void)client.speak("again", std::nullopt, std::nullopt);
+    EXPECT_EQ(stand_ins.await_records(1), std::vector<Record>{kProbe});
 }
 
 // Every run's output goes to the null device, never into the shell's own.
@@ -188,17 +195,18 @@ TEST(SpeechCommands, ClientOutputIsDiscarded) {
     int file = ::open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ::dup2(file, STDOUT_FILENO);
     ::close(file);
-    auto spoken = tts_speak("hello", std::nullopt, std::nullopt);
+    SpeechClient client;
+    auto spoken = client.speak("hello", std::nullopt, std::nullopt);
     // The speaking run is not waited for; let it write its record first so
     // the order below is the order of the calls.
     stand_ins.await_records(3);
-    tts_stop();
-    auto records = stand_ins.await_records(5);
+    client.stop();
+    auto records = stand_ins.await_records(4);
     ::dup2(saved, STDOUT_FILENO);
     ::close(saved);
 
     ASSERT_TRUE(spoken.ok()) << spoken.error();
-    EXPECT_EQ(records, (std::vector<Record>{kProbe, kCancel, speaking("0", std::nullopt, "hello"), kProbe, kCancel}));
+    EXPECT_EQ(records, (std::vector<Record>{kProbe, kCancel, speaking("0", std::nullopt, "hello"), kCancel}));
     EXPECT_EQ(testing::read_file(captured), "");
 }
 
@@ -227,16 +235,17 @@ TEST(SpeechCommands, AClientThatHangsOrLingersNeverHoldsTheCallerLongAndNeverPil
         SCOPED_TRACE(c.what);
         StandIns stand_ins;
         stand_ins.install("spd-say", "#!/bin/sh\n" + c.script);
+        SpeechClient client;
         for (int i = 0; i < 4; ++i) {
             const auto before = Clock::now();
-            ASSERT_TRUE(tts_speak("call " + std::to_string(i), std::nullopt, std::nullopt).ok());
+            ASSERT_TRUE(client.speak("call " + std::to_string(i), std::nullopt, std::nullopt).ok());
             EXPECT_LT(Clock::now() - before, c.longest_call);
             // The one speaking run, at most; the one before it and a hung
             // cancel run are gone.
             EXPECT_LE(settled_at_most(c.marker, 1), 1);
         }
         const auto before = Clock::now();
-        tts_stop();
+        client.stop();
         EXPECT_LT(Clock::now() - before, c.longest_call);
         EXPECT_EQ(settled_at_most(c.marker, 0), 0);
         EXPECT_EQ(testing::zombie_children(), 0);
@@ -245,7 +254,8 @@ TEST(SpeechCommands, AClientThatHangsOrLingersNeverHoldsTheCallerLongAndNeverPil
 
 TEST(TtsStop, CancelsWhenTheClientIsFound) {
     StandIns stand_ins;
-    tts_stop();
+    SpeechClient client;
+    client.stop();
     EXPECT_EQ(stand_ins.await_records(2), (std::vector<Record>{kProbe, kCancel}));
 }
 
@@ -267,15 +277,17 @@ TEST(MissingBackend, SpeakFailsAndStopRunsNothing) {
         StandIns stand_ins;
         for (const auto& name : c.hidden) stand_ins.remove(name);
         stand_ins.use_path(c.hidden);
+        SpeechClient client;
+        // Not found: looked for again at each call.
         for (const std::string text : {"hello", "", "   "}) {
             stand_ins.clear_log();
-            auto r = tts_speak(text, "fa-IR", 1.0);
+            auto r = client.speak(text, "fa-IR", 1.0);
             ASSERT_FALSE(r.ok()) << c.name;
             EXPECT_EQ(r.error(), "no tts backend") << c.name;
             EXPECT_EQ(stand_ins.await_records(c.probe_records.size()), c.probe_records) << c.name;
         }
         stand_ins.clear_log();
-        tts_stop();
+        client.stop();
         EXPECT_EQ(stand_ins.await_records(c.probe_records.size()), c.probe_records) << c.name;
     }
 }
@@ -284,11 +296,12 @@ TEST(MissingBackend, SpeakFailsAndStopRunsNothing) {
 // itself; the probe and cancel runs are waited for, so theirs are all there.
 TEST(TtsSpeak, LeavesNoDefunctChildren) {
     StandIns stand_ins;
+    SpeechClient client;
     constexpr int kCalls = 1000;
-    for (int i = 0; i < kCalls; ++i) ASSERT_TRUE(tts_speak("x", std::nullopt, std::nullopt).ok()) << i;
-    tts_stop();
+    for (int i = 0; i < kCalls; ++i) ASSERT_TRUE(client.speak("x", std::nullopt, std::nullopt).ok()) << i;
+    client.stop();
     const auto records = stand_ins.records();
-    EXPECT_EQ(std::count(records.begin(), records.end(), kProbe), kCalls + 1);
+    EXPECT_EQ(std::count(records.begin(), records.end(), kProbe), 1);  // found once, then known
     EXPECT_EQ(std::count(records.begin(), records.end(), kCancel), kCalls + 1);
     EXPECT_EQ(testing::zombie_children(), 0);
 }

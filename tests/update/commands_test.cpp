@@ -610,6 +610,27 @@ TEST_F(Launch, AFileSwappedInDuringTheCheckIsNeverStarted) {
     EXPECT_EQ(entries(tmp.update_dir()), std::vector<std::string>{});
 }
 
+// The check runs off the loop, so the page's other update commands may come
+// meanwhile: each is refused, and the session is theirs again afterwards.
+TEST_F(UpdateCommands, WhileTheInstallerIsCheckedNoOtherUpdateCommandTouchesTheSession) {
+    begin_ok("setup.exe", 8);
+    send("12345678");
+    std::vector<std::string> meanwhile;
+    verifier.refusal = "installer signature failed verification: not signed";
+    verifier.during = [&] {
+        auto began = update_begin(slot, "other.exe", std::nullopt);
+        meanwhile.push_back(began.ok() ? "begun" : began.error());
+        meanwhile.push_back(chunk_error(encode_base64("x")));
+        meanwhile.push_back(install_error());
+    };
+    EXPECT_EQ(install_error(), "installer signature failed verification: not signed");
+    EXPECT_EQ(meanwhile, std::vector<std::string>(3, kBeingChecked));
+    ASSERT_EQ(verifier.calls.size(), 1u);  // the inner install checked nothing
+    EXPECT_EQ(verifier.calls[0].bytes, "12345678");
+    verifier.during = nullptr;
+    EXPECT_EQ(chunk_error(encode_base64("x")), kPastTotal);  // the session's own rules again
+}
+
 TEST_F(Launch, AfterAnInstallEveryUpdateCommandIsRefused) {
     const std::string stub = read_file(KIVRO_INSTALLER_STUB);
     const std::string path = begin_ok("Kivro.AppImage", stub.size());

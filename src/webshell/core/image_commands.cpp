@@ -1,5 +1,6 @@
 #include "webshell/core/image_commands.h"
 
+#include <functional>
 #include <memory>
 
 namespace webshell {
@@ -13,6 +14,53 @@ std::string size_json(std::uint32_t width, std::uint32_t height) {
 Result<std::uint64_t> add_image(const Invoke& call, ResourceTable& resources, Result<Image> image) {
     WEBSHELL_TRY_LET(made, std::move(image));
     return resources.add(call.caller().webview_label, std::make_shared<Image>(std::move(made)));
+}
+
+// The id of an image still being made, held for the view while the work
+// runs: a new document forgets the view's resources, and with this one the
+// call waiting for it.
+class PendingImage final : public Resource {
+  public:
+    explicit PendingImage(CallAnswer answer) : answer_(std::make_unique<CallAnswer>(std::move(answer))) {}
+    // The document is gone: its call is answered now, and what the work makes
+    // is dropped.
+    void closed() override { answer_.reset(); }
+    // Null once the document is gone.
+    std::unique_ptr<CallAnswer> take_answer() { return std::move(answer_); }
+
+  private:
+    std::unique_ptr<CallAnswer> answer_;
+};
+
+void run_off_loop(const Invoke& call, OffLoopJob job) {
+    if (call.app()) return call.app()->run_off_loop(std::move(job));
+    if (auto then = job()) then();
+}
+
+// Makes an image off the loop, then, back on the loop, puts it in the place
+// its id held and answers with the id; an error frees the id.
+void add_image_later(Invoke& call, ResourceTable& resources, std::function<Result<Image>()> make) {
+    const std::string view = call.caller().webview_label;
+    auto pending = std::make_shared<PendingImage>(call.answer_later());
+    const ResourceId rid = resources.add(view, pending);
+    // Only the table keeps the stand-in, so that it goes with the document.
+    std::weak_ptr<PendingImage> waiting = pending;
+    pending.reset();
+    run_off_loop(call, [&resources, view, rid, waiting, make = std::move(make)]() -> LoopContinuation {
+        auto made = std::make_shared<Result<Image>>(make());
+        return [&resources, view, rid, waiting, made] {
+            auto still = waiting.lock();
+            std::unique_ptr<CallAnswer> answer = still ? still->take_answer() : nullptr;
+            if (!answer) return;
+            if (!*made) {
+                (void)resources.close(view, rid);
+                return answer->reject(made->error());
+            }
+            auto placed = resources.replace(view, rid, std::make_shared<Image>(std::move(*made).value()));
+            if (!placed) return answer->reject(placed.error());
+            answer->answer(Result<std::uint64_t>(rid));
+        };
+    });
 }
 
 Result<ResourceId> resource_id(std::uint64_t rid) {
@@ -51,20 +99,20 @@ void register_image_commands(CommandRouter& router, ResourceTable& resources, Im
             return add_image(call, resources, image_from_rgba(std::move(rgba), width, height));
         },
         arg::bytes("rgba"), arg::unsigned_integer("width"), arg::unsigned_integer("height"));
-    router.add(
-        "image.from_bytes",
-        [&resources, decode = codec.decode](const Invoke& call, std::vector<std::uint8_t> bytes) -> Result<std::uint64_t> {
-            if (!decode) return error("images cannot be decoded here");
-            return add_image(call, resources, decode(bytes));
-        },
-        arg::bytes("bytes"));
-    router.add(
-        "image.from_path",
-        [&resources, load = codec.load_file](const Invoke& call, std::string_view path) -> Result<std::uint64_t> {
-            if (!load) return error("images cannot be loaded here");
-            return add_image(call, resources, load(std::string(path)));
-        },
-        arg::string("path"));
+    // Decoding and reading files take long for a large image: both run off
+    // the loop, and the call is answered when they are done.
+    router.add_raw("image.from_bytes", [&resources, decode = codec.decode](Invoke& call) {
+        if (!decode) return call.reject("images cannot be decoded here");
+        auto bytes = read(call.args(), arg::bytes("bytes"));
+        if (!bytes) return call.reject(bytes.error());
+        add_image_later(call, resources, [decode, encoded = std::move(bytes).value()] { return decode(encoded); });
+    });
+    router.add_raw("image.from_path", [&resources, load = codec.load_file](Invoke& call) {
+        if (!load) return call.reject("images cannot be loaded here");
+        auto path = read(call.args(), arg::string("path"));
+        if (!path) return call.reject(path.error());
+        add_image_later(call, resources, [load, file = std::string(path.value())] { return load(file); });
+    });
     router.add(
         "image.rgba",
         [image_of](const Invoke& call, std::uint64_t id) -> Result<JsonText> {

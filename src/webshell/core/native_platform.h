@@ -149,6 +149,7 @@ class WindowEvents {
 // The system services the core's built-ins need.
 struct PlatformServices {
     DirectoryResolver directories;
+    // Both run on a worker thread, off the loop.
     ImageDecoder decode_image;
     FileReader read_file;
 };
@@ -190,12 +191,6 @@ class NativePlatform {
     // ---- downloads -------------------------------------------------------------
     // The files under downloads; null where pages download nothing.
     virtual DownloadFiles* download_files() { return nullptr; }
-    // Announces a finished download; `open` runs when the user picks the
-    // notice or its action. Nothing where the desktop has no notifications.
-    virtual void post_download_notice(const DownloadNotice& notice, std::function<void()> open) {
-        (void)notice;
-        (void)open;
-    }
 
     // ---- the application's own files ------------------------------------------
     // The file-system acts for the application's folders and its remembered

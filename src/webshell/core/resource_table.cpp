@@ -1,5 +1,7 @@
 #include "webshell/core/resource_table.h"
 
+#include <utility>
+
 namespace webshell {
 namespace {
 
@@ -22,6 +24,18 @@ Result<std::shared_ptr<Resource>> ResourceTable::find(const std::string& webview
     auto it = view->second.resources.find(id);
     if (it == view->second.resources.end()) return unknown(id);
     return it->second;
+}
+
+Result<void> ResourceTable::replace(const std::string& webview_label, ResourceId id,
+                                    std::shared_ptr<Resource> resource) {
+    std::shared_ptr<Resource> replaced;  // released after the lock
+    std::lock_guard lock(mutex_);
+    auto view = views_.find(webview_label);
+    if (view == views_.end()) return unknown(id);
+    auto it = view->second.resources.find(id);
+    if (it == view->second.resources.end()) return unknown(id);
+    replaced = std::exchange(it->second, std::move(resource));
+    return {};
 }
 
 Result<void> ResourceTable::close(const std::string& webview_label, ResourceId id) {

@@ -36,6 +36,10 @@ class ResourceTable {
         return typed;
     }
 
+    // Puts `resource` where `id` is, for a resource made in two steps: the id
+    // is held by a stand-in until the work is done. An error when `id` went
+    // meanwhile; the one it replaces is not told it was closed.
+    Result<void> replace(const std::string& webview_label, ResourceId id, std::shared_ptr<Resource> resource);
     // Frees one resource; commands still using it keep their reference.
     Result<void> close(const std::string& webview_label, ResourceId id);
     // Frees every resource of a view (a new document, a closed view).

@@ -27,7 +27,8 @@ Shell::Shell(AppContext context, AppParts parts, NativePlatform& platform)
       }),
       handle_(std::make_shared<LoopHandle>(platform, bus_)),
       router_(context_.permission, handle_, state_),
-      downloads_(platform, directory(), gestures_, platform.services().directories, context_.covered_origin),
+      notices_(platform.notification_host(), context_.identity.product_name, context_.identity.identifier),
+      downloads_(platform, notices_, directory(), gestures_, platform.services().directories, context_.covered_origin),
       recovery_(std::string(platform.local_origin()), context_.covered_origin,
                 [&platform](std::chrono::milliseconds delay, std::function<void()> fire) {
                     return platform.start_timer(delay, std::move(fire));
@@ -35,18 +36,17 @@ Shell::Shell(AppContext context, AppParts parts, NativePlatform& platform)
                 user_language(platform.user_locale())),
       menus_(directory(), [&platform](std::shared_ptr<MenuNode> menu) { return platform.make_menu(std::move(menu)); },
              menu_hub_),
-      notifications_(platform.notification_host(), [&platform](std::chrono::milliseconds delay, std::function<void()> fire) {
+      notifications_(notices_, [&platform](std::chrono::milliseconds delay, std::function<void()> fire) {
                          return platform.start_timer(delay, std::move(fire));
                      },
-                     [this](const std::string& label) { return window(label); }, context_.identity.product_name,
-                     context_.identity.identifier, user_language(platform.user_locale())),
+                     [this](const std::string& label) { return window(label); }, user_language(platform.user_locale())),
       permission_requests_(
           // The one policy for the pages' requests, over the remembered
           // state that is in place before any window opens.
           [this] {
               return std::make_shared<PermissionPolicy>(context_.page_permissions, state_.get<RememberedState>());
           },
-          [this](std::function<void(bool)> answer) { notifications_.available(std::move(answer)); },
+          [this](std::function<void(bool)> answer) { notices_.available(std::move(answer)); },
           platform.user_locale()) {
     // The application's commands first: a built-in of the same name wins.
     if (parts_.commands) parts_.commands(router_);

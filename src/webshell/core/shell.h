@@ -19,6 +19,7 @@
 #include "webshell/core/menu/window_menus.h"
 #include "webshell/core/native_platform.h"
 #include "webshell/core/recovery/page_recovery.h"
+#include "webshell/core/notices/notification_router.h"
 #include "webshell/core/page_requests/page_notifications.h"
 #include "webshell/core/page_requests/permission_requests.h"
 #include "webshell/core/resource_table.h"
@@ -117,6 +118,9 @@ class Shell final : public App, private WindowEvents {
         .reload_asked = [this](NativeWindow& window) { recovery_.reload(window); },
         .zoom_chosen = [this](NativeWindow& window, double level) { remember_zoom(window, level); },
     }};
+    // The one way to the desktop's notifications; before every controller
+    // that posts through it.
+    NotificationRouter notices_;
     // Before the windows, whose download rows call back into it.
     DownloadController downloads_;
     std::map<std::string, std::unique_ptr<NativeWindow>, std::less<>> windows_;

@@ -6,7 +6,7 @@ namespace webshell::gtk {
 
 DesktopNotifications::DesktopNotifications()
     : client_({[this](std::uint32_t id, const std::string& action) {
-                   if (action == "default" && events_ != nullptr) events_->on_notification_clicked(id);
+                   if (events_ != nullptr) events_->on_notification_acted(id, action);
                },
                [this](std::uint32_t id, std::uint32_t) {
                    if (events_ != nullptr) events_->on_notification_closed(id);
@@ -27,7 +27,8 @@ void DesktopNotifications::post(const DesktopNotice& notice, std::function<void(
     sent.title = notice.title;
     sent.body = notice.body;
     sent.desktop_entry = notice.desktop_entry;
-    if (!notice.click_label.empty()) sent.actions = {{"default", notice.click_label}};
+    sent.icon = notice.icon;
+    for (const auto& action : notice.actions) sent.actions.push_back({action.key, action.label});
     client_.show(sent, std::move(done));
 }
 

@@ -1,5 +1,6 @@
 // The desktop's notification service as the core's notification host: the
-// notification client with the click action every page notice offers.
+// notification client, carrying each notice's actions as given and every
+// click and close to the core's one listener.
 #pragma once
 
 #include "webshell/core/page_requests/page_request_seam.h"

@@ -14,7 +14,6 @@
 #include "webshell/core/shell.h"
 #include "webshell/core/startup/start_sequence.h"
 #include "webshell/gtk/download_files.h"
-#include "webshell/gtk/download_notices.h"
 #include "webshell/gtk/downloads.h"
 #include "webshell/gtk/ending_signals.h"
 #include "handles/glib_handles.h"
@@ -87,8 +86,6 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform, private
     }
 
     void start_services() override {
-        download_notices_ = std::make_unique<DownloadNotices>(shell_.context().identity.product_name,
-                                                              shell_.context().identity.identifier);
         downloads_ = std::make_unique<Downloads>(web_context_.get(), shell_.downloads());
         watch_network();
     }
@@ -137,9 +134,6 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform, private
     void open_outside(const std::string& uri) override { gtk::open_outside(uri); }
 
     DownloadFiles* download_files() override { return &download_files_; }
-    void post_download_notice(const DownloadNotice& notice, std::function<void()> open) override {
-        if (download_notices_) download_notices_->post(notice, std::move(open));
-    }
 
     std::unique_ptr<LoopTimer> start_timer(std::chrono::milliseconds delay, std::function<void()> fire) override {
         return start_glib_timer(delay, std::move(fire));
@@ -204,7 +198,6 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform, private
     WindowSurroundings surroundings_;
     StatusNotifierHost trays_;
     PosixDownloadFiles download_files_;
-    std::unique_ptr<DownloadNotices> download_notices_;
     std::unique_ptr<Downloads> downloads_;
     SignalConnection network_;
     Shell shell_;  // its windows go before the loop's objects

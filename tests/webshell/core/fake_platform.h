@@ -135,9 +135,6 @@ class FakePlatform final : public NativePlatform {
     void quit() override { ++quits; }
     void open_outside(const std::string& uri) override { outside.push_back(uri); }
     DownloadFiles* download_files() override { return files; }
-    void post_download_notice(const DownloadNotice& notice, std::function<void()> open) override {
-        notices.emplace_back(notice, std::move(open));
-    }
     std::unique_ptr<LoopTimer> start_timer(std::chrono::milliseconds delay, std::function<void()> fire) override {
         return clock.start(delay, std::move(fire));
     }
@@ -182,7 +179,6 @@ class FakePlatform final : public NativePlatform {
     std::vector<FakeWindow*> opened;
     std::vector<std::string> outside;  // what went to the user's own programs
     DownloadFiles* files = nullptr;
-    std::vector<std::pair<DownloadNotice, std::function<void()>>> notices;
     WindowEvents* events = nullptr;
     int quits = 0;
 };

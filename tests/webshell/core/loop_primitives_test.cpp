@@ -10,6 +10,7 @@
 
 #include "fake_platform.h"
 #include "webshell/core/loop_timer.h"
+#include "webshell/core/off_loop_queue.h"
 #include "webshell/core/off_loop_worker.h"
 
 namespace webshell {
@@ -130,6 +131,59 @@ TEST(OffLoopWorker, JobsLeftAtTheEndAreDroppedAndNoAnswerReachesTheLoop) {
     }
     EXPECT_EQ(later_jobs, 0);
     EXPECT_EQ(loop.drain(), 0u);
+}
+
+// A handle whose work goes to a worker of two threads and comes back
+// through the test's loop.
+struct WorkerHandle final : AppHandle {
+    explicit WorkerHandle(TestLoop& loop) : worker([&loop](LoopContinuation then) { loop.post(std::move(then)); }, 2) {}
+    bool emit(std::string_view, std::string) override { return true; }
+    void exit(int) override {}
+    void run_off_loop(OffLoopJob job) override { worker.run(std::move(job)); }
+    OffLoopWorker worker;
+};
+
+TEST(OffLoopQueue, JobsRunOneAtATimeInOrderEachAnsweredBeforeTheNextStarts) {
+    TestLoop loop;
+    auto handle = std::make_shared<WorkerHandle>(loop);
+    OffLoopQueue queue;
+    std::atomic<int> running = 0;
+    std::atomic<int> most = 0;
+    std::mutex order_lock;
+    std::vector<std::string> order;
+    const auto note = [&](std::string what) {
+        std::lock_guard guard(order_lock);
+        order.push_back(std::move(what));
+    };
+    for (int i = 0; i < 5; ++i) {
+        queue.push(handle, [&, i]() -> LoopContinuation {
+            most = std::max(most.load(), ++running);
+            note("run " + std::to_string(i));
+            std::this_thread::sleep_for(5ms);
+            --running;
+            return [&, i] { note("answer " + std::to_string(i)); };
+        });
+    }
+    // Meanwhile the worker's other thread is free for other work.
+    std::promise<void> other_ran;
+    handle->run_off_loop([&]() -> LoopContinuation {
+        other_ran.set_value();
+        return nullptr;
+    });
+    EXPECT_EQ(other_ran.get_future().wait_for(5s), std::future_status::ready);
+    for (int i = 0; i < 2000; ++i) {
+        loop.drain();
+        std::lock_guard guard(order_lock);
+        if (order.size() == 10) break;
+        std::this_thread::sleep_for(1ms);
+    }
+    std::vector<std::string> expected;
+    for (int i = 0; i < 5; ++i) {
+        expected.push_back("run " + std::to_string(i));
+        expected.push_back("answer " + std::to_string(i));
+    }
+    EXPECT_EQ(order, expected);
+    EXPECT_EQ(most, 1);
 }
 
 }  // namespace

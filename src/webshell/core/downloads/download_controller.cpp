@@ -49,9 +49,10 @@ struct DownloadController::Job final : EngineDownloadEvents {
     std::unique_ptr<EngineDownload> download;  // last, so it goes first
 };
 
-DownloadController::DownloadController(NativePlatform& platform, WindowDirectory windows, GestureBudget& gestures,
-                                       DirectoryResolver directories, OriginCover covered)
+DownloadController::DownloadController(NativePlatform& platform, NotificationRouter& notices, WindowDirectory windows,
+                                       GestureBudget& gestures, DirectoryResolver directories, OriginCover covered)
     : platform_(platform),
+      notices_(notices),
       windows_(std::move(windows)),
       gestures_(gestures),
       directories_(std::move(directories)),
@@ -235,9 +236,25 @@ void DownloadController::complete(Job& job) {
     const std::string folder = path_text::dirname(path);
     settle_row(job, path == job.target ? words_.saved(name, folder) : words_.saved_instead(path_text::basename(job.target), name),
                true, folder);
-    platform_.post_download_notice(
-        DownloadNotice{std::string(words_.finished_title()), words_.saved(name, folder), std::string(words_.open_folder())},
-        [this, folder] { open_folder(folder); });
+    post_notice(name, folder);
+}
+
+void DownloadController::post_notice(const std::string& name, const std::string& folder) {
+    DesktopNotice notice;
+    notice.title = std::string(words_.finished_title());
+    notice.body = words_.saved(name, folder);
+    notice.icon = notices_.desktop_entry();
+    // A click on the notice and its one action both open the folder.
+    const std::string label(words_.open_folder());
+    notice.actions = {{"default", label}, {"open-folder", label}};
+    std::weak_ptr<DownloadController*> weak = self_;
+    // Without a notification service the row is the only word.
+    notices_.post(std::move(notice),
+                  NoticeListener{[weak, folder](std::uint32_t, const std::string&) {
+                                     if (auto alive = weak.lock()) (*alive)->open_folder(folder);
+                                 },
+                                 {}},
+                  {});
 }
 
 void DownloadController::report_failure(Job& job, const std::string& reason) {

@@ -22,6 +22,7 @@
 #include "webshell/core/downloads/download_seam.h"
 #include "webshell/core/loop_timer.h"
 #include "webshell/core/native_platform.h"
+#include "webshell/core/notices/notification_router.h"
 #include "webshell/core/origin_cover.h"
 #include "webshell/core/path_commands.h"
 #include "webshell/core/text/user_texts.h"
@@ -36,7 +37,8 @@ class DownloadController {
     // A chosen name taken meanwhile: "name (2)" and on, up to this number.
     static constexpr unsigned kMaxNumbered = 100;
 
-    DownloadController(NativePlatform& platform, WindowDirectory windows, GestureBudget& gestures,
+    // `notices` posts the notice of a finished download.
+    DownloadController(NativePlatform& platform, NotificationRouter& notices, WindowDirectory windows, GestureBudget& gestures,
                        DirectoryResolver directories, OriginCover covered);
     ~DownloadController();
     DownloadController(const DownloadController&) = delete;
@@ -68,6 +70,7 @@ class DownloadController {
     Result<std::string> place(const Job& job);
     void settle_row(Job& job, const std::string& text, bool offers_folder, const std::string& folder);
     void open_folder(const std::string& folder);
+    void post_notice(const std::string& name, const std::string& folder);
     void remove_partial(Job& job);
     std::string start_folder() const;
     NativeWindow* window_of(const Job& job) const;
@@ -75,6 +78,7 @@ class DownloadController {
     void sweep();
 
     NativePlatform& platform_;
+    NotificationRouter& notices_;
     WindowDirectory windows_;
     GestureBudget& gestures_;
     DirectoryResolver directories_;
@@ -82,6 +86,8 @@ class DownloadController {
     DownloadWords words_;
     std::map<std::uint64_t, std::unique_ptr<Job>> jobs_;
     std::uint64_t next_id_ = 1;
+    // Held weakly by the notices' listeners, which may outlive this object.
+    std::shared_ptr<DownloadController*> self_ = std::make_shared<DownloadController*>(this);
 };
 
 }  // namespace webshell

@@ -1,7 +1,8 @@
 // What the downloads controller needs of a backend, in plain values: the
 // engine's download as the backend carries it, the file moves a download
-// ends with, the save chooser and a window's download rows, and the notice
-// of a finished download. None of it decides anything.
+// ends with, the save chooser and a window's download rows (the notice of a
+// finished download goes through the notification router). None of it
+// decides anything.
 #pragma once
 
 #include <cstdint>
@@ -94,13 +95,6 @@ struct DownloadRow {
     std::optional<double> progress;
     // Labels and what they do, in order.
     std::vector<std::pair<std::string, std::function<void()>>> buttons;
-};
-
-// A desktop notification for a finished download, with one action.
-struct DownloadNotice {
-    std::string title;
-    std::string body;
-    std::string action;  // the action's label
 };
 
 }  // namespace webshell

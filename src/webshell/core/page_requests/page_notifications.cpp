@@ -8,31 +8,14 @@
 
 namespace webshell {
 
-PageNotifications::PageNotifications(NotificationHost* host, StartTimer start_timer, FindWindow find_window,
-                                     std::string app_name, std::string desktop_entry, Language language,
-                                     NotificationBounds bounds)
-    : host_(host),
+PageNotifications::PageNotifications(NotificationRouter& router, StartTimer start_timer, FindWindow find_window,
+                                     Language language, NotificationBounds bounds)
+    : router_(router),
       start_timer_(std::move(start_timer)),
       find_window_(std::move(find_window)),
-      app_name_(std::move(app_name)),
-      desktop_entry_(std::move(desktop_entry)),
       language_(language),
       bounds_(bounds),
-      self_(std::make_shared<PageNotifications*>(this)) {
-    if (host_ != nullptr) host_->listen(this);
-}
-
-PageNotifications::~PageNotifications() {
-    if (host_ != nullptr) host_->listen(nullptr);
-}
-
-void PageNotifications::available(std::function<void(bool)> done) {
-    if (host_ == nullptr) {
-        done(false);
-        return;
-    }
-    host_->probe([done = std::move(done)](NotificationServiceInfo service) { done(service.available); });
-}
+      self_(std::make_shared<PageNotifications*>(this)) {}
 
 bool PageNotifications::within_budget(const std::string& label) {
     auto& budget = budgets_[label];
@@ -56,51 +39,39 @@ void PageNotifications::show(const NativeWindow& window, PageNotice notice,
                              std::unique_ptr<EngineNotification> engine) {
     if (!engine) return;
     const std::string label = window.label();
-    if (host_ == nullptr || !within_budget(label)) {
+    if (!within_budget(label)) {
         engine->closed();
         return;
     }
     // Cut before anything holds a copy: a page may send megabytes.
-    auto waiting = std::make_shared<Waiting>(
-        Waiting{cut_text(notice.title, bounds_.title_bytes), cut_text(notice.body, bounds_.body_bytes),
-                std::move(engine)});
-    std::weak_ptr<PageNotifications*> weak = self_;
-    host_->probe([weak, label, waiting](NotificationServiceInfo service) {
-        auto alive = weak.lock();
-        if (!alive) return;
-        (*alive)->post(label, std::move(*waiting), service);
-    });
-}
-
-void PageNotifications::post(const std::string& label, Waiting notice, NotificationServiceInfo service) {
-    auto& engine = notice.engine;
-    if (!service.available) {
-        // No service after all: the page sees its notification close.
-        engine->closed();
-        return;
-    }
     DesktopNotice desktop;
-    desktop.app_name = app_name_;
-    // Titles are plain text to every service; bodies are escaped where
-    // the service would read them as markup.
-    desktop.title = std::move(notice.title);
-    desktop.body = service.body_markup ? escape_markup(notice.body) : std::move(notice.body);
-    desktop.desktop_entry = desktop_entry_;
-    desktop.click_label = std::string(notification_open_label(language_));
-    auto waiting = std::make_shared<std::unique_ptr<EngineNotification>>(std::move(engine));
+    desktop.title = cut_text(notice.title, bounds_.title_bytes);
+    desktop.body = cut_text(notice.body, bounds_.body_bytes);
+    desktop.actions = {{"default", std::string(notification_open_label(language_))}};
     std::weak_ptr<PageNotifications*> weak = self_;
-    host_->post(desktop, [weak, label, waiting](Result<std::uint32_t> id) {
+    NoticeListener listener{
+        [weak](std::uint32_t id, const std::string& key) {
+            // A page's notification offers only the click on itself.
+            if (auto alive = weak.lock(); alive && key == "default") (*alive)->clicked(id);
+        },
+        [weak](std::uint32_t id) {
+            if (auto alive = weak.lock()) (*alive)->closed(id);
+        },
+    };
+    auto waiting = std::make_shared<std::unique_ptr<EngineNotification>>(std::move(engine));
+    router_.post(std::move(desktop), std::move(listener), [weak, label, waiting](Result<std::uint32_t> id) {
         auto alive = weak.lock();
         if (!alive) return;
         PageNotifications* self = *alive;
         auto& engine = *waiting;
         if (!id) {
+            // No service after all: the page sees its notification close.
             engine->closed();
             return;
         }
         if (self->find_window_ && self->find_window_(label) == nullptr) {
             // Its window went while the service answered.
-            self->host_->withdraw(id.value());
+            self->router_.withdraw(id.value());
             engine->closed();
             return;
         }
@@ -117,17 +88,17 @@ void PageNotifications::page_closed(std::uint32_t id) {
     if (it == shown_.end()) return;
     auto doomed = std::move(it->second);
     shown_.erase(it);
-    host_->withdraw(id);
+    router_.withdraw(id);
 }
 
-void PageNotifications::on_notification_clicked(std::uint32_t id) {
+void PageNotifications::clicked(std::uint32_t id) {
     auto it = shown_.find(id);
     if (it == shown_.end()) return;
     if (NativeWindow* window = find_window_ ? find_window_(it->second.label) : nullptr) window->present();
     it->second.engine->clicked();
 }
 
-void PageNotifications::on_notification_closed(std::uint32_t id) {
+void PageNotifications::closed(std::uint32_t id) {
     auto it = shown_.find(id);
     if (it == shown_.end()) return;
     auto doomed = std::move(it->second);
@@ -147,7 +118,7 @@ void PageNotifications::window_gone(const std::string& label) {
             ++it;
         }
     }
-    for (auto& [id, shown] : gone) host_->withdraw(id);
+    for (auto& [id, shown] : gone) router_.withdraw(id);
 }
 
 }  // namespace webshell

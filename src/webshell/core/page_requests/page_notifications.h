@@ -1,5 +1,5 @@
-// Notifications of the pages, shown through the desktop's notification
-// service. A click on one raises its window and reaches the page as the
+// Notifications of the pages, shown through the shell's notification
+// router. A click on one raises its window and reaches the page as the
 // notification's click event; closing on either side closes the other.
 // What a page sends is bounded: titles and bodies are cut, text goes as
 // plain text (escaped for a service that reads markup), and each window may
@@ -17,6 +17,7 @@
 
 #include "webshell/core/loop_timer.h"
 #include "webshell/core/native_window.h"
+#include "webshell/core/notices/notification_router.h"
 #include "webshell/core/page_requests/page_request_seam.h"
 #include "webshell/core/text/user_texts.h"
 
@@ -30,20 +31,15 @@ struct NotificationBounds {
     std::chrono::milliseconds span{10000};
 };
 
-class PageNotifications final : private NotificationEvents {
+class PageNotifications final {
   public:
     using FindWindow = std::function<NativeWindow*(const std::string& label)>;
-    // app_name and desktop_entry go with every notice. `host` may be null:
-    // then no page can show a notification.
-    PageNotifications(NotificationHost* host, StartTimer start_timer, FindWindow find_window, std::string app_name,
-                      std::string desktop_entry, Language language, NotificationBounds bounds = {});
-    ~PageNotifications() override;
+    PageNotifications(NotificationRouter& router, StartTimer start_timer, FindWindow find_window, Language language,
+                      NotificationBounds bounds = {});
     PageNotifications(const PageNotifications&) = delete;
     PageNotifications& operator=(const PageNotifications&) = delete;
 
     void show(const NativeWindow& window, PageNotice notice, std::unique_ptr<EngineNotification> engine);
-    // Whether a notification could be shown now.
-    void available(std::function<void(bool)> done);
     // The window went: its notifications come down from the desktop.
     void window_gone(const std::string& label);
 
@@ -58,24 +54,14 @@ class PageNotifications final : private NotificationEvents {
         std::unique_ptr<LoopTimer> refill;
     };
 
-    // A notice cut to size, waiting for the service.
-    struct Waiting {
-        std::string title;
-        std::string body;
-        std::unique_ptr<EngineNotification> engine;
-    };
-
     bool within_budget(const std::string& label);
-    void post(const std::string& label, Waiting notice, NotificationServiceInfo service);
     void page_closed(std::uint32_t id);
-    void on_notification_clicked(std::uint32_t id) override;
-    void on_notification_closed(std::uint32_t id) override;
+    void clicked(std::uint32_t id);
+    void closed(std::uint32_t id);
 
-    NotificationHost* host_;
+    NotificationRouter& router_;
     StartTimer start_timer_;
     FindWindow find_window_;
-    std::string app_name_;
-    std::string desktop_entry_;
     Language language_;
     NotificationBounds bounds_;
     std::map<std::uint32_t, Shown> shown_;  // by the service's id

@@ -1,7 +1,7 @@
 // What a backend carries between the engine, the desktop and the core for
-// the pages' own requests: permission requests and their prompts, and page
-// notifications with the desktop's notification service. Plain values and
-// handles only; every decision about them is the core's.
+// the pages' own requests: permission requests and their prompts, and the
+// notifications pages show (they reach the desktop through the notification
+// host). Plain values and handles only; every decision about them is the core's.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "webshell/core/notices/notification_seam.h"
 #include "webshell/core/page_permissions.h"
 #include "webshell/core/result.h"
 
@@ -63,44 +64,6 @@ class EngineNotification {
 struct PageNotice {
     std::string_view title;
     std::string_view body;
-};
-
-// A notification as it goes to the desktop's service.
-struct DesktopNotice {
-    std::string app_name;
-    std::string title;
-    std::string body;
-    std::string desktop_entry;  // the application's desktop file name, without ".desktop"
-    std::string click_label;    // the click that opens its page, where a service shows one; empty: none
-};
-
-// What the desktop's notification service says of itself.
-struct NotificationServiceInfo {
-    bool available = false;
-    bool body_markup = false;  // it reads markup in bodies
-};
-
-// What the service reports, on the loop. Ids are the service's.
-class NotificationEvents {
-  public:
-    virtual ~NotificationEvents() = default;
-    virtual void on_notification_clicked(std::uint32_t id) = 0;
-    virtual void on_notification_closed(std::uint32_t id) = 0;
-};
-
-// The desktop's notification service, as the backend reaches it. Every call
-// answers later, on the loop, and never blocks it.
-class NotificationHost {
-  public:
-    virtual ~NotificationHost() = default;
-    // Hears the service's clicks and closes from now on; null stops.
-    virtual void listen(NotificationEvents* events) = 0;
-    // Whether a service answers now, and what it can do.
-    virtual void probe(std::function<void(NotificationServiceInfo)> done) = 0;
-    // Shows `notice`; `done` gets the service's id for it, or why not.
-    virtual void post(const DesktopNotice& notice, std::function<void(Result<std::uint32_t>)> done) = 0;
-    // Takes a notification down; errors are ignored.
-    virtual void withdraw(std::uint32_t id) = 0;
 };
 
 }  // namespace webshell

@@ -139,7 +139,9 @@ class DownloadControllerTest : public ::testing::Test {
     GestureBudget gestures;
     std::map<BaseDirectory, std::string> directories{{BaseDirectory::home, "/home/u"},
                                                      {BaseDirectory::download, "/home/u/Saved files"}};
+    NotificationRouter notices{&platform.notifications, "Kivro", "io.kivro.test"};
     DownloadController controller{platform,
+                                  notices,
                                   WindowDirectory{[this](const std::string& label) -> NativeWindow* {
                                                       if (label == "main") return &main;
                                                       if (label == "child-1") return &child;
@@ -186,15 +188,23 @@ TEST_F(DownloadControllerTest, ADownloadTakesItsChosenNameOnlyOnceCompleteAndIts
     EXPECT_EQ(main.download_rows[1].text, "Saved \u2068export.bin\u2069 in \u2068/home/u/Saved files\u2069");
     EXPECT_EQ(main.download_rows[1].progress, std::nullopt);
     EXPECT_EQ(buttons(1), (std::vector<std::string>{"Open folder", "Dismiss"}));
-    ASSERT_EQ(platform.notices.size(), 1u);
-    EXPECT_EQ(platform.notices[0].first.title, "Download finished");
-    EXPECT_EQ(platform.notices[0].first.body, main.download_rows[1].text);
+    auto& host = platform.notifications;
+    ASSERT_EQ(host.posted.size(), 1u);
+    EXPECT_EQ(host.posted[0].title, "Download finished");
+    EXPECT_EQ(host.posted[0].body, main.download_rows[1].text);
+    EXPECT_EQ(host.posted[0].icon, "io.kivro.test");
+    EXPECT_EQ(host.posted[0].actions.size(), 2u);
 
     // The row's button and the notice both open the folder; dismiss takes
     // the row away.
     EXPECT_TRUE(main.press(1, "Open folder"));
-    platform.notices[0].second();
-    EXPECT_EQ(platform.outside, (std::vector<std::string>(2, "file:///home/u/Saved files")));
+    host.events->on_notification_acted(1, "open-folder");
+    host.events->on_notification_acted(1, "default");
+    EXPECT_EQ(platform.outside, (std::vector<std::string>(3, "file:///home/u/Saved files")));
+    // Closed on the desktop, it opens nothing more.
+    host.events->on_notification_closed(1);
+    host.events->on_notification_acted(1, "open-folder");
+    EXPECT_EQ(platform.outside.size(), 3u);
     EXPECT_TRUE(main.press(1, "Dismiss"));
     EXPECT_TRUE(main.download_rows.empty());
 }

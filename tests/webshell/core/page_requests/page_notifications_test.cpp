@@ -24,19 +24,20 @@ TEST_F(PageNotificationsTest, ClicksAndClosesTravelBothWays) {
     EXPECT_EQ(host.posted[0].body, "trailer.mp4 is ready");
     EXPECT_EQ(host.posted[0].app_name, "Kivro");
     EXPECT_EQ(host.posted[0].desktop_entry, "io.kivro.test");
-    EXPECT_FALSE(host.posted[0].click_label.empty());
+    ASSERT_EQ(host.posted[0].actions.size(), 1u);
+    EXPECT_EQ(host.posted[0].actions[0].key, "default");
 
-    host.events->on_notification_clicked(1);
+    host.events->on_notification_acted(1, "default");
     EXPECT_EQ(first->clicks, 1);
     EXPECT_TRUE(main.presented);
     EXPECT_FALSE(window(1).presented);
     // The service closes it: the page hears it, and a late click reaches nothing.
     host.events->on_notification_closed(1);
     EXPECT_EQ(first->closes, 1);
-    host.events->on_notification_clicked(1);
+    host.events->on_notification_acted(1, "default");
     EXPECT_EQ(first->clicks, 1);
     // Ids the shell never had are nobody's.
-    host.events->on_notification_clicked(99);
+    host.events->on_notification_acted(99, "default");
     host.events->on_notification_closed(99);
 
     // The page closes its own: the service takes it down.
@@ -51,7 +52,7 @@ TEST_F(PageNotificationsTest, AWindowThatGoesTakesItsNotificationsDown) {
     auto other = notify(window(0), "c", "d");
     platform.events->on_destroyed(window(1));
     EXPECT_EQ(platform.notifications.withdrawn, (std::vector<std::uint32_t>{1}));
-    platform.notifications.events->on_notification_clicked(2);
+    platform.notifications.events->on_notification_acted(2, "default");
     EXPECT_EQ(other->clicks, 1);
 }
 
