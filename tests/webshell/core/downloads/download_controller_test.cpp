@@ -9,6 +9,7 @@
 #include "fake_platform.h"
 #include "fake_window.h"
 #include "webshell/core/downloads/download_controller.h"
+#include "webshell/core/page_requests/page_notifications.h"
 
 namespace webshell {
 namespace {
@@ -207,6 +208,37 @@ TEST_F(DownloadControllerTest, ADownloadTakesItsChosenNameOnlyOnceCompleteAndIts
     EXPECT_EQ(platform.outside.size(), 3u);
     EXPECT_TRUE(main.press(1, "Dismiss"));
     EXPECT_TRUE(main.download_rows.empty());
+}
+
+// A page's notification beside the download's notice, through the same
+// router: each click reaches only its own.
+TEST_F(DownloadControllerTest, ThePagesNotificationsAndTheDownloadNoticeHearOnlyTheirOwnClicks) {
+    struct Heard final : EngineNotification {
+        void clicked() override { ++clicks; }
+        void closed() override { ++closes; }
+        void on_page_close(std::function<void()>) override {}
+        int clicks = 0;
+        int closes = 0;
+    };
+    PageNotifications pages{notices, {}, [this](const std::string&) -> NativeWindow* { return &main; },
+                            Language::english};
+    auto page_owned = std::make_unique<Heard>();
+    Heard& page = *page_owned;
+    pages.show(main, PageNotice{"Render finished", "trailer.mp4"}, std::move(page_owned));  // id 1
+    complete(*running("/home/u/Saved files/export.bin"), "bytes");                             // id 2
+    auto& host = platform.notifications;
+    ASSERT_EQ(host.posted.size(), 2u);
+    ASSERT_EQ(host.posted[1].title, "Download finished");
+
+    host.events->on_notification_acted(1, "default");
+    EXPECT_EQ(page.clicks, 1);
+    EXPECT_TRUE(platform.outside.empty());  // the page's click opened no folder
+
+    for (const char* key : {"default", "open-folder"}) host.events->on_notification_acted(2, key);
+    host.events->on_notification_closed(2);
+    EXPECT_EQ(platform.outside.size(), 2u);
+    EXPECT_EQ(page.clicks, 1);  // nor did the download's reach the page
+    EXPECT_EQ(page.closes, 0);
 }
 
 TEST_F(DownloadControllerTest, EveryOtherEndLeavesNoPartialFileAndSaysWhatHappened) {
