@@ -5,6 +5,8 @@
 #   3. each libFuzzer target for a minute (FUZZ_SECONDS)
 #   4. the platform-neutral core cross-compiled for Windows
 #   5. a Release build and one with Debian's packaging flags: they only compile
+#   6. on a Debian 12 host, the Debian 13 leg (scripts/test-debian13.sh): the
+#      build with all tests, and a Release build, in a trixie root
 # Warnings are errors in every one of these builds (KIVRO_WERROR).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -40,5 +42,11 @@ BUILD_DIR=build-release scripts/build.sh -DKIVRO_WERROR=ON -DCMAKE_BUILD_TYPE=Re
   eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
   BUILD_DIR=build-debian-flags scripts/build.sh -DKIVRO_WERROR=ON -DCMAKE_BUILD_TYPE=None
 )
+
+# A Debian 13 host has just run all of the above on Debian 13.
+. /etc/os-release
+if [ "${VERSION_ID:-}" != 13 ]; then
+  scripts/test-debian13.sh
+fi
 
 echo "all checks passed"

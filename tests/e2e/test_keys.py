@@ -18,15 +18,18 @@ PANEL = os.environ.get("KIVRO_E2E_PANEL_URL", "https://panel.kivro.io/app/videoe
 E2E_HOSTS = [urllib.parse.urlsplit(PANEL).hostname or "panel.kivro.io"]
 # Reports every key the page sees, its width (which zoom changes) and steps
 # through the history it makes itself; the page prevents every key when
-# PREVENT is true.
+# PREVENT is true. Its second history entry is made on a key the user
+# pressed ("n"): from WebKitGTK 2.54 on, going back or forward skips an
+# entry a script added without the user's act, as if it were not there.
 PAGE = """<!doctype html><meta charset=utf-8><script src='/__harness.js'></script>
 <h1>panel</h1><script>
 var PREVENT = %s;
 addEventListener('keydown', function (e) {
   if (PREVENT) e.preventDefault();
+  if (e.key === 'n' && !location.hash) history.pushState(null, '', '#two');
   report('key', {key: e.key, ctrl: e.ctrlKey, shift: e.shiftKey, alt: e.altKey});
 });
-addEventListener('load', function () { history.pushState(null, '', '#two'); report('panel', innerWidth); });
+addEventListener('load', function () { report('panel', innerWidth); });
 addEventListener('popstate', function () { report('moved', location.hash); });
 addEventListener('resize', function () { report('width', innerWidth); });
 </script>"""
@@ -80,6 +83,7 @@ class KeysCase(session.TestCase):
         self.server.wait_for_report("panel")
         wait_until(lambda: self.display.is_maximized(self.window))
         time.sleep(0.5)
+        self.press("n", "n")  # the page's second history entry
 
     def page_keys(self):
         return [report["data"]["key"] for report in self.server.reports("key")]
