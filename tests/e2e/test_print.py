@@ -1,9 +1,11 @@
 """Printing from the shell's window: the page's window.print() and ctrl+P
 open the system's print dialog for the page (answered here with real clicks
 and keys through xdotool); printing to a file writes a PDF whose first page
-carries the panel's text (read back with pdftotext)."""
+carries the panel's text (read back with pdftotext); an ending signal with
+the dialog up ends the shell at once."""
 import os
 import shutil
+import signal
 import subprocess
 import time
 import unittest
@@ -76,6 +78,29 @@ class PrintTest(session.TestCase):
         self.display.key(dialog, "Escape")
         self.assertEqual(wait_for(lambda: self.display.windows(pid=self.program.pid), [self.window]), [self.window])
         self.assertTrue(self.program.running())
+
+
+class EndingSignalTest(PrintTest):
+    def test_an_ending_signal_with_the_dialog_up_ends_the_shell_at_once(self):
+        # The dialog is answered on the window's own loop, so the loop still
+        # hears the signal.
+        for signum in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            with self.subTest(signal=signum.name):
+                if not self.program.running():
+                    self.program = self.launch(self.binary)
+                    self.window = self.program.window()
+                    self.server.wait_for_report("panel", count=len(self.server.reports("panel")) + 1)
+                    wait_until(lambda: self.display.is_maximized(self.window))
+                self.display.key(self.window, "ctrl+p")
+                self.print_dialog()
+                started = time.monotonic()
+                os.kill(self.program.pid, signum)
+                self.assertEqual(self.program.wait(timeout=10), 128 + signum, self.program.stderr)
+                self.assertLess(time.monotonic() - started, 5)
+
+    # The cases of the class above run once, there.
+    test_window_print_opens_the_dialog_and_printing_to_a_file_writes_the_page = None
+    test_ctrl_p_opens_the_dialog_and_escape_closes_it = None
 
 
 if __name__ == "__main__":

@@ -192,6 +192,7 @@ void WebWindow::add_behaviour(const WindowConfig* config) {
         webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(view_),
                                                     config->developer_tools ? TRUE : FALSE);
     }
+    printing_ = std::make_unique<PagePrinting>(window_, view_);
     keys_ = std::make_unique<WindowKeys>(
         window_, view_,
         WindowKeys::Reports{
@@ -264,11 +265,7 @@ void WebWindow::show_download_row(std::uint64_t id, DownloadRow row) { download_
 void WebWindow::remove_download_row(std::uint64_t id) { download_bar_.remove(id); }
 
 void WebWindow::print() {
-    if (view_ == nullptr) return;
-    // The same dialog as the page's window.print(): the system's, with every
-    // printer and "Print to File".
-    auto operation = adopt(webkit_print_operation_new(view_));
-    webkit_print_operation_run_dialog(operation.get(), window_);
+    if (printing_) printing_->show();
 }
 
 std::unique_ptr<ShownPrompt> WebWindow::show_prompt(const PermissionPromptText& text,
@@ -288,6 +285,7 @@ WebWindow::~WebWindow() {
         menu_bar_.reset();
         placement_.reset();
         keys_.reset();
+        printing_.reset();
         loads_.reset();
         navigation_.reset();
         notifications_.reset();
@@ -426,6 +424,7 @@ void WebWindow::on_destroy(GtkWidget*, gpointer self_ptr) {
     self->menu_bar_.reset();
     self->placement_.reset();
     self->keys_.reset();
+    self->printing_.reset();
     self->loads_.reset();
     self->navigation_.reset();
     self->notifications_.reset();

@@ -23,6 +23,7 @@
 #include "webshell/gtk/menu/window_menu_bar.h"
 #include "webshell/gtk/navigation_guard.h"
 #include "webshell/gtk/page_notifications.h"
+#include "webshell/gtk/page_printing.h"
 #include "webshell/gtk/permission_requests.h"
 #include "webshell/gtk/view_placement.h"
 #include "webshell/gtk/window_keys.h"
@@ -128,6 +129,7 @@ class WebWindow final : public NativeWindow {
     std::unique_ptr<NotificationRelay> notifications_;  // the page's notifications
     std::unique_ptr<LoadReports> loads_;
     std::unique_ptr<WindowKeys> keys_;
+    std::unique_ptr<PagePrinting> printing_;
     std::unique_ptr<ViewPlacement> placement_;  // windows that open maximized, until placed
     std::unique_ptr<WindowMenuBar> menu_bar_;  // above the view, in a box of its own
     std::unique_ptr<MenuPopup> popup_;
