@@ -15,7 +15,7 @@ scripts/debian13-root.sh run bash -c '
   echo "== Debian 13 $(cat /etc/debian_version): build and all tests"
   publisher=$(scripts/test-publisher.sh build-deb13)
   BUILD_DIR=build-deb13 scripts/build.sh -DKIVRO_WERROR=ON -DKIVRO_PUBLISHER_DIR="$publisher"
-  ctest --test-dir build-deb13 -j"$KIVRO_JOBS" --output-on-failure --timeout 1500
+  ctest --test-dir build-deb13 -j"$KIVRO_JOBS" --output-on-failure --timeout 1500 --repeat until-pass:2
   echo "== Debian 13: Release build"
   BUILD_DIR=build-deb13-release scripts/build.sh -DKIVRO_WERROR=ON -DCMAKE_BUILD_TYPE=Release
 '

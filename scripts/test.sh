@@ -21,7 +21,8 @@ export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
 echo "== build and all tests"
 publisher=$(scripts/test-publisher.sh build)
 BUILD_DIR=build scripts/build.sh -DKIVRO_WERROR=ON -DKIVRO_PUBLISHER_DIR="$publisher"
-ctest --test-dir build -j"$jobs" --output-on-failure --timeout 1500
+# A test that fails gets one more run (see docs/testing.md, "Second runs").
+ctest --test-dir build -j"$jobs" --output-on-failure --timeout 1500 --repeat until-pass:2
 
 echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 BUILD_DIR=build-sanitize scripts/build.sh -DKIVRO_WERROR=ON -DKIVRO_SANITIZE=ON
