@@ -591,16 +591,20 @@ class NotificationTest(ProfileCase):
 
 
 class EarlierVersionTest(ProfileCase):
-    def test_storage_kept_under_the_program_name_moves_into_the_application_folders(self):
-        program = self.start(SESSION_WRITE, env=self.user_env())
-        self.server.wait_for_report("written")
-        self.close(program)
-        # What an earlier version left: the engine's default folders, named
-        # after the program.
+    def as_earlier_version(self):
+        """Renames the profile's folders to what an earlier version left: the
+        engine's default folders, named after the program. Returns that name."""
         program_name = os.path.basename(self.binary)
         for base in (".local/share", ".cache"):
             root = os.path.join(self.home, base)
             os.rename(os.path.join(root, IDENTIFIER), os.path.join(root, program_name))
+        return program_name
+
+    def test_storage_kept_under_the_program_name_moves_into_the_application_folders(self):
+        program = self.start(SESSION_WRITE, env=self.user_env())
+        self.server.wait_for_report("written")
+        self.close(program)
+        program_name = self.as_earlier_version()
 
         self.server.reset()
         program = self.start(SESSION_READ, env=self.user_env())
@@ -616,10 +620,7 @@ class EarlierVersionTest(ProfileCase):
         program = self.start(SESSION_WRITE, headers=login, env=self.user_env())
         self.server.wait_for_report("written")
         self.close(program)
-        program_name = os.path.basename(self.binary)
-        for base in (".local/share", ".cache"):
-            root = os.path.join(self.home, base)
-            os.rename(os.path.join(root, IDENTIFIER), os.path.join(root, program_name))
+        program_name = self.as_earlier_version()
         # The earlier folder's local storage lives in a folder elsewhere, open
         # to all, through a link; another link sits deep in its databases.
         old = os.path.join(self.home, ".local", "share", program_name)
@@ -829,6 +830,7 @@ class EngineFeatureTest(MediaCase):
         self.assertEqual(got, {"bytes": True, "type": got.get("type"), "loaded": True, "size": [320, 240],
                                "alive": True})
         self.assertIn(got["type"], ("video/mp4", "video/webm"))
+        print("recorded %s, played back at %dx%d" % (got["type"], got["size"][0], got["size"][1]))
 
     def test_without_a_gpu_the_web_process_draws_video_without_the_gl_sink(self):
         # Software rendering here means no render node (docs/media.md).
