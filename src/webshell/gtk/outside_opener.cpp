@@ -38,21 +38,28 @@ void on_portal_answer(GObject* source, GAsyncResult* result, gpointer data) {
     open_with_xdg_open(*uri);
 }
 
-}  // namespace
-
-void open_outside(const std::string& uri) {
+void on_bus(GObject*, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<std::string> uri(static_cast<std::string*>(data));
     GError* raw = nullptr;
-    auto bus = adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
+    auto bus = adopt(g_bus_get_finish(result, &raw));
     if (!bus) {
         GErrorPtr error(raw);
-        open_with_xdg_open(uri);
+        open_with_xdg_open(*uri);
         return;
     }
     GVariantBuilder options;
     g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
+    const std::string& address = *uri;
     g_dbus_connection_call(bus.get(), kPortalName, kPortalPath, kOpenUri, "OpenURI",
-                           g_variant_new("(ssa{sv})", "", uri.c_str(), &options), G_VARIANT_TYPE("(o)"),
-                           G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, on_portal_answer, new std::string(uri));
+                           g_variant_new("(ssa{sv})", "", address.c_str(), &options), G_VARIANT_TYPE("(o)"),
+                           G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, on_portal_answer, uri.release());
+}
+
+}  // namespace
+
+void open_outside(const std::string& uri) {
+    // The session bus is reached without waiting: the first use may connect.
+    g_bus_get(G_BUS_TYPE_SESSION, nullptr, on_bus, new std::string(uri));
 }
 
 }  // namespace webshell::gtk
