@@ -92,22 +92,19 @@ void NotificationClient::with_connection(Connected then) {
         nullptr, cancellable_.get(),
         [](GObject*, GAsyncResult* result, gpointer self_ptr) {
             GError* raw_error = nullptr;
-            GDBusConnection* bus = g_dbus_connection_new_for_address_finish(result, &raw_error);
+            auto bus = adopt(g_dbus_connection_new_for_address_finish(result, &raw_error));
             GErrorPtr failure(raw_error);
-            if (g_error_matches(failure.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
-                if (bus != nullptr) g_object_unref(bus);
-                return;  // the client is gone
-            }
+            if (g_error_matches(failure.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;  // the client is gone
             auto* self = static_cast<NotificationClient*>(self_ptr);
             self->connecting_ = false;
             auto waiting = std::move(self->waiting_);
             self->waiting_.clear();
-            if (bus == nullptr) {
+            if (!bus) {
                 const std::string reason = "no session bus: " + error_text(failure.get(), "cannot connect");
                 for (auto& call : waiting) call(error(reason));
                 return;
             }
-            self->connected(bus);
+            self->connected(std::move(bus));
             for (auto& call : waiting) {
                 if (self->connection_) {
                     call(self->connection_.get());
@@ -119,8 +116,9 @@ void NotificationClient::with_connection(Connected then) {
         this);
 }
 
-void NotificationClient::connected(GDBusConnection* bus) {
-    connection_ = adopt(bus);
+void NotificationClient::connected(GObjectPtr<GDBusConnection> owned) {
+    connection_ = std::move(owned);
+    GDBusConnection* bus = connection_.get();
     // Ours alone, so a drop ends nothing but this connection.
     g_dbus_connection_set_exit_on_close(bus, FALSE);
     closed_handler_ = g_signal_connect(bus, "closed", G_CALLBACK(+[](GDBusConnection*, gboolean, GError* reason,

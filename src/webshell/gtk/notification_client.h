@@ -69,7 +69,7 @@ class NotificationClient {
     using Connected = std::function<void(Result<GDBusConnection*> bus)>;
 
     void with_connection(Connected then);
-    void connected(GDBusConnection* bus);
+    void connected(GObjectPtr<GDBusConnection> bus);
     void disconnect();
     static void on_signal(GDBusConnection*, const gchar* sender, const gchar* path, const gchar* interface,
                           const gchar* signal, GVariant* parameters, gpointer self);
