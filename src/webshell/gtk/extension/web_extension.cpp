@@ -219,12 +219,10 @@ constexpr std::string_view kSeparateFromOpener = R"((function () {
   } catch (e) {}
 })())";
 
-void separate_from_opener(WebKitFrame* frame) {
-    auto context = adopt(webkit_frame_get_js_context_for_script_world(frame, origin_world));
-    if (!context) return;
-    auto result = adopt(jsc_context_evaluate(context.get(), kSeparateFromOpener.data(),
+void separate_from_opener(JSCContext* ours) {
+    auto result = adopt(jsc_context_evaluate(ours, kSeparateFromOpener.data(),
                                              static_cast<gssize>(kSeparateFromOpener.size())));
-    jsc_context_clear_exception(context.get());
+    jsc_context_clear_exception(ours);
 }
 
 // Trusted arrow keys of the frame's document (a page's own synthetic ones
@@ -275,33 +273,37 @@ void on_frame_input(gpointer binding_ptr) {
 }
 
 // Hands a reporter made by `make_report` to the function `script` makes, in
-// our own world of `frame`, where the page's scripts cannot reach it.
+// `ours`, the frame's context of our own world, where the page's scripts
+// cannot reach it.
 template <class MakeReport>
-void install_reporter(WebKitFrame* frame, std::string_view script, MakeReport make_report) {
-    auto context = adopt(webkit_frame_get_js_context_for_script_world(frame, origin_world));
-    if (!context) return;
-    auto install = adopt(jsc_context_evaluate(context.get(), script.data(), static_cast<gssize>(script.size())));
+void install_reporter(JSCContext* ours, std::string_view script, MakeReport make_report) {
+    auto install = adopt(jsc_context_evaluate(ours, script.data(), static_cast<gssize>(script.size())));
     if (install && jsc_value_is_function(install.get())) {
-        auto report = make_report(context.get());
+        auto report = make_report(ours);
         auto done = adopt(jsc_value_function_call(install.get(), JSC_TYPE_VALUE, report.get(), G_TYPE_NONE));
     }
-    jsc_context_clear_exception(context.get());
+    jsc_context_clear_exception(ours);
 }
 
-void watch_arrow_keys(WebKitWebPage* page, WebKitFrame* frame) {
-    install_reporter(frame, kWatchArrowKeys, [page, frame](JSCContext* context) {
-        return adopt(jsc_value_new_function(
-            context, nullptr, G_CALLBACK(on_arrow_key), new EntryBinding(frame, page, 0),
-            [](gpointer binding) { delete static_cast<EntryBinding*>(binding); }, G_TYPE_NONE, 2, G_TYPE_UINT,
-            G_TYPE_STRING));
+// A reporter bound to its frame and page like an entry; its document is not
+// looked at.
+GObjectPtr<JSCValue> bound_reporter(JSCContext* ours, WebKitWebPage* page, WebKitFrame* frame, GCallback callback,
+                                    guint arguments, GType first = G_TYPE_NONE, GType second = G_TYPE_NONE) {
+    // Only the first `arguments` of the types are read.
+    return adopt(jsc_value_new_function(
+        ours, nullptr, callback, new EntryBinding(frame, page, 0),
+        [](gpointer binding) { delete static_cast<EntryBinding*>(binding); }, G_TYPE_NONE, arguments, first, second));
+}
+
+void watch_arrow_keys(JSCContext* ours, WebKitWebPage* page, WebKitFrame* frame) {
+    install_reporter(ours, kWatchArrowKeys, [page, frame](JSCContext* context) {
+        return bound_reporter(context, page, frame, G_CALLBACK(on_arrow_key), 2, G_TYPE_UINT, G_TYPE_STRING);
     });
 }
 
-void report_input(WebKitWebPage* page, WebKitFrame* frame) {
-    install_reporter(frame, kReportInput, [page, frame](JSCContext* context) {
-        return adopt(jsc_value_new_function(
-            context, nullptr, G_CALLBACK(on_frame_input), new EntryBinding(frame, page, 0),
-            [](gpointer binding) { delete static_cast<EntryBinding*>(binding); }, G_TYPE_NONE, 0));
+void report_input(JSCContext* ours, WebKitWebPage* page, WebKitFrame* frame) {
+    install_reporter(ours, kReportInput, [page, frame](JSCContext* context) {
+        return bound_reporter(context, page, frame, G_CALLBACK(on_frame_input), 0);
     });
 }
 
@@ -318,26 +320,19 @@ constexpr std::string_view kWatchTextEntry = R"((function (report) {
 }))";
 bool text_entered = false;
 
-void on_text_entry(gpointer page_ref) {
-    auto page = adopt(static_cast<WebKitWebPage*>(g_weak_ref_get(static_cast<GWeakRef*>(page_ref))));
+void on_text_entry(gpointer binding_ptr) {
+    auto* binding = static_cast<EntryBinding*>(binding_ptr);
+    auto page = adopt(static_cast<WebKitWebPage*>(g_weak_ref_get(&binding->page)));
     if (text_entered || !page) return;
     text_entered = true;
     webkit_web_page_send_message_to_view(page.get(), webkit_user_message_new(protocol::kTextEntry, nullptr), nullptr,
                                          nullptr, nullptr);
 }
 
-void watch_text_entry(WebKitWebPage* page, WebKitFrame* frame) {
+void watch_text_entry(JSCContext* ours, WebKitWebPage* page, WebKitFrame* frame) {
     if (text_entered) return;
-    install_reporter(frame, kWatchTextEntry, [page](JSCContext* context) {
-        auto* page_ref = g_new0(GWeakRef, 1);
-        g_weak_ref_init(page_ref, page);
-        return adopt(jsc_value_new_function(
-            context, nullptr, G_CALLBACK(on_text_entry), page_ref,
-            [](gpointer ref) {
-                g_weak_ref_clear(static_cast<GWeakRef*>(ref));
-                g_free(ref);
-            },
-            G_TYPE_NONE, 0));
+    install_reporter(ours, kWatchTextEntry, [page, frame](JSCContext* context) {
+        return bound_reporter(context, page, frame, G_CALLBACK(on_text_entry), 0);
     });
 }
 
@@ -346,10 +341,13 @@ void watch_text_entry(WebKitWebPage* page, WebKitFrame* frame) {
 void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
     const std::uint64_t document = ++last_document;
     g_object_set_data(G_OBJECT(frame), kDocumentKey, GSIZE_TO_POINTER(static_cast<gsize>(document)));
-    separate_from_opener(frame);
-    watch_arrow_keys(page, frame);
-    if (!webkit_frame_is_main_frame(frame)) report_input(page, frame);
-    watch_text_entry(page, frame);
+    // Our own world's context of the frame, once for every watcher.
+    if (auto ours = adopt(webkit_frame_get_js_context_for_script_world(frame, origin_world))) {
+        separate_from_opener(ours.get());
+        watch_arrow_keys(ours.get(), page, frame);
+        if (!webkit_frame_is_main_frame(frame)) report_input(ours.get(), page, frame);
+        watch_text_entry(ours.get(), page, frame);
+    }
     auto context = adopt(webkit_frame_get_js_context_for_script_world(frame, world));
     guard_first_media_use(context.get());
     if (!settings.page_api) return;
