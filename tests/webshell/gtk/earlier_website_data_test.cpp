@@ -15,7 +15,7 @@
 
 #include "handles/glib_handles.h"
 #include "webshell/core/storage/earlier_website_data.h"
-#include "webshell/gtk/storage_files.h"
+#include "webshell/gtk/storage/storage_files.h"
 
 namespace webshell::gtk {
 namespace {

@@ -20,7 +20,7 @@
 
 #include "handles/glib_handles.h"
 #include "handles/posix_handles.h"
-#include "webshell/gtk/notification_client.h"
+#include "webshell/gtk/desktop/notification_client.h"
 
 namespace webshell::gtk {
 namespace {

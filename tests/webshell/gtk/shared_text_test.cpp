@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "webshell/gtk/shared_text.h"
+#include "webshell/gtk/transport/shared_text.h"
 
 namespace webshell::gtk {
 namespace {

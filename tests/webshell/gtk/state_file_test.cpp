@@ -16,7 +16,7 @@
 #include "webshell/core/state/remembered_state.h"
 #include "webshell/core/storage/app_storage.h"
 #include "handles/glib_handles.h"
-#include "webshell/gtk/state_file.h"
+#include "webshell/gtk/storage/state_file.h"
 
 namespace webshell::gtk {
 namespace {

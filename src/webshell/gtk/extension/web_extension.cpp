@@ -20,11 +20,11 @@
 #include <string_view>
 
 #include "webshell/core/call_text.h"
-#include "webshell/gtk/byte_variant.h"
+#include "webshell/gtk/transport/byte_variant.h"
 #include "webshell/gtk/extension/media_framework.h"
 #include "handles/glib_handles.h"
 #include "handles/posix_handles.h"
-#include "webshell/gtk/transport_protocol.h"
+#include "webshell/gtk/transport/transport_protocol.h"
 
 namespace webshell::gtk::extension {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "handles/glib_handles.h"
-#include "webshell/gtk/key_codes.h"
+#include "webshell/gtk/window/key_codes.h"
 
 namespace webshell::gtk {
 namespace {

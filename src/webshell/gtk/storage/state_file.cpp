@@ -1,0 +1,61 @@
+#include "webshell/gtk/storage/state_file.h"
+
+#include <fcntl.h>
+#include <glib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "handles/glib_handles.h"
+#include "handles/posix_handles.h"
+
+namespace webshell::gtk {
+namespace {
+
+// The state is the user's answers, a line of about a hundred bytes each:
+// a few kilobytes at most. A file a thousand times larger is not ours, and
+// reading it would only cost memory and time before the window.
+constexpr off_t kMaxStateBytes = 1 << 20;
+
+}  // namespace
+
+std::optional<std::string> StateFile::read() {
+    // Never waits and never follows a link: a FIFO, a device or a link put in
+    // the file's place reads as nothing remembered at once (the next change
+    // replaces it with a file of our own).
+    UniqueFd fd(::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
+    if (!fd) return std::nullopt;
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxStateBytes) return std::nullopt;
+    // Read to the limit, not to the size seen: the file may grow meanwhile.
+    std::string text(static_cast<std::size_t>(info.st_size) + 1, '\0');
+    std::size_t filled = 0;
+    while (filled < text.size()) {
+        const ssize_t got = ::read(fd.get(), text.data() + filled, text.size() - filled);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return std::nullopt;
+        if (got == 0) break;
+        filled += static_cast<std::size_t>(got);
+        if (filled > static_cast<std::size_t>(kMaxStateBytes)) return std::nullopt;
+        if (filled == text.size()) text.resize(std::min(text.size() * 2, static_cast<std::size_t>(kMaxStateBytes) + 1));
+    }
+    text.resize(filled);
+    return text;
+}
+
+Result<void> StateFile::replace(std::string_view text) {
+    GError* raw_error = nullptr;
+    // CONSISTENT: a temporary file beside the target, renamed over it;
+    // DURABLE: flushed to disk before the rename.
+    const gboolean ok = g_file_set_contents_full(
+        path_.c_str(), text.data(), static_cast<gssize>(text.size()),
+        static_cast<GFileSetContentsFlags>(G_FILE_SET_CONTENTS_CONSISTENT | G_FILE_SET_CONTENTS_DURABLE), 0600,
+        &raw_error);
+    GErrorPtr failure(raw_error);
+    if (!ok) return error(failure ? failure->message : "cannot write " + path_);
+    return {};
+}
+
+}  // namespace webshell::gtk

@@ -1,0 +1,92 @@
+#include "webshell/gtk/window/key_codes.h"
+
+#include <string>
+
+namespace webshell::gtk {
+namespace {
+
+// The core's name for a key code, or "" for none.
+std::string key_text(guint keyval) {
+    if (keyval >= GDK_KEY_a && keyval <= GDK_KEY_z)
+        return std::string(1, static_cast<char>('A' + (keyval - GDK_KEY_a)));
+    if (keyval >= GDK_KEY_A && keyval <= GDK_KEY_Z)
+        return std::string(1, static_cast<char>('A' + (keyval - GDK_KEY_A)));
+    if (keyval >= GDK_KEY_0 && keyval <= GDK_KEY_9)
+        return std::string(1, static_cast<char>('0' + (keyval - GDK_KEY_0)));
+    if (keyval >= GDK_KEY_KP_0 && keyval <= GDK_KEY_KP_9) {
+        return std::string(1, static_cast<char>('0' + (keyval - GDK_KEY_KP_0)));
+    }
+    if (keyval >= GDK_KEY_F1 && keyval <= GDK_KEY_F24) return "F" + std::to_string(keyval - GDK_KEY_F1 + 1);
+    // The keypad's and shift's second codes for keys the core names once.
+    switch (keyval) {
+        case GDK_KEY_KP_Enter: return std::string(key_name(NamedKey::Enter));
+        case GDK_KEY_KP_Add: return std::string(key_name(NamedKey::Plus));
+        case GDK_KEY_KP_Subtract: return std::string(key_name(NamedKey::Minus));
+        case GDK_KEY_ISO_Left_Tab: return std::string(key_name(NamedKey::Tab));
+        default: break;
+    }
+    for (int i = 0; i < kNamedKeyCount; ++i) {
+        const auto named = static_cast<NamedKey>(i);
+        if (gdk_key_of(named) == keyval) return std::string(key_name(named));
+    }
+    return {};
+}
+
+}  // namespace
+
+guint gdk_key_of(NamedKey key) {
+    switch (key) {
+        case NamedKey::Enter: return GDK_KEY_Return;
+        case NamedKey::Escape: return GDK_KEY_Escape;
+        case NamedKey::Tab: return GDK_KEY_Tab;
+        case NamedKey::Space: return GDK_KEY_space;
+        case NamedKey::Backspace: return GDK_KEY_BackSpace;
+        case NamedKey::Delete: return GDK_KEY_Delete;
+        case NamedKey::Insert: return GDK_KEY_Insert;
+        case NamedKey::Home: return GDK_KEY_Home;
+        case NamedKey::End: return GDK_KEY_End;
+        case NamedKey::PageUp: return GDK_KEY_Page_Up;
+        case NamedKey::PageDown: return GDK_KEY_Page_Down;
+        case NamedKey::Up: return GDK_KEY_Up;
+        case NamedKey::Down: return GDK_KEY_Down;
+        case NamedKey::Left: return GDK_KEY_Left;
+        case NamedKey::Right: return GDK_KEY_Right;
+        case NamedKey::Plus: return GDK_KEY_plus;
+        case NamedKey::Minus: return GDK_KEY_minus;
+        case NamedKey::Comma: return GDK_KEY_comma;
+        case NamedKey::Period: return GDK_KEY_period;
+        case NamedKey::Slash: return GDK_KEY_slash;
+        case NamedKey::Equal: return GDK_KEY_equal;
+        case NamedKey::Semicolon: return GDK_KEY_semicolon;
+        case NamedKey::Underscore: return GDK_KEY_underscore;
+        case NamedKey::Back: return GDK_KEY_Back;
+        case NamedKey::Forward: return GDK_KEY_Forward;
+    }
+    return GDK_KEY_VoidSymbol;
+}
+
+Accelerator pressed_key(const GdkEventKey& event) {
+    Accelerator out;
+    const guint state = event.state & gtk_accelerator_get_default_mod_mask();
+    if (state & GDK_CONTROL_MASK) out.modifiers |= Accelerator::Ctrl;
+    if (state & GDK_SHIFT_MASK) out.modifiers |= Accelerator::Shift;
+    if (state & GDK_MOD1_MASK) out.modifiers |= Accelerator::Alt;
+    if (state & GDK_SUPER_MASK) out.modifiers |= Accelerator::Super;
+    out.key = key_text(event.keyval);
+    if (out.key.empty()) {
+        // Under a layout of another script (Persian, say) ctrl+R gives that
+        // script's letter: the key is read as the first layout has it.
+        guint first_layout_key = 0;
+        GdkDisplay* display =
+            event.window != nullptr ? gdk_window_get_display(event.window) : gdk_display_get_default();
+        GdkKeymap* keymap = display != nullptr ? gdk_keymap_get_for_display(display) : nullptr;
+        if (keymap != nullptr && gdk_keymap_translate_keyboard_state(keymap, event.hardware_keycode,
+                                                                     static_cast<GdkModifierType>(event.state), 0,
+                                                                     &first_layout_key, nullptr, nullptr, nullptr)) {
+            out.key = key_text(first_layout_key);
+        }
+    }
+    return out;
+}
+
+}  // namespace webshell::gtk
