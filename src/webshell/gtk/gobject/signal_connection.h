@@ -16,7 +16,7 @@ class SignalConnection {
   public:
     SignalConnection() = default;
     SignalConnection(gpointer instance, const char* signal, GCallback callback, gpointer data)
-        : instance_(std::make_unique<WeakRef>(instance)), id_(g_signal_connect(instance, signal, callback, data)) {}
+        : instance_(std::make_unique<WeakRef<>>(instance)), id_(g_signal_connect(instance, signal, callback, data)) {}
     ~SignalConnection() { disconnect(); }
     SignalConnection(SignalConnection&& other) noexcept
         : instance_(std::move(other.instance_)), id_(std::exchange(other.id_, 0)) {}
@@ -38,7 +38,7 @@ class SignalConnection {
     }
 
   private:
-    std::unique_ptr<WeakRef> instance_;
+    std::unique_ptr<WeakRef<>> instance_;
     gulong id_ = 0;
 };
 
