@@ -173,7 +173,33 @@ void Shell::on_page_closed(NativeWindow& window) { window.close(); }
 
 // A child window gets a label of its own, which no grant names: its pages
 // reach no command.
-NativeWindow* Shell::on_child_requested(NativeWindow& opener, const ChildMaker& make) {
+bool Shell::on_navigation(NativeWindow&, const NavigationRequest& request) {
+    switch (route_navigation(context_.covered_origin, request)) {
+        case NavigationRoute::proceed:
+            return true;
+        case NavigationRoute::open_outside:
+            open_outside(std::string(request.target_url));
+            return false;
+        case NavigationRoute::refuse:
+            return false;
+    }
+    return false;
+}
+
+NativeWindow* Shell::on_new_window(NativeWindow& opener, const NavigationRequest& request, const ChildMaker& make) {
+    switch (route_new_window(context_.covered_origin, opener.page_url(), request)) {
+        case NewWindowRoute::child_window:
+            return open_child(opener, make);
+        case NewWindowRoute::open_outside:
+            open_outside(std::string(request.target_url));
+            return nullptr;
+        case NewWindowRoute::refuse:
+            return nullptr;
+    }
+    return nullptr;
+}
+
+NativeWindow* Shell::open_child(NativeWindow& opener, const ChildMaker& make) {
     if (!gestures_.admit(GestureEffect::child_window)) return nullptr;
     std::string label;
     do label = "child-" + std::to_string(++children_opened_);
@@ -208,7 +234,7 @@ void Shell::on_frame_input(NativeWindow& window, const std::string& frame_origin
     if (of_another_site(context_.covered_origin, frame_origin, window.page_url())) gestures_.spend();
 }
 
-void Shell::on_open_outside(NativeWindow&, const std::string& uri) {
+void Shell::open_outside(const std::string& uri) {
     if (!gestures_.admit(GestureEffect::outside_open)) return;
     // A mail program gets the recipients and a plain subject and body only.
     if (is_mail_link(uri)) {
