@@ -171,8 +171,6 @@ void Shell::on_title_changed(NativeWindow& window, const std::string& title) {
 // the window go, or closed it itself.
 void Shell::on_page_closed(NativeWindow& window) { window.close(); }
 
-// A child window gets a label of its own, which no grant names: its pages
-// reach no command.
 bool Shell::on_navigation(NativeWindow&, const NavigationRequest& request) {
     switch (route_navigation(context_.covered_origin, request)) {
         case NavigationRoute::proceed:
@@ -199,6 +197,8 @@ NativeWindow* Shell::on_new_window(NativeWindow& opener, const NavigationRequest
     return nullptr;
 }
 
+// A child window gets a label of its own, which no grant names: its pages
+// reach no command.
 NativeWindow* Shell::open_child(NativeWindow& opener, const ChildMaker& make) {
     if (!gestures_.admit(GestureEffect::child_window)) return nullptr;
     std::string label;
