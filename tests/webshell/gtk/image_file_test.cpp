@@ -57,13 +57,13 @@ TEST_F(ImageFileTest, ReadsNoMoreThanTheLimitAndOneByte) {
 
 TEST_F(ImageFileTest, AFileThatGrowsPastTheLimitIsRefused) {
     const fs::path path = file_of(8);
-    std::size_t read = 0;
+    std::size_t bytes_read = 0;
     bool decoded = false;
     // The file grows (sparse, so cheaply) between the size check and the read.
     const FileReader growing = [&](const std::string& p, std::uint64_t limit) {
         fs::resize_file(p, kMaxEncodedImageBytes * 2);
         auto bytes = read_file(p, limit);
-        if (bytes) read = bytes.value().size();
+        if (bytes) bytes_read = bytes.value().size();
         return bytes;
     };
     const ImageDecoder decode = [&](std::span<const std::uint8_t>) -> Result<Image> {
@@ -73,7 +73,7 @@ TEST_F(ImageFileTest, AFileThatGrowsPastTheLimitIsRefused) {
     auto image = load_image_file(path.string(), {root_.string()}, growing, decode);
     ASSERT_FALSE(image);
     EXPECT_EQ(image.error(), "image file " + path.string() + " is too large");
-    EXPECT_EQ(read, kMaxEncodedImageBytes + 1);
+    EXPECT_EQ(bytes_read, kMaxEncodedImageBytes + 1);
     EXPECT_FALSE(decoded);
 }
 
