@@ -21,7 +21,7 @@ constexpr const char* kRecorderMuxers[] = {"mp4mux", "webmmux"};
 constexpr std::string_view kNoAv1Encoders = "av1enc:NONE,svtav1enc:NONE,rav1enc:NONE";
 // How long a window waits for the recorder answer: a first run's scan of
 // every plugin took about 220 ms, a warm registry read about 7 ms.
-constexpr std::chrono::milliseconds kRecorderAnswerWait{1000};
+constexpr std::chrono::milliseconds kRecorderAnswerWait{5000};
 
 bool has_element(const char* name) {
     return GstObjectPtr<GstElementFactory>(gst_element_factory_find(name)) != nullptr;
