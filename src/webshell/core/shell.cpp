@@ -172,29 +172,15 @@ void Shell::on_title_changed(NativeWindow& window, const std::string& title) {
 void Shell::on_page_closed(NativeWindow& window) { window.close(); }
 
 bool Shell::on_navigation(NativeWindow&, const NavigationRequest& request) {
-    switch (route_navigation(context_.covered_origin, request)) {
-        case NavigationRoute::proceed:
-            return true;
-        case NavigationRoute::open_outside:
-            open_outside(std::string(request.target_url));
-            return false;
-        case NavigationRoute::refuse:
-            return false;
-    }
-    return false;
+    const NavigationRoute route = route_navigation(context_.covered_origin, request);
+    if (route == NavigationRoute::open_outside) open_outside(std::string(request.target_url));
+    return route == NavigationRoute::proceed;
 }
 
 NativeWindow* Shell::on_new_window(NativeWindow& opener, const NavigationRequest& request, const ChildMaker& make) {
-    switch (route_new_window(context_.covered_origin, opener.page_url(), request)) {
-        case NewWindowRoute::child_window:
-            return open_child(opener, make);
-        case NewWindowRoute::open_outside:
-            open_outside(std::string(request.target_url));
-            return nullptr;
-        case NewWindowRoute::refuse:
-            return nullptr;
-    }
-    return nullptr;
+    const NewWindowRoute route = route_new_window(context_.covered_origin, opener.page_url(), request);
+    if (route == NewWindowRoute::open_outside) open_outside(std::string(request.target_url));
+    return route == NewWindowRoute::child_window ? open_child(opener, make) : nullptr;
 }
 
 // A child window gets a label of its own, which no grant names: its pages

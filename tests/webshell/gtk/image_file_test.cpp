@@ -2,14 +2,13 @@
 // the limit and one byte, however large the file, and a file that grew past
 // the limit after its size was looked at is refused, not read whole.
 #include <gtest/gtest.h>
-#include <glib.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-#include "handles/glib_handles.h"
+#include "temporary_folder.h"
 #include "webshell/core/image_files.h"
 #include "webshell/gtk/page/image_decoding.h"
 
@@ -20,22 +19,14 @@ namespace fs = std::filesystem;
 
 class ImageFileTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        GCharPtr dir(g_dir_make_tmp("image-file-XXXXXX", nullptr));
-        ASSERT_TRUE(dir);
-        root_ = dir.get();
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
-    }
     fs::path file_of(std::uintmax_t size) {
         const fs::path path = root_ / ("f" + std::to_string(size));
         std::ofstream(path, std::ios::binary) << std::string(static_cast<std::size_t>(size), 'x');
         return path;
     }
 
-    fs::path root_;
+    TemporaryFolder folder_{"image-file-XXXXXX"};
+    const fs::path& root_ = folder_.path();
 };
 
 TEST_F(ImageFileTest, ReadsNoMoreThanTheLimitAndOneByte) {
