@@ -2,7 +2,9 @@
 of two files from another program on the display, dropped on the panel and
 on a frame of another origin inside it; and a real image on the clipboard,
 set by another program, pasted with ctrl+V."""
+import glob
 import os
+import stat
 import time
 
 from harness import outside_program, session
@@ -36,6 +38,7 @@ addEventListener('drop', async e => { e.preventDefault(); report('frame-drop', a
 PANEL_PAGE = """<!doctype html><meta charset=utf-8><script src='/__harness.js'></script>
 <body style='margin: 0; height: 100vh; background: #def'>
 <div id=editor contenteditable style='position: absolute; left: 0; top: 0; width: 400px; height: 200px'>text</div>
+<div id=handle draggable=true style='position: absolute; left: 450px; top: 0; width: 150px; height: 100px; background: #9c9'>drag me</div>
 <iframe src='%s' style='position: absolute; right: 0; top: 0; width: 500px; height: 100%%; border: 0'></iframe>
 <script>%s
 addEventListener('dragover', e => e.preventDefault());
@@ -49,6 +52,11 @@ addEventListener('paste', async e => {
 });
 new MutationObserver(() => { if (document.querySelector('#editor img')) report('inserted', null); })
   .observe(document.getElementById('editor'), {childList: true, subtree: true});
+// A drag of the page's own that names a file on disk.
+document.getElementById('handle').addEventListener('dragstart', e => {
+  e.dataTransfer.setData('text/uri-list', 'file:///etc/hostname');
+  report('dragstart', null);
+});
 onload = () => report('ready', null);
 </script>""" % (FRAME, DESCRIBE)
 
@@ -108,6 +116,13 @@ class HandoverTest(session.TestCase):
         self.assertNotIn("Files", framed["types"])
         self.assertEqual(len(self.server.reports("drop")), 1)
 
+    def test_a_drag_of_the_page_own_naming_a_file_brings_no_file(self):
+        left, top = self.window_origin()
+        outside_program.drag(self.display, left + 600, top + 400, from_x=left + 525, from_y=top + 50)
+        self.server.wait_for_report("dragstart")
+        dropped = self.server.wait_for_report("drop")["data"]
+        self.assertEqual(dropped["files"], [])
+
     def test_an_image_another_program_put_on_the_clipboard_is_pasted_as_a_file(self):
         image = self.write("red.png", bytes.fromhex(
             "89504e470d0a1a0a0000000d4948445200000002000000020802000000fdd49a730000001049444154789c63f8cfc000440c"
@@ -127,3 +142,12 @@ class HandoverTest(session.TestCase):
         # The engine put no image of its own into the text.
         time.sleep(0.5)
         self.assertEqual(self.server.reports("inserted"), [])
+        # The page's File reads a private file of the user's, which goes with
+        # the document.
+        written = glob.glob(os.path.join(self.program.env["XDG_CACHE_HOME"], "*", "pasted", "paste-*", "image.png"))
+        self.assertEqual(len(written), 1)
+        self.assertEqual(stat.S_IMODE(os.stat(written[0]).st_mode), 0o600)
+        self.assertEqual(stat.S_IMODE(os.stat(os.path.dirname(written[0])).st_mode), 0o700)
+        self.display.key(self.window, "F5")
+        self.server.wait_for_report("ready", count=2)
+        self.assertFalse(os.path.exists(os.path.dirname(written[0])))

@@ -45,9 +45,9 @@ def drag_source(display, files):
 
 
 def drag(display, to_x, to_y, from_x=100, from_y=100):
-    """A real drag with the pointer from the outside program's window (at the
-    screen's top left) to (to_x, to_y) on the screen, in small steps so both
-    programs see the motion, and a drop there."""
+    """A real drag with the pointer from (from_x, from_y) on the screen (by
+    default inside the outside program's window at the top left) to (to_x,
+    to_y), in small steps so both programs see the motion, and a drop there."""
     display.run("xdotool", "mousemove", str(from_x), str(from_y))
     time.sleep(0.2)
     display.run("xdotool", "mousedown", "1")
