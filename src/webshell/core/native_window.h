@@ -175,13 +175,15 @@ class NativeWindow {
     }
     virtual void remove_download_row(std::uint64_t id) { (void)id; }
     // ---- the pages' permission requests -----------------------------------
-    // Asks the user `text` over the window; `done` runs once with the answer
-    // (dismissed when the question is closed or goes with its window), never
-    // after the returned prompt is dropped. Null where the backend shows no
-    // prompts: the request is then denied.
-    virtual std::unique_ptr<ShownPrompt> show_prompt(const PermissionPromptText& text,
+    // Asks the user `text` over the window, with `default_answer` (allow or
+    // deny) on the button that Enter presses; `done` runs once with the
+    // answer (dismissed when the question is closed or goes with its window),
+    // never after the returned prompt is dropped. Null where the backend
+    // shows no prompts: the request is then denied.
+    virtual std::unique_ptr<ShownPrompt> show_prompt(const PermissionPromptText& text, PromptAnswer default_answer,
                                                      std::function<void(PromptAnswer)> done) {
         (void)text;
+        (void)default_answer;
         (void)done;
         return nullptr;
     }

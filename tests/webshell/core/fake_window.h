@@ -97,6 +97,7 @@ class FakeWindow final : public NativeWindow {
     // A question on screen: its words, and the answer the test gives.
     struct Prompt {
         PermissionPromptText text;
+        PromptAnswer default_answer;
         std::function<void(PromptAnswer)> done;
         bool up = true;  // false once answered or taken down
         void answer(PromptAnswer reply) {
@@ -106,10 +107,10 @@ class FakeWindow final : public NativeWindow {
             if (once) once(reply);
         }
     };
-    std::unique_ptr<ShownPrompt> show_prompt(const PermissionPromptText& text,
+    std::unique_ptr<ShownPrompt> show_prompt(const PermissionPromptText& text, PromptAnswer default_answer,
                                              std::function<void(PromptAnswer)> done) override {
         if (!shows_prompts) return nullptr;
-        auto prompt = std::make_shared<Prompt>(Prompt{text, std::move(done)});
+        auto prompt = std::make_shared<Prompt>(Prompt{text, default_answer, std::move(done)});
         prompts.push_back(prompt);
         struct Handle final : ShownPrompt {
             explicit Handle(std::shared_ptr<Prompt> p) : prompt(std::move(p)) {}

@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "webshell/core/call_text.h"
+#include "webshell/core/text/page_errors.h"
 #include "webshell/gtk/transport/byte_variant.h"
 #include "webshell/gtk/extension/media_framework.h"
 #include "handles/glib_handles.h"
@@ -33,7 +34,6 @@ namespace protocol = transport;
 
 constexpr const char* kDocumentKey = "webshell-document";  // on a WebKitFrame: its document's serial
 constexpr const char* kDeliverKey = "webshell-deliver";    // on a WebKitWebPage: its top document's event delivery
-constexpr std::string_view kNoAnswer = "\"the shell gave no answer\"";
 
 struct Settings {
     bool page_api = false;
@@ -162,15 +162,21 @@ void settle(JSCValue* answer, bool ok, std::string_view json) {
     jsc_context_clear_exception(context);
 }
 
+// A text of the core's tables as a JSON string: they hold no character
+// that JSON escapes.
+std::string json_of(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+std::string no_answer() { return json_of(page_errors::kNoShellAnswer); }
+
 void on_reply(GObject* page, GAsyncResult* result, gpointer answer_ptr) {
     auto answer = adopt(static_cast<JSCValue*>(answer_ptr));
     GError* failure = nullptr;
     auto reply = adopt(webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(page), result, &failure));
     GErrorPtr failed(failure);
-    if (!reply) return settle(answer.get(), false, kNoAnswer);
+    if (!reply) return settle(answer.get(), false, no_answer());
     GVariant* parameters = webkit_user_message_get_parameters(reply.get());
     if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE_BYTESTRING)) {
-        return settle(answer.get(), false, kNoAnswer);
+        return settle(answer.get(), false, no_answer());
     }
     const bool ok = std::string_view(webkit_user_message_get_name(reply.get())) == protocol::kResolved;
     settle(answer.get(), ok, byte_view(parameters));
@@ -182,11 +188,11 @@ void on_post(JSCValue* text, JSCValue* answer, gpointer binding_ptr) {
     auto* binding = static_cast<EntryBinding*>(binding_ptr);
     if (!jsc_value_is_function(answer)) return;  // only the shell API calls this, always with one
     auto page = adopt(static_cast<WebKitWebPage*>(g_weak_ref_get(&binding->page)));
-    if (!page) return settle(answer, false, kNoAnswer);
+    if (!page) return settle(answer, false, no_answer());
 
     const CallBody body = body_of(text);
     if (body.text.size() > settings.call_limit) {
-        return settle(answer, false, "\"" + std::string(kCallTooLarge) + "\"");
+        return settle(answer, false, json_of(kCallTooLarge));
     }
 
     std::string origin = "null";

@@ -268,10 +268,10 @@ void WebWindow::print() {
     if (printing_) printing_->show();
 }
 
-std::unique_ptr<ShownPrompt> WebWindow::show_prompt(const PermissionPromptText& text,
+std::unique_ptr<ShownPrompt> WebWindow::show_prompt(const PermissionPromptText& text, PromptAnswer default_answer,
                                                     std::function<void(PromptAnswer)> done) {
     if (window_ == nullptr) return nullptr;
-    return show_permission_prompt(window_, text, std::move(done));
+    return show_permission_prompt(window_, text, default_answer, std::move(done));
 }
 
 WebWindow* WebWindow::of_view(WebKitWebView* view) {

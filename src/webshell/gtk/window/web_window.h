@@ -86,7 +86,7 @@ class WebWindow final : public NativeWindow {
                                                    std::function<void(std::optional<SaveAnswer>)> answer) override;
     void show_download_row(std::uint64_t id, DownloadRow row) override;
     void remove_download_row(std::uint64_t id) override;
-    std::unique_ptr<ShownPrompt> show_prompt(const PermissionPromptText& text,
+    std::unique_ptr<ShownPrompt> show_prompt(const PermissionPromptText& text, PromptAnswer default_answer,
                                              std::function<void(PromptAnswer)> done) override;
 
     // The window showing `view`, or null when it is none of ours or gone.
