@@ -123,6 +123,9 @@ class NativeWindow {
     // ---- a window a page opened ------------------------------------------------
     // The size (logical units) it takes when it is first shown.
     virtual void set_first_size(Extent size) { (void)size; }
+    // Keeps it above `opener` while both are up, centred on it when first
+    // shown; `opener` is a window of this backend.
+    virtual void keep_over(NativeWindow& opener) { (void)opener; }
     virtual void show() {}
     virtual void set_title(const std::string& title) { (void)title; }
 
@@ -144,6 +147,10 @@ class NativeWindow {
     virtual void set_fullscreen(bool on) { (void)on; }
 
     // ---- for windows that ask before closing, and menus --------------------
+    // Asks the page whether it lets the window go (its beforeunload, and the
+    // engine's question if it asks one) and returns at once; the backend
+    // reports `on_page_closed` when it does, and nothing when it stays.
+    virtual void ask_page_to_close() = 0;
     // Closes the window for good, without asking the core or the page again.
     virtual void close() = 0;
     virtual Result<void> set_menu_bar(std::shared_ptr<NativeMenu> menu) {

@@ -51,8 +51,10 @@ class FakeWindow final : public NativeWindow {
     void print() override { done.push_back("print"); }
     void set_fullscreen(bool on) override { window_flags.fullscreen = on; }
     void present() override { presented = true; }
+    void ask_page_to_close() override { ++page_asked_to_close; }
     void close() override { closed = true; }
     void set_first_size(Extent size) override { first_size = size; }
+    void keep_over(NativeWindow& window) override { kept_over = window.label(); }
     void show() override { shown_size = first_size; }
     void set_title(const std::string& title) override { title_text = title; }
     std::string address() const override { return shown; }
@@ -145,6 +147,8 @@ class FakeWindow final : public NativeWindow {
     bool devtools = false;
     bool devtools_open = false;
     bool closed = false;
+    int page_asked_to_close = 0;
+    std::string kept_over;  // the label of the window it is kept above
     double zoom = 1;
     bool presented = false;
     std::vector<std::string> done;    // the shortcut primitives run, in order

@@ -39,6 +39,7 @@ struct Settings {
     bool page_api = false;
     std::string api_script;
     std::uint64_t call_limit = 0;
+    bool apart_from_opener = false;  // the documents of a window a page opened, from its opener's
 };
 Settings settings;
 std::uint64_t last_document = 0;
@@ -207,7 +208,8 @@ void on_post(JSCValue* text, JSCValue* answer, gpointer binding_ptr) {
 }
 
 // A document of a window that a page opened, with its opener still there,
-// is set apart from the opener's documents: its own `document.domain` is set
+// is set apart from the opener's documents (the core's rule, in the
+// initialization data): its own `document.domain` is set
 // (to what it is), so the engine no longer counts the two as the same origin
 // and refuses every script access between them; postMessage and the other
 // cross-origin operations stay. A script's own call into the opener's shell
@@ -349,7 +351,7 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
     g_object_set_data(G_OBJECT(frame), kDocumentKey, GSIZE_TO_POINTER(static_cast<gsize>(document)));
     // Our own world's context of the frame, once for every watcher.
     if (auto ours = adopt(webkit_frame_get_js_context_for_script_world(frame, origin_world))) {
-        separate_from_opener(ours.get());
+        if (settings.apart_from_opener) separate_from_opener(ours.get());
         watch_arrow_keys(ours.get(), page, frame);
         if (!webkit_frame_is_main_frame(frame)) report_input(ours.get(), page, frame);
         watch_text_entry(ours.get(), page, frame);
@@ -419,11 +421,13 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(W
     gboolean page_api = FALSE;
     GVariant* script = nullptr;
     guint64 limit = 0;
-    g_variant_get(data, "(b@ayt)", &page_api, &script, &limit);
+    gboolean apart_from_opener = FALSE;
+    g_variant_get(data, "(b@aytb)", &page_api, &script, &limit, &apart_from_opener);
     webshell::GVariantPtr script_owner(script);
     settings.page_api = page_api;
     settings.api_script = std::string(webshell::gtk::byte_view(script));
     settings.call_limit = limit;
+    settings.apart_from_opener = apart_from_opener != FALSE;
     origin_world = webkit_script_world_new_with_name("webshell-origin");
 
     g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(on_window_object_cleared),
