@@ -22,6 +22,7 @@
 #include "webshell/core/call_text.h"
 #include "webshell/core/text/page_errors.h"
 #include "webshell/gtk/transport/byte_variant.h"
+#include "webshell/gtk/extension/file_handover.h"
 #include "webshell/gtk/extension/media_framework.h"
 #include "handles/glib_handles.h"
 #include "handles/posix_handles.h"
@@ -355,6 +356,7 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
         watch_arrow_keys(ours.get(), page, frame);
         if (!webkit_frame_is_main_frame(frame)) report_input(ours.get(), page, frame);
         watch_text_entry(ours.get(), page, frame);
+        watch_file_handover(ours.get(), page);
     }
     auto context = adopt(webkit_frame_get_js_context_for_script_world(frame, world));
     guard_first_media_use(context.get());
@@ -428,7 +430,7 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(W
     settings.api_script = std::string(webshell::gtk::byte_view(script));
     settings.call_limit = limit;
     settings.apart_from_opener = apart_from_opener != FALSE;
-    origin_world = webkit_script_world_new_with_name("webshell-origin");
+    origin_world = webkit_script_world_new_with_name(webshell::gtk::transport::kOurWorld);
 
     g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(on_window_object_cleared),
                      nullptr);
