@@ -11,6 +11,7 @@ from harness import outside_program, session
 
 PANEL = "https://panel.kivro.io/app/videoedit?standalone=1"
 FRAME = "https://frames.example/inner"
+OWN_FRAME = "https://panel.kivro.io/app/inner"
 E2E_HOSTS = ["panel.kivro.io", "frames.example"]
 
 # What the page reads of each dropped or pasted file: its name, type and
@@ -21,7 +22,8 @@ async function describe(event, data) {
   for (const file of data.files) {
     const head = new Uint8Array(await file.slice(0, 4).arrayBuffer());
     files.push({name: file.name, type: file.type, size: file.size, head: Array.from(head),
-                text: await file.slice(0, 4).text(), isFile: file instanceof File});
+                text: await file.slice(0, 4).text(), tail: await file.slice(file.size - 4).text(),
+                isFile: file instanceof File});
   }
   return {files, types: Array.from(data.types)};
 }
@@ -33,17 +35,21 @@ FRAME_PAGE = """<!doctype html><meta charset=utf-8><script src='/__harness.js'><
 addEventListener('dragover', e => e.preventDefault());
 addEventListener('drop', async e => { e.preventDefault(); report('frame-drop', await describe(e, e.dataTransfer)); });
 </script>""" % DESCRIBE
+OWN_FRAME_PAGE = FRAME_PAGE.replace("frame-drop", "own-frame-drop")
 
 # The panel fills the window; the frame of another origin sits at its right.
 PANEL_PAGE = """<!doctype html><meta charset=utf-8><script src='/__harness.js'></script>
 <body style='margin: 0; height: 100vh; background: #def'>
 <div id=editor contenteditable style='position: absolute; left: 0; top: 0; width: 400px; height: 200px'>text</div>
+<p id=shown style='position: absolute; left: 0; top: 250px; font: 24px sans-serif'></p>
 <div id=handle draggable=true style='position: absolute; left: 450px; top: 0; width: 150px; height: 100px; background: #9c9'>drag me</div>
 <iframe src='%s' style='position: absolute; right: 0; top: 0; width: 500px; height: 100%%; border: 0'></iframe>
+<iframe src='/app/inner' style='position: absolute; left: 0; bottom: 0; width: 400px; height: 200px; border: 0'></iframe>
 <script>%s
 addEventListener('dragover', e => e.preventDefault());
 addEventListener('drop', async e => {
   e.preventDefault();
+  document.getElementById('shown').textContent = Array.from(e.dataTransfer.files, f => f.name + ' ' + f.size).join(', ');
   report('drop', Object.assign(await describe(e, e.dataTransfer), {target: e.target.localName,
                                                                    activation: navigator.userActivation ? navigator.userActivation.isActive : null}));
 });
@@ -69,47 +75,81 @@ class HandoverTest(session.TestCase):
             self.skipTest("%s is not set" % outside_program.BINARY_VARIABLE)
         self.server.add_page(PANEL, PANEL_PAGE)
         self.server.add_page(FRAME, FRAME_PAGE)
+        self.server.add_page(OWN_FRAME, OWN_FRAME_PAGE)
         self.program = self.launch(self.binary)
         self.server.wait_for_report("ready")
         self.window = self.program.window()
         self.files = os.path.join(self.session.world.dir, "dropped")
         os.makedirs(self.files, exist_ok=True)
 
-    def write(self, name, data):
+    def write(self, name, data, size=None):
+        """A file starting with data; with size, that large (sparse, so it
+        takes no room on disk) and ending in b"TAIL"."""
         path = os.path.join(self.files, name)
         with open(path, "wb") as out:
             out.write(data)
+            if size is not None:
+                out.seek(size - 4)
+                out.write(b"TAIL")
         return path
+
+    def peak_memory(self):
+        """The largest peak resident size (VmHWM, bytes) among the shell's
+        processes."""
+        peaks = []
+        for pid in self.program.processes():
+            try:
+                with open("/proc/%d/status" % pid) as status:
+                    for line in status:
+                        if line.startswith("VmHWM:"):
+                            peaks.append(int(line.split()[1]) * 1024)
+            except OSError:
+                pass
+        return max(peaks)
 
     def window_origin(self):
         out = self.display.run("xdotool", "getwindowgeometry", str(self.window)).stdout.decode()
         x, y = out.split("Position: ")[1].split()[0].split(",")
         return int(x), int(y)
 
-    def test_two_files_dropped_from_another_program_arrive_as_files_only_in_the_panel(self):
-        video = self.write("take one.webm", b"\x1aE\xdf\xa3" + os.urandom(300000))
-        notes = self.write("notes.txt", b"AAAA and more")
+    def test_two_files_dropped_from_another_program_arrive_as_files_only_in_the_panel_origin(self):
+        # A video of 3 GiB: the page's File reads it from the disk, so no
+        # process of the shell holds it.
+        size = 3 << 30
+        video = self.write("take one.webm", b"\x1aE\xdf\xa3", size)
+        notes = self.write("notes.txt", b"AAAA and moreTAIL")
         source = outside_program.drag_source(self.display, [video, notes])
         self.addCleanup(source.stop)
         left, top = self.window_origin()
         outside_program.drag(self.display, left + 600, top + 400)
         dropped = self.server.wait_for_report("drop")["data"]
+        source.stop()
+        time.sleep(0.5)  # drawn
+        self.display.screenshot(self.session.artifact("handover-drop.png"), self.window)
         self.assertEqual(dropped["files"], [
-            {"name": "take one.webm", "type": "video/webm", "size": 300004, "head": [0x1a, 0x45, 0xdf, 0xa3],
-             "text": b"\x1aE\xdf\xa3".decode(), "isFile": True},
-            {"name": "notes.txt", "type": "text/plain", "size": 13, "head": [65, 65, 65, 65], "text": "AAAA",
-             "isFile": True},
+            {"name": "take one.webm", "type": "video/webm", "size": size, "head": [0x1a, 0x45, 0xdf, 0xa3],
+             "text": b"\x1aE\xdf\xa3".decode(), "tail": "TAIL", "isFile": True},
+            {"name": "notes.txt", "type": "text/plain", "size": 17, "head": [65, 65, 65, 65], "text": "AAAA",
+             "tail": "TAIL", "isFile": True},
         ])
+        self.assertLess(self.peak_memory(), 1 << 30)
         self.assertIn("Files", dropped["types"])
         self.assertEqual(dropped["target"], "body")
         # The hand-over's own act leaves the page no activation.
         self.assertIs(dropped["activation"], False)
 
+        # A frame of the panel's own origin gets them too.
+        source = outside_program.drag_source(self.display, [video, notes])
+        self.addCleanup(source.stop)
+        width, height = self.display.inner_size(self.window)
+        outside_program.drag(self.display, left + 200, top + height - 100)
+        own = self.server.wait_for_report("own-frame-drop")["data"]
+        self.assertEqual([(f["name"], f["size"]) for f in own["files"]], [("take one.webm", size), ("notes.txt", 17)])
+
         # A frame of another origin gets the drop, without files.
         source.stop()
         source = outside_program.drag_source(self.display, [video, notes])
         self.addCleanup(source.stop)
-        width, _ = self.display.inner_size(self.window)
         outside_program.drag(self.display, left + width - 250, top + 400)
         framed = self.server.wait_for_report("frame-drop")["data"]
         self.assertEqual(framed["files"], [])
