@@ -44,10 +44,11 @@ class WindowEvents {
                          std::unique_ptr<Responder> responder) = 0;
     // A new document was committed in the view.
     virtual void on_new_document(NativeWindow& window) = 0;
-    // The user or the system asks the window to close; true lets it go on
-    // (the page may still keep it open), false keeps it open (the core
-    // closes it later, or not at all).
-    virtual bool on_close_requested(NativeWindow& window) = 0;
+    // The user or the system asks the window to close. The core decides
+    // the order: it closes the window at once, or asks the page
+    // (`ask_page_to_close`) and closes it when the page lets it go
+    // (`on_page_closed`); the backend closes nothing itself.
+    virtual void on_close_requested(NativeWindow& window) = 0;
     // A page of `opener` asks for a new window of its own (a popup). The
     // core picks the child's label and `make` builds the window under it;
     // the core keeps it from then on. Null refuses the request.
@@ -146,6 +147,9 @@ class WindowEvents {
         (void)asked;
         child.show();
     }
+    // The user entered a text field of the window's page (the backend may
+    // report only the first of each of its engine's processes).
+    virtual void on_text_field_entered(NativeWindow& window) { (void)window; }
     // The page's title changed.
     virtual void on_title_changed(NativeWindow& window, const std::string& title) {
         (void)window;
@@ -223,6 +227,11 @@ class NativePlatform {
     // The user's first language as the system gives it ("fa_IR.UTF-8",
     // "en", "C"); empty when it says none.
     virtual std::string user_locale() const { return {}; }
+
+    // ---- the engine ------------------------------------------------------------
+    // From then on, text fields are spell-checked against the installed
+    // dictionaries of `languages` (locale names, "en_US"); called once.
+    virtual void start_spell_checking(std::span<const std::string_view> languages) { (void)languages; }
 
     // ---- downloads -------------------------------------------------------------
     // The files under downloads; null where pages download nothing.

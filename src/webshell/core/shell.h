@@ -73,7 +73,7 @@ class Shell final : public App, private WindowEvents {
     void on_call(NativeWindow& window, std::string origin, CallText message,
                  std::unique_ptr<Responder> responder) override;
     void on_new_document(NativeWindow& window) override;
-    bool on_close_requested(NativeWindow& window) override;
+    void on_close_requested(NativeWindow& window) override;
     NativeWindow* on_child_requested(NativeWindow& opener, const ChildMaker& make) override;
     void on_key_down(NativeWindow& window, const Accelerator& key) override;
     bool on_key_left_by_page(NativeWindow& window, const Accelerator& key) override;
@@ -91,6 +91,7 @@ class Shell final : public App, private WindowEvents {
     void on_page_ended(NativeWindow& window, PageEnd end) override;
     void on_child_ready(NativeWindow& child, Extent asked) override;
     void on_title_changed(NativeWindow& window, const std::string& title) override;
+    void on_text_field_entered(NativeWindow& window) override;
     void on_page_closed(NativeWindow& window) override;
     void on_permission_request(NativeWindow& window, PermissionRequestInfo info,
                                std::unique_ptr<EnginePermissionRequest> request) override;
@@ -142,6 +143,7 @@ class Shell final : public App, private WindowEvents {
     std::map<std::string, std::unique_ptr<NativeWindow>, std::less<>> windows_;
     std::set<std::string, std::less<>> children_;  // labels of windows that pages opened
     unsigned children_opened_ = 0;
+    bool spell_checking_started_ = false;
     // After the windows it refers to, so it is gone before they are.
     RecoveryController recovery_;
     // After the windows they look up, so they are gone before they are.

@@ -37,7 +37,8 @@ inline constexpr const char* kFrameInput = "frame-input";
 inline constexpr const char* kFrameInputType = "(s)";
 
 // Web process → view, once per process: the user entered a text field (the
-// view then starts spell checking); no parameters, no reply.
+// view reports it to the core, which starts spell checking); no parameters,
+// no reply.
 inline constexpr const char* kTextEntry = "text-entry";
 
 // Web process → view: the page's drop of file addresses ("drop") or its
@@ -57,7 +58,9 @@ inline constexpr const char* kEvent = "event";
 inline constexpr const char* kEventType = "(ayay)";
 
 // The extension's initialization data: whether pages get the shell API, the
-// shell API script, and the largest call text in bytes, as "(bayt)".
-inline constexpr const char* kInitType = "(bayt)";
+// shell API script, the largest call text in bytes, and whether the
+// documents of a window a page opened are set apart from its opener's, as
+// "(baytb)".
+inline constexpr const char* kInitType = "(baytb)";
 
 }  // namespace webshell::gtk::transport
