@@ -41,13 +41,17 @@ OWN_FRAME_PAGE = FRAME_PAGE.replace("frame-drop", "own-frame-drop")
 PANEL_PAGE = """<!doctype html><meta charset=utf-8><script src='/__harness.js'></script>
 <body style='margin: 0; height: 100vh; background: #def'>
 <div id=editor contenteditable style='position: absolute; left: 0; top: 0; width: 400px; height: 200px'>text</div>
+<input id=picker type=file multiple style='position: absolute; left: 650px; top: 0; width: 200px; height: 60px'>
 <p id=shown style='position: absolute; left: 0; top: 250px; font: 24px sans-serif'></p>
 <div id=handle draggable=true style='position: absolute; left: 450px; top: 0; width: 150px; height: 100px; background: #9c9'>drag me</div>
 <iframe src='%s' style='position: absolute; right: 0; top: 0; width: 500px; height: 100%%; border: 0'></iframe>
 <iframe src='/app/inner' style='position: absolute; left: 0; bottom: 0; width: 400px; height: 200px; border: 0'></iframe>
 <script>%s
 addEventListener('dragover', e => e.preventDefault());
+document.getElementById('picker').addEventListener('change', e =>
+  report('picked', Array.from(e.target.files, f => [f.name, f.size])));
 addEventListener('drop', async e => {
+  if (e.target.id === 'picker') return;  // the input takes it
   e.preventDefault();
   document.getElementById('shown').textContent = Array.from(e.dataTransfer.files, f => f.name + ' ' + f.size).join(', ');
   report('drop', Object.assign(await describe(e, e.dataTransfer), {target: e.target.localName,
@@ -137,6 +141,13 @@ class HandoverTest(session.TestCase):
         self.assertEqual(dropped["target"], "body")
         # The hand-over's own act leaves the page no activation.
         self.assertIs(dropped["activation"], False)
+
+        # Dropped on a file input, they fill it.
+        source = outside_program.drag_source(self.display, [video, notes])
+        self.addCleanup(source.stop)
+        outside_program.drag(self.display, left + 750, top + 30)
+        self.assertEqual(self.server.wait_for_report("picked")["data"], [["take one.webm", size], ["notes.txt", 17]])
+        source.stop()
 
         # A frame of the panel's own origin gets them too.
         source = outside_program.drag_source(self.display, [video, notes])

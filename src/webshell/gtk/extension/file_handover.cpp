@@ -73,7 +73,16 @@ constexpr std::string_view kWatchScript = R"((function (report) {
       held.init.clipboardData = data;
       event = new ClipboardEvent('paste', held.init);
     }
-    target.dispatchEvent(event);
+    // A drop of files on a file input that nobody prevented fills it, as
+    // the engine would with a drop it gave files to.
+    if (target.dispatchEvent(event) && held.kind === 'drop' && files.length && target.localName === 'input' &&
+        target.type === 'file' && !target.disabled) {
+      var taken = new DataTransfer();
+      (target.multiple ? files : files.slice(0, 1)).forEach(function (file) { taken.items.add(file); });
+      target.files = taken.files;
+      target.dispatchEvent(new Event('input', {bubbles: true, composed: true}));
+      target.dispatchEvent(new Event('change', {bubbles: true}));
+    }
   };
   if (window.top !== window) return;
   self.webshellHandOver = function (number, token, several) {
