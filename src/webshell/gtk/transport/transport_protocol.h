@@ -37,8 +37,20 @@ inline constexpr const char* kFrameInput = "frame-input";
 inline constexpr const char* kFrameInputType = "(s)";
 
 // Web process → view, once per process: the user entered a text field (the
-// view then starts spell checking); no parameters, no reply.
+// view reports it to the core, which starts spell checking); no parameters,
+// no reply.
 inline constexpr const char* kTextEntry = "text-entry";
+
+// Web process → view: the page's drop of file addresses ("drop") or its
+// paste while the clipboard holds an image ("paste") is held back for the
+// files it should carry, as (kind, number, the frame's origin) "(sts)"; no
+// reply. The view answers by running `webshellHandOver(number, token or
+// null, several)` in kOurWorld of the top frame (gtk/page/file_handover).
+inline constexpr const char* kHeldBack = "held-back";
+inline constexpr const char* kHeldBackType = "(sts)";
+
+// The script world of the shell's own, which page scripts cannot reach.
+inline constexpr const char* kOurWorld = "webshell-origin";
 
 // View → web process: an event for the page's top frame, (name, payload
 // JSON) as "(ayay)".
@@ -46,7 +58,9 @@ inline constexpr const char* kEvent = "event";
 inline constexpr const char* kEventType = "(ayay)";
 
 // The extension's initialization data: whether pages get the shell API, the
-// shell API script, and the largest call text in bytes, as "(bayt)".
-inline constexpr const char* kInitType = "(bayt)";
+// shell API script, the largest call text in bytes, and whether the
+// documents of a window a page opened are set apart from its opener's, as
+// "(baytb)".
+inline constexpr const char* kInitType = "(baytb)";
 
 }  // namespace webshell::gtk::transport
