@@ -52,9 +52,10 @@ struct EntryBinding {
     WeakRef<WebKitFrame> frame;
     WeakRef<WebKitWebPage> page;
     std::uint64_t document;
-    // The document's origin, read at its first call: a document keeps its
-    // origin for life, and this binding never outlives its document's turn.
-    std::string origin;
+    // The document's origin as the message carries it, read at its first
+    // call: a document keeps its origin for life, and this binding never
+    // outlives its document's turn. Every call's message shares it.
+    GVariantPtr origin;
 
     EntryBinding(WebKitFrame* f, WebKitWebPage* p, std::uint64_t d) : frame(f), page(p), document(d) {}
 };
@@ -119,17 +120,23 @@ CallBody body_of(JSCValue* text) {
     return {{data == nullptr ? "" : data, data == nullptr ? 0 : size}, std::move(bytes)};
 }
 
+// The opaque origin as a message part, made once.
+GVariant* opaque_origin() {
+    static const GVariantPtr opaque(g_variant_ref_sink(g_variant_new_string("null")));
+    return opaque.get();
+}
+
 // A call as a message: the text inline, or a large one as a sealed file.
-// The variant is put together from its parts: a format string would be
-// parsed anew at every call.
-WebKitUserMessage* call_message(const std::string& origin, const CallBody& body) {
+// The variant is put together from its parts (a format string would be
+// parsed anew at every call), the origin being the binding's own.
+WebKitUserMessage* call_message(GVariant* origin, const CallBody& body) {
     if (body.text.size() >= protocol::kSharedTextFrom) {
         if (const UniqueFd fd = sealed_file_of(body.text)) {
             auto files = adopt(g_unix_fd_list_new());
             const int index = g_unix_fd_list_append(files.get(), fd.get(), nullptr);  // keeps a copy of its own
             if (index >= 0) {
                 return webkit_user_message_new_with_fd_list(
-                    protocol::kCall, g_variant_new("(sh)", origin.c_str(), index), files.get());
+                    protocol::kCall, g_variant_new("(@sh)", origin, index), files.get());
             }
         }
     }
@@ -139,8 +146,7 @@ WebKitUserMessage* call_message(const std::string& origin, const CallBody& body)
         copied.reset(g_bytes_new(body.text.data(), body.text.size()));
         bytes = copied.get();
     }
-    GVariant* parts[] = {g_variant_new_string(origin.c_str()),
-                         g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, bytes, TRUE)};
+    GVariant* parts[] = {origin, g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, bytes, TRUE)};
     return webkit_user_message_new(protocol::kCall, g_variant_new_tuple(parts, 2));
 }
 
@@ -189,11 +195,13 @@ void on_post(JSCValue* text, JSCValue* answer, gpointer binding_ptr) {
         return settle(answer, false, json_of(kCallTooLarge));
     }
 
-    std::string origin = "null";
+    GVariant* origin = opaque_origin();
     if (auto frame = binding->frame.get()) {
         if (document_of(frame.get()) == binding->document) {
-            if (binding->origin.empty()) binding->origin = origin_of(frame.get());
-            origin = binding->origin;
+            if (!binding->origin) {
+                binding->origin.reset(g_variant_ref_sink(g_variant_new_string(origin_of(frame.get()).c_str())));
+            }
+            origin = binding->origin.get();
         }
     }
     webkit_web_page_send_message_to_view(page.get(), call_message(origin, body), nullptr, on_reply,
@@ -398,6 +406,7 @@ gboolean on_page_message(WebKitWebPage* page, WebKitUserMessage* message, gpoint
 
 void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
     g_signal_connect(page, "user-message-received", G_CALLBACK(on_page_message), nullptr);
+    hear_clipboard_news(page);
     webkit_web_page_send_message_to_view(page, webkit_user_message_new(protocol::kReady, nullptr), nullptr, nullptr,
                                          nullptr);
 }
