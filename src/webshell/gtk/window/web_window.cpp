@@ -326,6 +326,10 @@ gboolean WebWindow::on_message(WebKitWebView*, WebKitUserMessage* message, gpoin
             self->keys_->arrow_key_left_by_page(Accelerator{static_cast<std::uint8_t>(modifiers & 0xF), key});
         return TRUE;
     }
+    if (name == transport::kPrintAsked) {
+        self->print();
+        return TRUE;
+    }
     if (name == transport::kTextEntry) {
         start_spell_checking(webkit_web_view_get_context(self->view_));
         return TRUE;
