@@ -126,7 +126,12 @@ TEST_F(ShellTest, TheLastWindowGoneEndsTheLoop) {
     WindowConfig second;
     second.label = "second";
     ASSERT_TRUE(shell.create_window(second).ok());
-    EXPECT_TRUE(platform.events->on_close_requested(*platform.opened.at(1)));
+    // The page is asked first; the window goes when it lets it.
+    platform.events->on_close_requested(*platform.opened.at(1));
+    EXPECT_EQ(platform.opened.at(1)->page_asked_to_close, 1);
+    EXPECT_FALSE(platform.opened.at(1)->closed);
+    platform.events->on_page_closed(*platform.opened.at(1));
+    EXPECT_TRUE(platform.opened.at(1)->closed);
 
     platform.events->on_destroyed(*platform.opened.at(1));
     EXPECT_EQ(shell.window("second"), nullptr);
@@ -178,6 +183,16 @@ TEST_F(ShellTest, ChildWindowsGetFreshLabelsAndKeepNothingAlive) {
     EXPECT_EQ(platform.quits, 1);
 }
 
+TEST_F(ShellTest, SpellCheckingStartsAtTheFirstTextFieldInEnglishAndPersian) {
+    shell.run_setup();
+    FakeWindow& main = *platform.opened.at(0);
+    EXPECT_TRUE(platform.spelling_starts.empty()) << "no start pays for the dictionaries";
+    platform.events->on_text_field_entered(main);
+    platform.events->on_text_field_entered(main);
+    ASSERT_EQ(platform.spelling_starts.size(), 1u);
+    EXPECT_EQ(platform.spelling_starts[0], (std::vector<std::string_view>{"en_US", "fa_IR"}));
+}
+
 TEST_F(ShellTest, AChildIsSizedAndTitledByItsPageAndGoesWhenItsPageCloses) {
     shell.run_setup();
     FakeWindow& main = *platform.opened.at(0);
@@ -199,6 +214,7 @@ TEST_F(ShellTest, AChildIsSizedAndTitledByItsPageAndGoesWhenItsPageCloses) {
         EXPECT_FALSE(child->shown_size) << "shown only when its page is ready";
         ASSERT_TRUE(child->first_size) << "sized before the engine reads its geometry";
         EXPECT_EQ(child->first_size->width, 960);
+        EXPECT_EQ(child->kept_over, "main");
         platform.events->on_child_ready(*child, c.asked);
         ASSERT_TRUE(child->shown_size);
         EXPECT_EQ(child->shown_size->width, c.shown.width);
