@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "handles/glib_handles.h"
+#include "webshell/gtk/gobject/weak_ref.h"
 #include "webshell/gtk/transport/transport_protocol.h"
 
 namespace webshell::gtk::extension {
@@ -115,14 +116,6 @@ constexpr std::string_view kWatchScript = R"((function (report, clipboardHasImag
   };
 }))";
 
-struct Binding {
-    GWeakRef page;
-    explicit Binding(WebKitWebPage* p) { g_weak_ref_init(&page, p); }
-    ~Binding() { g_weak_ref_clear(&page); }
-    Binding(const Binding&) = delete;
-    Binding& operator=(const Binding&) = delete;
-};
-
 std::uint64_t last_number = 0;
 // Whether the clipboard holds an image, as the view last said.
 bool clipboard_has_image = false;
@@ -142,10 +135,9 @@ gboolean on_page_message(WebKitWebPage*, WebKitUserMessage* message, gpointer) {
 
 // The held-back event's number; the view hears its kind and the frame's own
 // origin, read in our world where the page cannot change it.
-double on_held_back(const char* kind, gpointer binding_ptr) {
-    auto* binding = static_cast<Binding*>(binding_ptr);
+double on_held_back(const char* kind, gpointer page_ref) {
     const std::uint64_t number = ++last_number;
-    auto page = adopt(static_cast<WebKitWebPage*>(g_weak_ref_get(&binding->page)));
+    auto page = static_cast<WeakRef*>(page_ref)->get();
     JSCContext* ours = jsc_context_get_current();
     if (!page || ours == nullptr || kind == nullptr) return static_cast<double>(number);
     std::string origin = "null";
@@ -155,7 +147,7 @@ double on_held_back(const char* kind, gpointer binding_ptr) {
         if (text) origin = text.get();
     }
     webkit_web_page_send_message_to_view(
-        page.get(),
+        WEBKIT_WEB_PAGE(page.get()),
         webkit_user_message_new(transport::kHeldBack,
                                 g_variant_new(transport::kHeldBackType, kind, static_cast<guint64>(number),
                                               origin.c_str())),
@@ -173,8 +165,8 @@ void watch_file_handover(JSCContext* ours, WebKitWebPage* page) {
     auto install = adopt(jsc_context_evaluate(ours, kWatchScript.data(), static_cast<gssize>(kWatchScript.size())));
     if (install && jsc_value_is_function(install.get())) {
         auto report = adopt(jsc_value_new_function(
-            ours, nullptr, G_CALLBACK(on_held_back), new Binding(page),
-            [](gpointer binding) { delete static_cast<Binding*>(binding); }, G_TYPE_DOUBLE, 1, G_TYPE_STRING));
+            ours, nullptr, G_CALLBACK(on_held_back), new WeakRef(page),
+            [](gpointer page_ref) { delete static_cast<WeakRef*>(page_ref); }, G_TYPE_DOUBLE, 1, G_TYPE_STRING));
         auto has_image = adopt(jsc_value_new_function(ours, nullptr, G_CALLBACK(read_clipboard_has_image), nullptr,
                                                       nullptr, G_TYPE_BOOLEAN, 0));
         auto done = adopt(jsc_value_function_call(install.get(), JSC_TYPE_VALUE, report.get(), JSC_TYPE_VALUE,
