@@ -116,6 +116,11 @@ constexpr std::string_view kWatchScript = R"((function (report, clipboardHasImag
   };
 }))";
 
+struct Binding {
+    WeakRef<WebKitWebPage> page;
+    explicit Binding(WebKitWebPage* p) : page(p) {}
+};
+
 std::uint64_t last_number = 0;
 // Whether the clipboard holds an image, as the view last said.
 bool clipboard_has_image = false;
@@ -135,9 +140,10 @@ gboolean on_page_message(WebKitWebPage*, WebKitUserMessage* message, gpointer) {
 
 // The held-back event's number; the view hears its kind and the frame's own
 // origin, read in our world where the page cannot change it.
-double on_held_back(const char* kind, gpointer page_ref) {
+double on_held_back(const char* kind, gpointer binding_ptr) {
+    auto* binding = static_cast<Binding*>(binding_ptr);
     const std::uint64_t number = ++last_number;
-    auto page = static_cast<WeakRef*>(page_ref)->get();
+    auto page = binding->page.get();
     JSCContext* ours = jsc_context_get_current();
     if (!page || ours == nullptr || kind == nullptr) return static_cast<double>(number);
     std::string origin = "null";
@@ -147,7 +153,7 @@ double on_held_back(const char* kind, gpointer page_ref) {
         if (text) origin = text.get();
     }
     webkit_web_page_send_message_to_view(
-        WEBKIT_WEB_PAGE(page.get()),
+        page.get(),
         webkit_user_message_new(transport::kHeldBack,
                                 g_variant_new(transport::kHeldBackType, kind, static_cast<guint64>(number),
                                               origin.c_str())),
@@ -165,8 +171,8 @@ void watch_file_handover(JSCContext* ours, WebKitWebPage* page) {
     auto install = adopt(jsc_context_evaluate(ours, kWatchScript.data(), static_cast<gssize>(kWatchScript.size())));
     if (install && jsc_value_is_function(install.get())) {
         auto report = adopt(jsc_value_new_function(
-            ours, nullptr, G_CALLBACK(on_held_back), new WeakRef(page),
-            [](gpointer page_ref) { delete static_cast<WeakRef*>(page_ref); }, G_TYPE_DOUBLE, 1, G_TYPE_STRING));
+            ours, nullptr, G_CALLBACK(on_held_back), new Binding(page),
+            [](gpointer binding) { delete static_cast<Binding*>(binding); }, G_TYPE_DOUBLE, 1, G_TYPE_STRING));
         auto has_image = adopt(jsc_value_new_function(ours, nullptr, G_CALLBACK(read_clipboard_has_image), nullptr,
                                                       nullptr, G_TYPE_BOOLEAN, 0));
         auto done = adopt(jsc_value_function_call(install.get(), JSC_TYPE_VALUE, report.get(), JSC_TYPE_VALUE,
