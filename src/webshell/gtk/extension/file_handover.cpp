@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "handles/glib_handles.h"
+#include "webshell/gtk/gobject/weak_ref.h"
 #include "webshell/gtk/transport/transport_protocol.h"
 
 namespace webshell::gtk::extension {
@@ -116,11 +117,8 @@ constexpr std::string_view kWatchScript = R"((function (report, clipboardHasImag
 }))";
 
 struct Binding {
-    GWeakRef page;
-    explicit Binding(WebKitWebPage* p) { g_weak_ref_init(&page, p); }
-    ~Binding() { g_weak_ref_clear(&page); }
-    Binding(const Binding&) = delete;
-    Binding& operator=(const Binding&) = delete;
+    WeakRef<WebKitWebPage> page;
+    explicit Binding(WebKitWebPage* p) : page(p) {}
 };
 
 std::uint64_t last_number = 0;
@@ -145,7 +143,7 @@ gboolean on_page_message(WebKitWebPage*, WebKitUserMessage* message, gpointer) {
 double on_held_back(const char* kind, gpointer binding_ptr) {
     auto* binding = static_cast<Binding*>(binding_ptr);
     const std::uint64_t number = ++last_number;
-    auto page = adopt(static_cast<WebKitWebPage*>(g_weak_ref_get(&binding->page)));
+    auto page = binding->page.get();
     JSCContext* ours = jsc_context_get_current();
     if (!page || ours == nullptr || kind == nullptr) return static_cast<double>(number);
     std::string origin = "null";

@@ -127,9 +127,9 @@ bool FileHandoverRelay::take_message(WebKitUserMessage* message) {
     g_variant_get(parameters, "(&st&s)", &kind, &number, &origin);
     if (std::string_view(kind) == "paste") {
         // Answered once the image is written, when the view may be gone.
-        auto view = std::make_shared<WeakRef>(view_);
+        auto view = std::make_shared<WeakRef<WebKitWebView>>(view_);
         events_.on_page_paste(window_, origin, [view, number](std::optional<HandoverTicket> ticket) {
-            if (auto alive = view->get()) run_hand_over(WEBKIT_WEB_VIEW(alive.get()), number, ticket);
+            if (auto alive = view->get()) run_hand_over(alive.get(), number, ticket);
         });
         return true;
     }
