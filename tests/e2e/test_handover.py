@@ -14,6 +14,9 @@ FRAME = "https://frames.example/inner"
 OWN_FRAME = "https://panel.kivro.io/app/inner"
 E2E_HOSTS = ["panel.kivro.io", "frames.example"]
 
+RED_PNG = bytes.fromhex("89504e470d0a1a0a0000000d4948445200000002000000020802000000fdd49a730000001049444154789c"
+                        "63f8cfc000440c100a001fee03fd8b5f14d40000000049454e44ae426082")
+
 # What the page reads of each dropped or pasted file: its name, type and
 # size, and its first bytes through the file on disk.
 DESCRIBE = """
@@ -58,6 +61,7 @@ addEventListener('drop', async e => {
                                                                    activation: navigator.userActivation ? navigator.userActivation.isActive : null}));
 });
 addEventListener('paste', async e => {
+  setTimeout(() => report('text', document.getElementById('editor').textContent), 300);
   report('paste', Object.assign(await describe(e, e.clipboardData), {target: e.target.id || e.target.localName}));
 });
 new MutationObserver(() => { if (document.querySelector('#editor img')) report('inserted', null); })
@@ -174,15 +178,34 @@ class HandoverTest(session.TestCase):
         dropped = self.server.wait_for_report("drop")["data"]
         self.assertEqual(dropped["files"], [])
 
-    def test_an_image_another_program_put_on_the_clipboard_is_pasted_as_a_file(self):
-        image = self.write("red.png", bytes.fromhex(
-            "89504e470d0a1a0a0000000d4948445200000002000000020802000000fdd49a730000001049444154789c63f8cfc000440c"
-            "100a001fee03fd8b5f14d40000000049454e44ae426082"))
-        owner = outside_program.OutsideProgram(self.display, "clipboard-image", image)
+    def paste(self, how, what=None, count=1):
+        """What the panel's paste listener got for ctrl+V in its editable text
+        with the outside program holding the clipboard (`how`: its mode,
+        `what` its argument, by default an image file)."""
+        owner = outside_program.OutsideProgram(self.display, how, what or self.write("red.png", RED_PNG))
         self.addCleanup(owner.stop)
         self.display.click(self.window, 100, 100)  # into the editable text
         self.display.key(self.window, "ctrl+v")
-        pasted = self.server.wait_for_report("paste")["data"]
+        pasted = self.server.wait_for_report("paste", count=count)
+        owner.stop()
+        return pasted[-1]["data"] if count > 1 else pasted["data"]
+
+    def test_an_image_copied_with_html_beside_it_is_pasted_as_a_file_with_the_html_and_text_as_ever(self):
+        pasted = self.paste("clipboard-image-html")
+        self.assertEqual([(f["name"], f["type"], f["head"]) for f in pasted["files"]],
+                         [("image.png", "image/png", [0x89, 0x50, 0x4e, 0x47])])
+        self.assertIn("text/html", pasted["types"])
+        self.assertIn("Files", pasted["types"])
+        time.sleep(0.5)
+        self.assertEqual(self.server.reports("inserted"), [])
+
+        # Text copied next pastes as the engine pastes it, into the text.
+        pasted = self.paste("clipboard-text", "pasted words", count=2)
+        self.assertEqual((pasted["files"], pasted["types"]), ([], ["text/plain"]))
+        self.assertIn("pasted words", self.server.wait_for_report("text", count=2)[-1]["data"])
+
+    def test_an_image_another_program_put_on_the_clipboard_is_pasted_as_a_file(self):
+        pasted = self.paste("clipboard-image")
         self.assertEqual(len(pasted["files"]), 1)
         file = pasted["files"][0]
         self.assertEqual((file["name"], file["type"], file["head"], file["isFile"]),

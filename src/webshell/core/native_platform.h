@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "webshell/core/browsing/navigation_policy.h"
 #include "webshell/core/call_text.h"
 #include "webshell/core/image_commands.h"
 #include "webshell/core/image_files.h"
@@ -49,11 +50,19 @@ class WindowEvents {
     // (`ask_page_to_close`) and closes it when the page lets it go
     // (`on_page_closed`); the backend closes nothing itself.
     virtual void on_close_requested(NativeWindow& window) = 0;
-    // A page of `opener` asks for a new window of its own (a popup). The
-    // core picks the child's label and `make` builds the window under it;
-    // the core keeps it from then on. Null refuses the request.
+    // The engine is about to navigate a frame of the window's view. The
+    // core applies the navigation rules (browsing/navigation_policy.h):
+    // true, the view goes there; false, it stays, and where the rules send
+    // the address to the user's own programs the core has done so.
+    virtual bool on_navigation(NativeWindow& window, const NavigationRequest& request) = 0;
+    // A page of `opener` asks for a new window (window.open, a link with a
+    // target). The core applies the rules: a child window of the
+    // application (it picks the label, `make` builds the window under it,
+    // and the core keeps it from then on), the user's own programs, or
+    // nothing. Null: no window for the engine to show.
     using ChildMaker = std::function<Result<std::unique_ptr<NativeWindow>>(std::string label)>;
-    virtual NativeWindow* on_child_requested(NativeWindow& opener, const ChildMaker& make) = 0;
+    virtual NativeWindow* on_new_window(NativeWindow& opener, const NavigationRequest& request,
+                                        const ChildMaker& make) = 0;
     // A key went down in the window (`key` names it, or is empty for a key
     // without a name), before the page sees it.
     virtual void on_key_down(NativeWindow& window, const Accelerator& key) {
@@ -114,12 +123,6 @@ class WindowEvents {
         (void)window;
         (void)types;
         return std::nullopt;
-    }
-    // The window's navigation rules send `uri` to the user's own programs
-    // (a click on an outside link). The core decides whether it goes.
-    virtual void on_open_outside(NativeWindow& window, const std::string& uri) {
-        (void)window;
-        (void)uri;
     }
     // The top document's load failed before it had a document; true when the
     // core shows something in its place (the engine shows no error page).

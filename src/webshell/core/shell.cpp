@@ -184,9 +184,21 @@ void Shell::on_text_field_entered(NativeWindow&) {
 // the window go, or closed it itself.
 void Shell::on_page_closed(NativeWindow& window) { window.close(); }
 
+bool Shell::on_navigation(NativeWindow&, const NavigationRequest& request) {
+    const NavigationRoute route = route_navigation(context_.covered_origin, request);
+    if (route == NavigationRoute::open_outside) open_outside(std::string(request.target_url));
+    return route == NavigationRoute::proceed;
+}
+
+NativeWindow* Shell::on_new_window(NativeWindow& opener, const NavigationRequest& request, const ChildMaker& make) {
+    const NewWindowRoute route = route_new_window(context_.covered_origin, opener.page_url(), request);
+    if (route == NewWindowRoute::open_outside) open_outside(std::string(request.target_url));
+    return route == NewWindowRoute::child_window ? open_child(opener, make) : nullptr;
+}
+
 // A child window gets a label of its own, which no grant names: its pages
 // reach no command.
-NativeWindow* Shell::on_child_requested(NativeWindow& opener, const ChildMaker& make) {
+NativeWindow* Shell::open_child(NativeWindow& opener, const ChildMaker& make) {
     if (!gestures_.admit(GestureEffect::child_window)) return nullptr;
     std::string label;
     do label = "child-" + std::to_string(++children_opened_);
@@ -223,7 +235,7 @@ void Shell::on_frame_input(NativeWindow& window, const std::string& frame_origin
     if (of_another_site(context_.covered_origin, frame_origin, window.page_url())) gestures_.spend();
 }
 
-void Shell::on_open_outside(NativeWindow&, const std::string& uri) {
+void Shell::open_outside(const std::string& uri) {
     if (!gestures_.admit(GestureEffect::outside_open)) return;
     // A mail program gets the recipients and a plain subject and body only.
     if (is_mail_link(uri)) {

@@ -48,8 +48,10 @@ namespace {
 // The GTK loop and web context under one core shell.
 class GtkPlatformApp final : public RunnableApp, private NativePlatform, private StartSteps {
   public:
-    GtkPlatformApp(AppContext context, AppParts parts)
-        : shell_(std::move(context), std::move(parts), *this) {
+    // The context is made for the origin this platform serves, before any
+    // toolkit code runs.
+    GtkPlatformApp(const ContextMaker& make_context, AppParts parts)
+        : shell_(make_context(local_origin()), std::move(parts), *this) {
         surroundings_.app = &shell_.context();
     }
 
@@ -219,8 +221,8 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform, private
 
 namespace webshell {
 
-Result<std::unique_ptr<RunnableApp>> create_platform_app(AppContext context, AppParts parts) {
-    auto app = std::make_unique<gtk::GtkPlatformApp>(std::move(context), std::move(parts));
+Result<std::unique_ptr<RunnableApp>> create_platform_app(const ContextMaker& make_context, AppParts parts) {
+    auto app = std::make_unique<gtk::GtkPlatformApp>(make_context, std::move(parts));
     WEBSHELL_TRY(app->init());
     return std::unique_ptr<RunnableApp>(std::move(app));
 }

@@ -24,6 +24,7 @@
 #include "webshell/gtk/transport/byte_variant.h"
 #include "webshell/gtk/extension/file_handover.h"
 #include "webshell/gtk/extension/media_framework.h"
+#include "webshell/gtk/gobject/weak_ref.h"
 #include "handles/glib_handles.h"
 #include "handles/posix_handles.h"
 #include "webshell/gtk/transport/transport_protocol.h"
@@ -48,24 +49,15 @@ WebKitScriptWorld* origin_world = nullptr;  // ours alone: page scripts cannot c
 
 // What one entry function knows about where it was made.
 struct EntryBinding {
-    GWeakRef frame;
-    GWeakRef page;
+    WeakRef<WebKitFrame> frame;
+    WeakRef<WebKitWebPage> page;
     std::uint64_t document;
     // The document's origin as the message carries it, read at its first
     // call: a document keeps its origin for life, and this binding never
     // outlives its document's turn. Every call's message shares it.
     GVariantPtr origin;
 
-    EntryBinding(WebKitFrame* f, WebKitWebPage* p, std::uint64_t d) : document(d) {
-        g_weak_ref_init(&frame, f);
-        g_weak_ref_init(&page, p);
-    }
-    ~EntryBinding() {
-        g_weak_ref_clear(&frame);
-        g_weak_ref_clear(&page);
-    }
-    EntryBinding(const EntryBinding&) = delete;
-    EntryBinding& operator=(const EntryBinding&) = delete;
+    EntryBinding(WebKitFrame* f, WebKitWebPage* p, std::uint64_t d) : frame(f), page(p), document(d) {}
 };
 
 std::uint64_t document_of(WebKitFrame* frame) {
@@ -195,7 +187,7 @@ void on_reply(GObject* page, GAsyncResult* result, gpointer answer_ptr) {
 void on_post(JSCValue* text, JSCValue* answer, gpointer binding_ptr) {
     auto* binding = static_cast<EntryBinding*>(binding_ptr);
     if (!jsc_value_is_function(answer)) return;  // only the shell API calls this, always with one
-    auto page = adopt(static_cast<WebKitWebPage*>(g_weak_ref_get(&binding->page)));
+    auto page = binding->page.get();
     if (!page) return settle(answer, false, no_answer());
 
     const CallBody body = body_of(text);
@@ -204,7 +196,7 @@ void on_post(JSCValue* text, JSCValue* answer, gpointer binding_ptr) {
     }
 
     GVariant* origin = opaque_origin();
-    if (auto frame = adopt(static_cast<WebKitFrame*>(g_weak_ref_get(&binding->frame)))) {
+    if (auto frame = binding->frame.get()) {
         if (document_of(frame.get()) == binding->document) {
             if (!binding->origin) {
                 binding->origin.reset(g_variant_ref_sink(g_variant_new_string(origin_of(frame.get()).c_str())));
@@ -259,7 +251,7 @@ constexpr std::string_view kWatchArrowKeys = R"((function (report) {
 // Bound to its frame and page like an entry; its document is not looked at.
 void on_arrow_key(unsigned modifiers, const char* key, gpointer binding_ptr) {
     auto* binding = static_cast<EntryBinding*>(binding_ptr);
-    auto page = adopt(static_cast<WebKitWebPage*>(g_weak_ref_get(&binding->page)));
+    auto page = binding->page.get();
     if (!page || key == nullptr) return;
     webkit_web_page_send_message_to_view(
         page.get(),
@@ -280,8 +272,8 @@ constexpr std::string_view kReportInput = R"((function (report) {
 // Bound to its frame and page like an entry; its document is not looked at.
 void on_frame_input(gpointer binding_ptr) {
     auto* binding = static_cast<EntryBinding*>(binding_ptr);
-    auto frame = adopt(static_cast<WebKitFrame*>(g_weak_ref_get(&binding->frame)));
-    auto page = adopt(static_cast<WebKitWebPage*>(g_weak_ref_get(&binding->page)));
+    auto frame = binding->frame.get();
+    auto page = binding->page.get();
     if (!frame || !page) return;
     const std::string origin = origin_of(frame.get());
     webkit_web_page_send_message_to_view(
@@ -339,7 +331,7 @@ bool text_entered = false;
 
 void on_text_entry(gpointer binding_ptr) {
     auto* binding = static_cast<EntryBinding*>(binding_ptr);
-    auto page = adopt(static_cast<WebKitWebPage*>(g_weak_ref_get(&binding->page)));
+    auto page = binding->page.get();
     if (text_entered || !page) return;
     text_entered = true;
     webkit_web_page_send_message_to_view(page.get(), webkit_user_message_new(protocol::kTextEntry, nullptr), nullptr,
@@ -414,6 +406,7 @@ gboolean on_page_message(WebKitWebPage* page, WebKitUserMessage* message, gpoint
 
 void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
     g_signal_connect(page, "user-message-received", G_CALLBACK(on_page_message), nullptr);
+    hear_clipboard_news(page);
     webkit_web_page_send_message_to_view(page, webkit_user_message_new(protocol::kReady, nullptr), nullptr, nullptr,
                                          nullptr);
 }

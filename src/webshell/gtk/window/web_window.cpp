@@ -171,19 +171,17 @@ void WebWindow::build(WebKitWebContext* web_context, WebKitWebView* opener,
     handover_ = std::make_unique<FileHandoverRelay>(view_, *this, events_);
 }
 
-WebKitWebView* WebWindow::open_child(WebKitWebView* opener) {
-    NativeWindow* child = events_.on_child_requested(*this, [&](std::string label) -> Result<std::unique_ptr<NativeWindow>> {
-        WEBSHELL_TRY_LET(window, create_child(opener, std::move(label), surroundings_, events_));
+WebKitWebView* WebWindow::open_child(const NavigationRequest& request) {
+    NativeWindow* child = events_.on_new_window(*this, request, [&](std::string label) -> Result<std::unique_ptr<NativeWindow>> {
+        WEBSHELL_TRY_LET(window, create_child(view_, std::move(label), surroundings_, events_));
         return std::unique_ptr<NativeWindow>(std::move(window));
     });
     return child == nullptr ? nullptr : static_cast<WebWindow*>(child)->view_;
 }
 
 void WebWindow::add_behaviour(const WindowConfig* config) {
-    const AppContext& app_context = *surroundings_.app;
     navigation_ = std::make_unique<NavigationGuard>(
-        view_, app_context.covered_origin, [this](WebKitWebView* opener) { return open_child(opener); },
-        [this](const std::string& uri) { events_.on_open_outside(*this, uri); });
+        view_, *this, events_, [this](const NavigationRequest& request) { return open_child(request); });
     loads_ = std::make_unique<LoadReports>(view_, *this, events_);
     // A child window's view shares its opener's settings, and with them the
     // opener's choice about the inspector.

@@ -106,7 +106,7 @@ class WebWindow final : public NativeWindow {
     static Result<std::unique_ptr<WebWindow>> create_child(WebKitWebView* opener, std::string label,
                                                            const WindowSurroundings& surroundings,
                                                            WindowEvents& events);
-    WebKitWebView* open_child(WebKitWebView* opener);
+    WebKitWebView* open_child(const NavigationRequest& request);
 
     void build(WebKitWebContext* web_context, WebKitWebView* opener,
                const std::vector<std::string>& main_frame_scripts);

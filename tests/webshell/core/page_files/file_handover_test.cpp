@@ -75,7 +75,7 @@ class FileHandoverTest : public ::testing::Test {
     }
     FakeWindow* open_child() {
         events().on_button_down(*main, MouseButton::primary);
-        return static_cast<FakeWindow*>(events().on_child_requested(*main, [](std::string label) {
+        return static_cast<FakeWindow*>(shell->open_child(*main, [](std::string label) {
             return Result<std::unique_ptr<NativeWindow>>(std::make_unique<FakeWindow>(std::move(label)));
         }));
     }
