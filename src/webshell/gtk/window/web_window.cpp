@@ -324,6 +324,10 @@ gboolean WebWindow::on_message(WebKitWebView*, WebKitUserMessage* message, gpoin
             self->keys_->arrow_key_left_by_page(Accelerator{static_cast<std::uint8_t>(modifiers & 0xF), key});
         return TRUE;
     }
+    if (name == transport::kPrintAsked) {
+        self->print();
+        return TRUE;
+    }
     if (name == transport::kTextEntry) {
         self->events_.on_text_field_entered(*self);
         return TRUE;
