@@ -360,7 +360,7 @@ constexpr std::string_view kAnswerPrint = R"((function (ask) {
 // Bound to its frame and page like an entry; its document is not looked at.
 void on_print_asked(gpointer binding_ptr) {
     auto* binding = static_cast<EntryBinding*>(binding_ptr);
-    auto page = adopt(static_cast<WebKitWebPage*>(g_weak_ref_get(&binding->page)));
+    auto page = binding->page.get();
     if (!page) return;
     webkit_web_page_send_message_to_view(page.get(), webkit_user_message_new(protocol::kPrintAsked, nullptr), nullptr,
                                          nullptr, nullptr);
