@@ -185,6 +185,15 @@ TEST_F(FileHandoverTest, DropsAndPagesThatGetNoFiles) {
     }
 }
 
+TEST_F(FileHandoverTest, OnlyTheApplicationsWindowsWithACoveredTopDocumentWantFiles) {
+    EXPECT_TRUE(events().on_files_wanted(*main));
+    main->page_address = "https://evil.example/";
+    EXPECT_FALSE(events().on_files_wanted(*main));
+    FakeWindow* child = open_child();
+    child->page_address = std::string(kPanel) + "/popup";
+    EXPECT_FALSE(events().on_files_wanted(*child));
+}
+
 TEST_F(FileHandoverTest, ATicketLastsAShortTimeAndOnlyForItsDocumentAndWindow) {
     drop(*main);
     auto late = events().on_page_drop(*main, kPanel);
