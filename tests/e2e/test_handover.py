@@ -13,6 +13,7 @@ PANEL = "https://panel.kivro.io/app/videoedit?standalone=1"
 FRAME = "https://frames.example/inner"
 OWN_FRAME = "https://panel.kivro.io/app/inner"
 E2E_HOSTS = ["panel.kivro.io", "frames.example"]
+IDENTIFIER = "io.kivro.desktop.videoedit"
 
 RED_PNG = bytes.fromhex("89504e470d0a1a0a0000000d4948445200000002000000020802000000fdd49a730000001049444154789c"
                         "63f8cfc000440c100a001fee03fd8b5f14d40000000049454e44ae426082")
@@ -204,7 +205,30 @@ class HandoverTest(session.TestCase):
         self.assertEqual((pasted["files"], pasted["types"]), ([], ["text/plain"]))
         self.assertIn("pasted words", self.server.wait_for_report("text", count=2)[-1]["data"])
 
+    def test_an_outside_page_pastes_as_the_engine_gives_it(self):
+        outside = "https://frames.example/editor"
+        self.server.add_page(outside, """<!doctype html><meta charset=utf-8><script src='/__harness.js'></script>
+<div id=editor contenteditable style='width: 400px; height: 200px'>text</div>
+<script>
+addEventListener('paste', e => report('paste', {trusted: e.isTrusted, files: e.clipboardData.files.length,
+                                                types: Array.from(e.clipboardData.types)}));
+onload = () => report('outside', null);
+</script>""")
+        self.server.add_page(PANEL, "<script>location = '%s';</script>" % outside)
+        self.display.key(self.window, "F5")
+        self.server.wait_for_report("outside")
+        pasted = self.paste("clipboard-image-html")
+        self.assertEqual((pasted["trusted"], pasted["files"]), (True, 0))
+
     def test_an_image_another_program_put_on_the_clipboard_is_pasted_as_a_file(self):
+        # What an earlier run left in the folder goes before the first paste.
+        pasted_folder = os.path.join(self.program.env["XDG_CACHE_HOME"], IDENTIFIER, "pasted")
+        leftover = os.path.join(pasted_folder, "paste-earlier")
+        os.makedirs(leftover)
+        self.write("kept.txt", b"the user's")
+        os.symlink(os.path.join(self.files, "kept.txt"), os.path.join(pasted_folder, "paste-link"))
+        with open(os.path.join(leftover, "image.png"), "wb") as out:
+            out.write(RED_PNG)
         pasted = self.paste("clipboard-image")
         self.assertEqual(len(pasted["files"]), 1)
         file = pasted["files"][0]
@@ -218,8 +242,10 @@ class HandoverTest(session.TestCase):
         self.assertEqual(self.server.reports("inserted"), [])
         # The page's File reads a private file of the user's, which goes with
         # the document.
-        written = glob.glob(os.path.join(self.program.env["XDG_CACHE_HOME"], "*", "pasted", "paste-*", "image.png"))
+        written = glob.glob(os.path.join(pasted_folder, "paste-*", "image.png"))
         self.assertEqual(len(written), 1)
+        self.assertFalse(os.path.exists(leftover))
+        self.assertTrue(os.path.exists(os.path.join(self.files, "kept.txt")))
         self.assertEqual(stat.S_IMODE(os.stat(written[0]).st_mode), 0o600)
         self.assertEqual(stat.S_IMODE(os.stat(os.path.dirname(written[0])).st_mode), 0o700)
         self.display.key(self.window, "F5")

@@ -345,6 +345,33 @@ void watch_text_entry(JSCContext* ours, WebKitWebPage* page, WebKitFrame* frame)
     });
 }
 
+// The top document's window.print() asks the view for its print dialog at
+// once. The engine's own window.print() waits while anything of the document
+// is still loading and shows the dialog when the loading ends; once a
+// navigation of the top frame ended without a new document (a download, a
+// refused address) while something loaded, that end is never seen and every
+// later window.print() made while a request ran was lost without a word.
+// Installed before any page script, with the engine's property attributes.
+constexpr std::string_view kAnswerPrint = R"((function (ask) {
+  Object.defineProperty(window, 'print', {
+    value: function print() { ask(); }, writable: true, enumerable: true, configurable: true});
+}))";
+
+// Bound to its frame and page like an entry; its document is not looked at.
+void on_print_asked(gpointer binding_ptr) {
+    auto* binding = static_cast<EntryBinding*>(binding_ptr);
+    auto page = binding->page.get();
+    if (!page) return;
+    webkit_web_page_send_message_to_view(page.get(), webkit_user_message_new(protocol::kPrintAsked, nullptr), nullptr,
+                                         nullptr, nullptr);
+}
+
+void answer_print(JSCContext* page_world, WebKitWebPage* page, WebKitFrame* frame) {
+    install_reporter(page_world, kAnswerPrint, [page, frame](JSCContext* context) {
+        return bound_reporter(context, page, frame, G_CALLBACK(on_print_asked), 0);
+    });
+}
+
 // A new script global in the page's world of `frame`: a new document, or the
 // first script of a frame. The shell API goes in before any page script.
 void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
@@ -360,6 +387,7 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
     }
     auto context = adopt(webkit_frame_get_js_context_for_script_world(frame, world));
     guard_first_media_use(context.get());
+    if (webkit_frame_is_main_frame(frame)) answer_print(context.get(), page, frame);
     if (!settings.page_api) return;
 
     auto factory = adopt(jsc_context_evaluate_with_source_uri(context.get(), settings.api_script.data(),
@@ -406,7 +434,7 @@ gboolean on_page_message(WebKitWebPage* page, WebKitUserMessage* message, gpoint
 
 void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
     g_signal_connect(page, "user-message-received", G_CALLBACK(on_page_message), nullptr);
-    hear_clipboard_news(page);
+    hear_handover_state(page);
     webkit_web_page_send_message_to_view(page, webkit_user_message_new(protocol::kReady, nullptr), nullptr, nullptr,
                                          nullptr);
 }

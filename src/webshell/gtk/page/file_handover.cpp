@@ -72,8 +72,9 @@ void FileHandoverRelay::on_load_changed(WebKitWebView*, WebKitLoadEvent event, g
 void FileHandoverRelay::tell_page() {
     webkit_web_view_send_message_to_page(
         view_,
-        webkit_user_message_new(transport::kClipboardImage,
-                                g_variant_new(transport::kClipboardImageType, clipboard_has_image_ ? TRUE : FALSE)),
+        webkit_user_message_new(transport::kHandoverState,
+                                g_variant_new(transport::kHandoverStateType, events_.on_files_wanted(window_) ? TRUE : FALSE,
+                                              clipboard_has_image_ ? TRUE : FALSE)),
         nullptr, nullptr, nullptr);
 }
 

@@ -307,6 +307,19 @@ void WebWindow::deliver_event(const std::string& event, const std::string& paylo
 gboolean WebWindow::on_message(WebKitWebView*, WebKitUserMessage* message, gpointer self_ptr) {
     auto* self = static_cast<WebWindow*>(self_ptr);
     const std::string_view name = webkit_user_message_get_name(message);
+    // Calls first: they are nearly every message a view gets.
+    if (name == transport::kCall) {
+        auto call = read_call(message);
+        if (!call) {
+            webkit_user_message_send_reply(
+                message, webkit_user_message_new(transport::kRejected, byte_variant(json::quote(call.error()))));
+            return TRUE;
+        }
+        auto& [origin, text] = call.value();
+        self->events_.on_call(*self, std::move(origin), std::move(text),
+                              std::make_unique<MessageReplyResponder>(message));
+        return TRUE;
+    }
     if (name == transport::kReady) {
         self->extension_ready_ = true;
         return FALSE;  // nothing to answer
@@ -323,6 +336,10 @@ gboolean WebWindow::on_message(WebKitWebView*, WebKitUserMessage* message, gpoin
             self->keys_->arrow_key_left_by_page(Accelerator{static_cast<std::uint8_t>(modifiers & 0xF), key});
         return TRUE;
     }
+    if (name == transport::kPrintAsked) {
+        self->print();
+        return TRUE;
+    }
     if (name == transport::kTextEntry) {
         self->events_.on_text_field_entered(*self);
         return TRUE;
@@ -336,17 +353,7 @@ gboolean WebWindow::on_message(WebKitWebView*, WebKitUserMessage* message, gpoin
         }
         return TRUE;
     }
-    if (self->handover_ && self->handover_->take_message(message)) return TRUE;
-    if (name != transport::kCall) return FALSE;
-    auto call = read_call(message);
-    if (!call) {
-        webkit_user_message_send_reply(
-            message, webkit_user_message_new(transport::kRejected, byte_variant(json::quote(call.error()))));
-        return TRUE;
-    }
-    auto& [origin, text] = call.value();
-    self->events_.on_call(*self, std::move(origin), std::move(text), std::make_unique<MessageReplyResponder>(message));
-    return TRUE;
+    return self->handover_ && self->handover_->take_message(message) ? TRUE : FALSE;
 }
 
 void WebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self_ptr) {
