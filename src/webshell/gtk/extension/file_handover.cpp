@@ -166,9 +166,8 @@ double on_held_back(const char* kind, gpointer binding_ptr) {
     }
     webkit_web_page_send_message_to_view(
         page.get(),
-        webkit_user_message_new(transport::kHeldBack,
-                                g_variant_new(transport::kHeldBackType, kind, static_cast<guint64>(number),
-                                              origin.c_str())),
+        webkit_user_message_new(transport::kHeldBack, g_variant_new(transport::kHeldBackType, kind,
+                                                                    static_cast<guint64>(number), origin.c_str())),
         nullptr, nullptr, nullptr);
     return static_cast<double>(number);
 }
