@@ -13,6 +13,7 @@
 #include "webshell/core/path_commands.h"
 #include "webshell/core/shell.h"
 #include "webshell/core/startup/start_sequence.h"
+#include "webshell/core/text/user_texts.h"
 #include "webshell/gtk/downloads/download_files.h"
 #include "webshell/gtk/downloads/downloads.h"
 #include "webshell/gtk/app/ending_signals.h"
@@ -64,7 +65,7 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform, private
     void prepare_environment() override { prepare_media_environment(); }
 
     Result<void> start_toolkit() override {
-        if (!gtk_init_check(nullptr, nullptr)) return error("cannot open a display");
+        if (!gtk_init_check(nullptr, nullptr)) return error(std::string(desktop_texts::kNoDisplay));
         return {};
     }
 
@@ -196,7 +197,7 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform, private
     DesktopNotifications notifications_;
     GObjectPtr<WebKitWebContext> web_context_;  // shared by every window
     WindowSurroundings surroundings_;
-    StatusNotifierHost trays_;
+    StatusNotifierHost trays_{user_language(user_locale())};
     PosixDownloadFiles download_files_;
     std::unique_ptr<Downloads> downloads_;
     SignalConnection network_;

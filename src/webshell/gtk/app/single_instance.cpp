@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <memory>
 
+#include "webshell/core/text/user_texts.h"
+#include "webshell/gtk/desktop/session_bus.h"
+
 namespace webshell::gtk {
 namespace {
 
@@ -35,12 +38,11 @@ ClaimOutcome BusInstanceClaim::outcome() {
 }
 
 ClaimOutcome BusInstanceClaim::claim() {
+    auto bus = connect_to_session_bus_waiting();
+    // No bus: nothing to share, as a desktop without one expects.
+    if (!bus) return ClaimOutcome::alone;
+    bus_ = std::move(bus).value();
     GError* raw = nullptr;
-    bus_ = adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
-    if (!bus_) {
-        GErrorPtr failure(raw);
-        return ClaimOutcome::alone;  // no bus: nothing to share, as a desktop without one expects
-    }
     // The object is there before the name, so no call can find it missing.
     const std::string xml = "<node><interface name='" + names_.interface + "'><method name='" +
                             names_.raise_method + "'/></interface></node>";
@@ -56,7 +58,7 @@ ClaimOutcome BusInstanceClaim::claim() {
         -1, nullptr, &raw));
     if (!answer) {
         GErrorPtr failure(raw);
-        std::fprintf(stderr, "cannot claim %s on the session bus: %s\n", names_.bus_name.c_str(), failure->message);
+        std::fprintf(stderr, "%s\n", desktop_texts::cannot_claim_instance(names_.bus_name, failure->message).c_str());
         return ClaimOutcome::alone;
     }
     guint32 outcome = 0;
@@ -76,7 +78,7 @@ void BusInstanceClaim::ask_owner_to_raise() {
                                                    nullptr, &raw));
     if (!raised) {
         GErrorPtr failure(raw);
-        std::fprintf(stderr, "the running shell did not raise its window: %s\n", failure->message);
+        std::fprintf(stderr, "%s\n", desktop_texts::owner_did_not_raise(failure->message).c_str());
     }
 }
 
