@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "handles/glib_handles.h"
-#include "webshell/gtk/menu/menu_widgets.h"
+#include "webshell/gtk/window/key_codes.h"
 
 namespace webshell::gtk {
 namespace {
