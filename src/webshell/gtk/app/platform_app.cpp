@@ -97,8 +97,8 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform, private
         gtk_window_set_default_icon(pixbuf.get());
     }
 
-    void end_loop_on_signals(std::function<void(int status)> end) override {
-        end_loop_on_ending_signals(std::move(end));
+    void end_loop_on_signals(std::span<const EndingSignal> signals, std::function<void(int)> ended) override {
+        end_loop_on_ending_signals(signals, std::move(ended));
     }
 
     void run_loop(std::function<void()> first_ready) override {
@@ -172,8 +172,9 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform, private
             nullptr);
     }
 
-    std::unique_ptr<InstanceClaim> claim_instance(const InstanceNames& names, std::function<void()> raise) override {
-        return std::make_unique<BusInstanceClaim>(names, std::move(raise));
+    std::unique_ptr<InstanceClaim> claim_instance(const InstanceNames& names, const InstanceTimes& times,
+                                                  std::function<void()> raise) override {
+        return std::make_unique<BusInstanceClaim>(names, times, std::move(raise));
     }
 
     StorageFiles* storage_files() override { return &storage_files_; }

@@ -9,9 +9,8 @@
 namespace webshell::gtk {
 namespace {
 
-// A start that owns the name answers at once; one that hangs must not keep
-// the later start waiting for long.
-constexpr int kRaiseTimeoutMs = 5000;
+int milliseconds(std::chrono::milliseconds time) { return static_cast<int>(time.count()); }
+
 // RequestName's flag and answers (the bus daemon's own numbers).
 constexpr guint32 kDoNotQueue = 4;
 constexpr guint32 kPrimaryOwner = 1;
@@ -22,8 +21,8 @@ constexpr guint32 kAlreadyOwner = 4;
 // The object registered from the claiming thread still answers on the
 // loop: that thread pushes no main context of its own, so the method calls
 // go to the default one.
-BusInstanceClaim::BusInstanceClaim(InstanceNames names, std::function<void()> raise)
-    : names_(std::move(names)), raise_(std::move(raise)) {
+BusInstanceClaim::BusInstanceClaim(InstanceNames names, InstanceTimes times, std::function<void()> raise)
+    : names_(std::move(names)), times_(times), raise_(std::move(raise)) {
     claiming_ = std::thread([this] { outcome_ = claim(); });
 }
 
@@ -55,7 +54,7 @@ ClaimOutcome BusInstanceClaim::claim() {
     GVariantPtr answer(g_dbus_connection_call_sync(
         bus_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
         g_variant_new("(su)", names_.bus_name.c_str(), kDoNotQueue), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE,
-        -1, nullptr, &raw));
+        milliseconds(times_.claim), nullptr, &raw));
     if (!answer) {
         GErrorPtr failure(raw);
         std::fprintf(stderr, "%s\n", desktop_texts::cannot_claim_instance(names_.bus_name, failure->message).c_str());
@@ -74,8 +73,8 @@ void BusInstanceClaim::ask_owner_to_raise() {
     GError* raw = nullptr;
     GVariantPtr raised(g_dbus_connection_call_sync(bus_.get(), names_.bus_name.c_str(), names_.object_path.c_str(),
                                                    names_.interface.c_str(), names_.raise_method.c_str(), nullptr,
-                                                   G_VARIANT_TYPE_UNIT, G_DBUS_CALL_FLAGS_NONE, kRaiseTimeoutMs,
-                                                   nullptr, &raw));
+                                                   G_VARIANT_TYPE_UNIT, G_DBUS_CALL_FLAGS_NONE,
+                                                   milliseconds(times_.raise), nullptr, &raw));
     if (!raised) {
         GErrorPtr failure(raw);
         std::fprintf(stderr, "%s\n", desktop_texts::owner_did_not_raise(failure->message).c_str());
