@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,6 +21,7 @@
 #include "webshell/core/menu/accelerator.h"
 #include "webshell/core/menu/menu_node.h"
 #include "webshell/core/native_window.h"
+#include "webshell/core/page_files/file_handover.h"
 #include "webshell/core/page_requests/page_request_seam.h"
 #include "webshell/core/path_commands.h"
 #include "webshell/core/recovery/page_events.h"
@@ -77,6 +79,40 @@ class WindowEvents {
     virtual void on_frame_input(NativeWindow& window, const std::string& frame_origin) {
         (void)window;
         (void)frame_origin;
+    }
+    // A drag ended in a drop on the window's view naming `files`;
+    // `from_this_program` when it began in one of the shell's own views
+    // (page_files/file_handover.h).
+    virtual void on_drop_received(NativeWindow& window, bool from_this_program, std::vector<DroppedFile> files) {
+        (void)window;
+        (void)from_this_program;
+        (void)files;
+    }
+    // The page took a drop of file addresses in a frame of `frame_origin`:
+    // the ticket that brings it the dropped files, or none (it then gets the
+    // drop as the engine gave it, without files).
+    virtual std::optional<HandoverTicket> on_page_drop(NativeWindow& window, const std::string& frame_origin) {
+        (void)window;
+        (void)frame_origin;
+        return std::nullopt;
+    }
+    // The page took a paste while the clipboard holds an image, in a frame
+    // of `frame_origin`: `answer` gets the ticket that brings it the image
+    // as a file, or none (it then gets the paste without it); now or later.
+    virtual void on_page_paste(NativeWindow& window, const std::string& frame_origin,
+                               std::function<void(std::optional<HandoverTicket>)> answer) {
+        (void)window;
+        (void)frame_origin;
+        answer(std::nullopt);
+    }
+    // A file chooser opened in the window's view, accepting `types`: the
+    // files that answer it at once (an empty list cancels it unseen), or
+    // none (the user answers it).
+    virtual std::optional<std::vector<std::string>> on_file_chooser(NativeWindow& window,
+                                                                    const std::vector<std::string>& types) {
+        (void)window;
+        (void)types;
+        return std::nullopt;
     }
     // The window's navigation rules send `uri` to the user's own programs
     // (a click on an outside link). The core decides whether it goes.
@@ -191,6 +227,10 @@ class NativePlatform {
     // ---- downloads -------------------------------------------------------------
     // The files under downloads; null where pages download nothing.
     virtual DownloadFiles* download_files() { return nullptr; }
+
+    // ---- files for pages ----------------------------------------------------------
+    // The clipboard's images as files; null where pages get none.
+    virtual ClipboardImages* clipboard_images() { return nullptr; }
 
     // ---- the application's own files ------------------------------------------
     // The file-system acts for the application's folders and its remembered

@@ -114,6 +114,7 @@ void Shell::run_setup() {
 int Shell::finish() {
     write_zoom_levels();
     downloads_.finish();
+    handover_.finish();
     state_.clear();
     return exit_status();
 }
@@ -137,6 +138,7 @@ void Shell::on_new_document(NativeWindow& window) {
     resources_.forget(window.label());
     recovery_.document_committed(window);
     permission_requests_.document_gone(window.label());
+    handover_.document_changed(window);
 }
 
 bool Shell::on_close_requested(NativeWindow& window) {
@@ -218,6 +220,31 @@ void Shell::on_open_outside(NativeWindow&, const std::string& uri) {
     platform_.open_outside(uri);
 }
 
+void Shell::on_drop_received(NativeWindow& window, bool from_this_program, std::vector<DroppedFile> files) {
+    handover_.outside_drop(window, from_this_program, std::move(files));
+}
+
+std::optional<HandoverTicket> Shell::on_page_drop(NativeWindow& window, const std::string& frame_origin) {
+    return handover_.page_dropped(window, frame_origin);
+}
+
+void Shell::on_page_paste(NativeWindow& window, const std::string& frame_origin,
+                          std::function<void(std::optional<HandoverTicket>)> answer) {
+    handover_.page_pasted(window, frame_origin, std::move(answer));
+}
+
+std::string Shell::pasted_images_folder() const {
+    const auto directories = platform_.services().directories;
+    const auto cache = directories ? directories(BaseDirectory::cache) : std::nullopt;
+    if (!cache || context_.identity.identifier.empty()) return {};
+    return path_text::join({*cache, context_.identity.identifier, "pasted"});
+}
+
+std::optional<std::vector<std::string>> Shell::on_file_chooser(NativeWindow& window,
+                                                               const std::vector<std::string>& types) {
+    return handover_.chooser_opened(window, types);
+}
+
 void Shell::remember_zoom(NativeWindow& window, double level) {
     // A child's label is new each run: nothing to come back to.
     if (children_.contains(window.label())) return;
@@ -254,6 +281,7 @@ void Shell::on_notification(NativeWindow& window, PageNotice notice, std::unique
 
 void Shell::on_destroyed(NativeWindow& window) {
     const std::string label = window.label();
+    handover_.window_gone(window);
     permission_requests_.window_gone(label);
     notifications_.window_gone(label);
     menus_.window_closed(label);

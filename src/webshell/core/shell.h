@@ -20,6 +20,7 @@
 #include "webshell/core/native_platform.h"
 #include "webshell/core/recovery/page_recovery.h"
 #include "webshell/core/notices/notification_router.h"
+#include "webshell/core/page_files/file_handover.h"
 #include "webshell/core/page_requests/page_notifications.h"
 #include "webshell/core/page_requests/permission_requests.h"
 #include "webshell/core/resource_table.h"
@@ -79,6 +80,12 @@ class Shell final : public App, private WindowEvents {
     bool on_button_down(NativeWindow& window, MouseButton button) override;
     void on_frame_input(NativeWindow& window, const std::string& frame_origin) override;
     void on_open_outside(NativeWindow& window, const std::string& uri) override;
+    void on_drop_received(NativeWindow& window, bool from_this_program, std::vector<DroppedFile> files) override;
+    std::optional<HandoverTicket> on_page_drop(NativeWindow& window, const std::string& frame_origin) override;
+    void on_page_paste(NativeWindow& window, const std::string& frame_origin,
+                       std::function<void(std::optional<HandoverTicket>)> answer) override;
+    std::optional<std::vector<std::string>> on_file_chooser(NativeWindow& window,
+                                                            const std::vector<std::string>& types) override;
     bool on_load_failed(NativeWindow& window, const std::string& address, LoadError error) override;
     bool on_top_answer(NativeWindow& window, const std::string& address, int status) override;
     void on_page_ended(NativeWindow& window, PageEnd end) override;
@@ -99,6 +106,9 @@ class Shell final : public App, private WindowEvents {
     void write_zoom_levels();
     void deliver(const std::string& label, const std::string& event, const std::string& payload_json);
     BuiltinServices builtin_services() const;
+    // Where pasted images are written for pages: under the application's
+    // cache folder; empty when the user has none.
+    std::string pasted_images_folder() const;
     // The windows by label, as the built-ins look them up.
     WindowDirectory directory();
 
@@ -139,6 +149,16 @@ class Shell final : public App, private WindowEvents {
     WindowMenus menus_;
     PageNotifications notifications_;
     PermissionRequests permission_requests_;
+    // Files from other programs for the pages of the application's windows.
+    FileHandover handover_{{
+        .covered = context_.covered_origin,
+        .own_window = [this](const NativeWindow& window) { return !children_.contains(window.label()); },
+        .start_timer = [this](std::chrono::milliseconds delay,
+                              std::function<void()> fire) { return platform_.start_timer(delay, std::move(fire)); },
+        .clipboard = platform_.clipboard_images(),
+        .pasted_folder = pasted_images_folder(),
+        .find_window = [this](const std::string& label) { return window(label); },
+    }};
 };
 
 }  // namespace webshell

@@ -136,6 +136,7 @@ class FakePlatform final : public NativePlatform {
     void quit() override { ++quits; }
     void open_outside(const std::string& uri) override { outside.push_back(uri); }
     DownloadFiles* download_files() override { return files; }
+    ClipboardImages* clipboard_images() override { return clipboard; }
     std::unique_ptr<LoopTimer> start_timer(std::chrono::milliseconds delay, std::function<void()> fire) override {
         return clock.start(delay, std::move(fire));
     }
@@ -182,6 +183,7 @@ class FakePlatform final : public NativePlatform {
     std::vector<FakeWindow*> opened;
     std::vector<std::string> outside;  // what went to the user's own programs
     DownloadFiles* files = nullptr;
+    ClipboardImages* clipboard = nullptr;
     WindowEvents* events = nullptr;
     int quits = 0;
 };

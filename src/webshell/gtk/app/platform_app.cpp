@@ -15,6 +15,7 @@
 #include "webshell/core/startup/start_sequence.h"
 #include "webshell/core/text/user_texts.h"
 #include "webshell/gtk/downloads/download_files.h"
+#include "webshell/gtk/page/clipboard_images.h"
 #include "webshell/gtk/downloads/downloads.h"
 #include "webshell/gtk/app/ending_signals.h"
 #include "handles/glib_handles.h"
@@ -135,6 +136,7 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform, private
     void open_outside(const std::string& uri) override { gtk::open_outside(uri); }
 
     DownloadFiles* download_files() override { return &download_files_; }
+    ClipboardImages* clipboard_images() override { return &clipboard_images_; }
 
     std::unique_ptr<LoopTimer> start_timer(std::chrono::milliseconds delay, std::function<void()> fire) override {
         return start_glib_timer(delay, std::move(fire));
@@ -195,6 +197,7 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform, private
     }
 
     PosixStorageFiles storage_files_;
+    GtkClipboardImages clipboard_images_;
     DesktopNotifications notifications_;
     GObjectPtr<WebKitWebContext> web_context_;  // shared by every window
     WindowSurroundings surroundings_;

@@ -21,6 +21,7 @@
 
 #include "webshell/core/call_text.h"
 #include "webshell/gtk/transport/byte_variant.h"
+#include "webshell/gtk/extension/file_handover.h"
 #include "webshell/gtk/extension/media_framework.h"
 #include "handles/glib_handles.h"
 #include "handles/posix_handles.h"
@@ -347,6 +348,7 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
         watch_arrow_keys(ours.get(), page, frame);
         if (!webkit_frame_is_main_frame(frame)) report_input(ours.get(), page, frame);
         watch_text_entry(ours.get(), page, frame);
+        watch_file_handover(ours.get(), page);
     }
     auto context = adopt(webkit_frame_get_js_context_for_script_world(frame, world));
     guard_first_media_use(context.get());
@@ -418,7 +420,7 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(W
     settings.page_api = page_api;
     settings.api_script = std::string(webshell::gtk::byte_view(script));
     settings.call_limit = limit;
-    origin_world = webkit_script_world_new_with_name("webshell-origin");
+    origin_world = webkit_script_world_new_with_name(webshell::gtk::transport::kOurWorld);
 
     g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(on_window_object_cleared),
                      nullptr);

@@ -40,6 +40,17 @@ inline constexpr const char* kFrameInputType = "(s)";
 // view then starts spell checking); no parameters, no reply.
 inline constexpr const char* kTextEntry = "text-entry";
 
+// Web process → view: the page's drop of file addresses ("drop") or its
+// paste while the clipboard holds an image ("paste") is held back for the
+// files it should carry, as (kind, number, the frame's origin) "(sts)"; no
+// reply. The view answers by running `webshellHandOver(number, token or
+// null, several)` in kOurWorld of the top frame (gtk/page/file_handover).
+inline constexpr const char* kHeldBack = "held-back";
+inline constexpr const char* kHeldBackType = "(sts)";
+
+// The script world of the shell's own, which page scripts cannot reach.
+inline constexpr const char* kOurWorld = "webshell-origin";
+
 // View → web process: an event for the page's top frame, (name, payload
 // JSON) as "(ayay)".
 inline constexpr const char* kEvent = "event";

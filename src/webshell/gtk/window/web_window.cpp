@@ -170,6 +170,7 @@ void WebWindow::build(WebKitWebContext* web_context, WebKitWebView* opener,
     // The page's own permission requests and notifications, in every window.
     permissions_ = std::make_unique<PermissionRelay>(view_, *this, events_);
     notifications_ = std::make_unique<NotificationRelay>(view_, *this, events_);
+    handover_ = std::make_unique<FileHandoverRelay>(view_, *this, events_);
 }
 
 WebKitWebView* WebWindow::open_child(WebKitWebView* opener) {
@@ -288,6 +289,7 @@ WebWindow::~WebWindow() {
         printing_.reset();
         loads_.reset();
         navigation_.reset();
+        handover_.reset();
         notifications_.reset();
         permissions_.reset();
         g_signal_handlers_disconnect_by_data(view_, this);
@@ -339,6 +341,7 @@ gboolean WebWindow::on_message(WebKitWebView*, WebKitUserMessage* message, gpoin
         }
         return TRUE;
     }
+    if (self->handover_ && self->handover_->take_message(message)) return TRUE;
     if (name != transport::kCall) return FALSE;
     auto call = read_call(message);
     if (!call) {
@@ -427,6 +430,7 @@ void WebWindow::on_destroy(GtkWidget*, gpointer self_ptr) {
     self->printing_.reset();
     self->loads_.reset();
     self->navigation_.reset();
+    self->handover_.reset();
     self->notifications_.reset();
     self->permissions_.reset();
     g_object_set_data(G_OBJECT(self->view_), kWindowOfView, nullptr);

@@ -22,6 +22,7 @@
 #include "webshell/gtk/menu/menu_popup.h"
 #include "webshell/gtk/menu/window_menu_bar.h"
 #include "webshell/gtk/engine/navigation_guard.h"
+#include "webshell/gtk/page/file_handover.h"
 #include "webshell/gtk/page/page_notifications.h"
 #include "webshell/gtk/window/page_printing.h"
 #include "webshell/gtk/page/permission_requests.h"
@@ -127,6 +128,7 @@ class WebWindow final : public NativeWindow {
     std::unique_ptr<NavigationGuard> navigation_;
     std::unique_ptr<PermissionRelay> permissions_;      // the page's permission requests and queries
     std::unique_ptr<NotificationRelay> notifications_;  // the page's notifications
+    std::unique_ptr<FileHandoverRelay> handover_;       // files from other programs for the page
     std::unique_ptr<LoadReports> loads_;
     std::unique_ptr<WindowKeys> keys_;
     std::unique_ptr<PagePrinting> printing_;
