@@ -13,6 +13,10 @@ PANEL = "https://panel.kivro.io/app/videoedit?standalone=1"
 FRAME = "https://frames.example/inner"
 OWN_FRAME = "https://panel.kivro.io/app/inner"
 E2E_HOSTS = ["panel.kivro.io", "frames.example"]
+IDENTIFIER = "io.kivro.desktop.videoedit"
+
+RED_PNG = bytes.fromhex("89504e470d0a1a0a0000000d4948445200000002000000020802000000fdd49a730000001049444154789c"
+                        "63f8cfc000440c100a001fee03fd8b5f14d40000000049454e44ae426082")
 
 # What the page reads of each dropped or pasted file: its name, type and
 # size, and its first bytes through the file on disk.
@@ -41,19 +45,24 @@ OWN_FRAME_PAGE = FRAME_PAGE.replace("frame-drop", "own-frame-drop")
 PANEL_PAGE = """<!doctype html><meta charset=utf-8><script src='/__harness.js'></script>
 <body style='margin: 0; height: 100vh; background: #def'>
 <div id=editor contenteditable style='position: absolute; left: 0; top: 0; width: 400px; height: 200px'>text</div>
+<input id=picker type=file multiple style='position: absolute; left: 650px; top: 0; width: 200px; height: 60px'>
 <p id=shown style='position: absolute; left: 0; top: 250px; font: 24px sans-serif'></p>
 <div id=handle draggable=true style='position: absolute; left: 450px; top: 0; width: 150px; height: 100px; background: #9c9'>drag me</div>
 <iframe src='%s' style='position: absolute; right: 0; top: 0; width: 500px; height: 100%%; border: 0'></iframe>
 <iframe src='/app/inner' style='position: absolute; left: 0; bottom: 0; width: 400px; height: 200px; border: 0'></iframe>
 <script>%s
 addEventListener('dragover', e => e.preventDefault());
+document.getElementById('picker').addEventListener('change', e =>
+  report('picked', Array.from(e.target.files, f => [f.name, f.size])));
 addEventListener('drop', async e => {
+  if (e.target.id === 'picker') return;  // the input takes it
   e.preventDefault();
   document.getElementById('shown').textContent = Array.from(e.dataTransfer.files, f => f.name + ' ' + f.size).join(', ');
   report('drop', Object.assign(await describe(e, e.dataTransfer), {target: e.target.localName,
                                                                    activation: navigator.userActivation ? navigator.userActivation.isActive : null}));
 });
 addEventListener('paste', async e => {
+  setTimeout(() => report('text', document.getElementById('editor').textContent), 300);
   report('paste', Object.assign(await describe(e, e.clipboardData), {target: e.target.id || e.target.localName}));
 });
 new MutationObserver(() => { if (document.querySelector('#editor img')) report('inserted', null); })
@@ -138,6 +147,13 @@ class HandoverTest(session.TestCase):
         # The hand-over's own act leaves the page no activation.
         self.assertIs(dropped["activation"], False)
 
+        # Dropped on a file input, they fill it.
+        source = outside_program.drag_source(self.display, [video, notes])
+        self.addCleanup(source.stop)
+        outside_program.drag(self.display, left + 750, top + 30)
+        self.assertEqual(self.server.wait_for_report("picked")["data"], [["take one.webm", size], ["notes.txt", 17]])
+        source.stop()
+
         # A frame of the panel's own origin gets them too.
         source = outside_program.drag_source(self.display, [video, notes])
         self.addCleanup(source.stop)
@@ -163,15 +179,42 @@ class HandoverTest(session.TestCase):
         dropped = self.server.wait_for_report("drop")["data"]
         self.assertEqual(dropped["files"], [])
 
-    def test_an_image_another_program_put_on_the_clipboard_is_pasted_as_a_file(self):
-        image = self.write("red.png", bytes.fromhex(
-            "89504e470d0a1a0a0000000d4948445200000002000000020802000000fdd49a730000001049444154789c63f8cfc000440c"
-            "100a001fee03fd8b5f14d40000000049454e44ae426082"))
-        owner = outside_program.OutsideProgram(self.display, "clipboard-image", image)
+    def paste(self, how, what=None, count=1):
+        """What the panel's paste listener got for ctrl+V in its editable text
+        with the outside program holding the clipboard (`how`: its mode,
+        `what` its argument, by default an image file)."""
+        owner = outside_program.OutsideProgram(self.display, how, what or self.write("red.png", RED_PNG))
         self.addCleanup(owner.stop)
         self.display.click(self.window, 100, 100)  # into the editable text
         self.display.key(self.window, "ctrl+v")
-        pasted = self.server.wait_for_report("paste")["data"]
+        pasted = self.server.wait_for_report("paste", count=count)
+        owner.stop()
+        return pasted[-1]["data"] if count > 1 else pasted["data"]
+
+    def test_an_image_copied_with_html_beside_it_is_pasted_as_a_file_with_the_html_and_text_as_ever(self):
+        pasted = self.paste("clipboard-image-html")
+        self.assertEqual([(f["name"], f["type"], f["head"]) for f in pasted["files"]],
+                         [("image.png", "image/png", [0x89, 0x50, 0x4e, 0x47])])
+        self.assertIn("text/html", pasted["types"])
+        self.assertIn("Files", pasted["types"])
+        time.sleep(0.5)
+        self.assertEqual(self.server.reports("inserted"), [])
+
+        # Text copied next pastes as the engine pastes it, into the text.
+        pasted = self.paste("clipboard-text", "pasted words", count=2)
+        self.assertEqual((pasted["files"], pasted["types"]), ([], ["text/plain"]))
+        self.assertIn("pasted words", self.server.wait_for_report("text", count=2)[-1]["data"])
+
+    def test_an_image_another_program_put_on_the_clipboard_is_pasted_as_a_file(self):
+        # What an earlier run left in the folder goes before the first paste.
+        pasted_folder = os.path.join(self.program.env["XDG_CACHE_HOME"], IDENTIFIER, "pasted")
+        leftover = os.path.join(pasted_folder, "paste-earlier")
+        os.makedirs(leftover)
+        self.write("kept.txt", b"the user's")
+        os.symlink(os.path.join(self.files, "kept.txt"), os.path.join(pasted_folder, "paste-link"))
+        with open(os.path.join(leftover, "image.png"), "wb") as out:
+            out.write(RED_PNG)
+        pasted = self.paste("clipboard-image")
         self.assertEqual(len(pasted["files"]), 1)
         file = pasted["files"][0]
         self.assertEqual((file["name"], file["type"], file["head"], file["isFile"]),
@@ -184,8 +227,10 @@ class HandoverTest(session.TestCase):
         self.assertEqual(self.server.reports("inserted"), [])
         # The page's File reads a private file of the user's, which goes with
         # the document.
-        written = glob.glob(os.path.join(self.program.env["XDG_CACHE_HOME"], "*", "pasted", "paste-*", "image.png"))
+        written = glob.glob(os.path.join(pasted_folder, "paste-*", "image.png"))
         self.assertEqual(len(written), 1)
+        self.assertFalse(os.path.exists(leftover))
+        self.assertTrue(os.path.exists(os.path.join(self.files, "kept.txt")))
         self.assertEqual(stat.S_IMODE(os.stat(written[0]).st_mode), 0o600)
         self.assertEqual(stat.S_IMODE(os.stat(os.path.dirname(written[0])).st_mode), 0o700)
         self.display.key(self.window, "F5")

@@ -69,17 +69,24 @@ class Shell final : public App, private WindowEvents {
     // The address a window's content is loaded from.
     std::string content_url(const WindowContent& content) const;
 
+    // What the navigation rules lead to, within what the user's last act
+    // allows: a child window of `opener` (null when refused), an address
+    // handed to the user's own programs.
+    NativeWindow* open_child(NativeWindow& opener, const ChildMaker& make);
+    void open_outside(const std::string& uri);
+
   private:
     void on_call(NativeWindow& window, std::string origin, CallText message,
                  std::unique_ptr<Responder> responder) override;
     void on_new_document(NativeWindow& window) override;
-    bool on_close_requested(NativeWindow& window) override;
-    NativeWindow* on_child_requested(NativeWindow& opener, const ChildMaker& make) override;
+    void on_close_requested(NativeWindow& window) override;
+    bool on_navigation(NativeWindow& window, const NavigationRequest& request) override;
+    NativeWindow* on_new_window(NativeWindow& opener, const NavigationRequest& request,
+                                const ChildMaker& make) override;
     void on_key_down(NativeWindow& window, const Accelerator& key) override;
     bool on_key_left_by_page(NativeWindow& window, const Accelerator& key) override;
     bool on_button_down(NativeWindow& window, MouseButton button) override;
     void on_frame_input(NativeWindow& window, const std::string& frame_origin) override;
-    void on_open_outside(NativeWindow& window, const std::string& uri) override;
     void on_drop_received(NativeWindow& window, bool from_this_program, std::vector<DroppedFile> files) override;
     std::optional<HandoverTicket> on_page_drop(NativeWindow& window, const std::string& frame_origin) override;
     void on_page_paste(NativeWindow& window, const std::string& frame_origin,
@@ -91,6 +98,7 @@ class Shell final : public App, private WindowEvents {
     void on_page_ended(NativeWindow& window, PageEnd end) override;
     void on_child_ready(NativeWindow& child, Extent asked) override;
     void on_title_changed(NativeWindow& window, const std::string& title) override;
+    void on_text_field_entered(NativeWindow& window) override;
     void on_page_closed(NativeWindow& window) override;
     void on_permission_request(NativeWindow& window, PermissionRequestInfo info,
                                std::unique_ptr<EnginePermissionRequest> request) override;
@@ -143,6 +151,7 @@ class Shell final : public App, private WindowEvents {
     std::map<std::string, std::unique_ptr<NativeWindow>, std::less<>> windows_;
     std::set<std::string, std::less<>> children_;  // labels of windows that pages opened
     unsigned children_opened_ = 0;
+    bool spell_checking_started_ = false;
     // After the windows it refers to, so it is gone before they are.
     RecoveryController recovery_;
     // After the windows they look up, so they are gone before they are.

@@ -3,7 +3,9 @@
 // left whose whole area starts a drag of those files (as text/uri-list, the
 // way file managers offer them); `clipboard-image PNG` puts that image on
 // the clipboard (as image/png and the other image types GTK offers) and
-// keeps it there. Prints "ready" on stdout once it serves; ends on SIGTERM.
+// keeps it there; `clipboard-image-html PNG` offers that file's bytes as
+// image/png beside an HTML text naming an image, as a browser's "copy
+// image" does; `clipboard-text TEXT` puts that text there. Prints "ready" on stdout once it serves; ends on SIGTERM.
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 
@@ -67,6 +69,36 @@ int serve_clipboard_image(const char* path) {
     return 0;
 }
 
+std::string png_bytes;
+constexpr const char* kImageHtml = "<img src=\"https://elsewhere.example/red.png\">";
+
+void on_clipboard_get(GtkClipboard*, GtkSelectionData* data, guint target, gpointer) {
+    if (target == 0) {
+        gtk_selection_data_set(data, gdk_atom_intern_static_string("image/png"), 8,
+                               reinterpret_cast<const guchar*>(png_bytes.data()), static_cast<gint>(png_bytes.size()));
+    } else {
+        gtk_selection_data_set(data, gdk_atom_intern_static_string("text/html"), 8,
+                               reinterpret_cast<const guchar*>(kImageHtml), static_cast<gint>(std::strlen(kImageHtml)));
+    }
+}
+
+int serve_clipboard_image_with_html(const char* path) {
+    gchar* contents = nullptr;
+    gsize size = 0;
+    if (!g_file_get_contents(path, &contents, &size, nullptr)) {
+        std::fprintf(stderr, "cannot read %s\n", path);
+        return 1;
+    }
+    const webshell::GCharPtr owned(contents);
+    png_bytes.assign(contents, size);
+    GtkTargetEntry targets[] = {{const_cast<gchar*>("image/png"), 0, 0}, {const_cast<gchar*>("text/html"), 0, 1}};
+    gtk_clipboard_set_with_data(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), targets, 2, on_clipboard_get, nullptr,
+                                nullptr);
+    g_idle_add(say_ready, nullptr);
+    gtk_main();
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -80,6 +112,14 @@ int main(int argc, char** argv) {
         nullptr);
     if (argc >= 3 && std::strcmp(argv[1], "drag") == 0) return serve_drag(argc - 2, argv + 2);
     if (argc == 3 && std::strcmp(argv[1], "clipboard-image") == 0) return serve_clipboard_image(argv[2]);
-    std::fprintf(stderr, "usage: %s drag FILE... | clipboard-image PNG\n", argv[0]);
+    if (argc == 3 && std::strcmp(argv[1], "clipboard-image-html") == 0) return serve_clipboard_image_with_html(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "clipboard-text") == 0) {
+        gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), argv[2], -1);
+        g_idle_add(say_ready, nullptr);
+        gtk_main();
+        return 0;
+    }
+    std::fprintf(stderr, "usage: %s drag FILE... | clipboard-image PNG | clipboard-image-html PNG | clipboard-text TEXT\n",
+                 argv[0]);
     return 2;
 }

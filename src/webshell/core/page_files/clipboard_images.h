@@ -21,6 +21,10 @@ class ClipboardImages {
     virtual void save_image(const std::string& folder, std::function<void(Result<std::string> path)> done) = 0;
     // Removes a file save_image made, and its folder.
     virtual void remove(const std::string& path) = 0;
+    // Removes what save_image made in `folder` that is still there (a run
+    // that ended without tidying up): its folders and their `image.png`,
+    // nothing else, following no link.
+    virtual void remove_leftovers(const std::string& folder) = 0;
 };
 
 }  // namespace webshell

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <random>
 #include <set>
+#include <utility>
 
 #include "webshell/core/browsing/navigation_policy.h"
 
@@ -61,6 +62,9 @@ void FileHandover::page_pasted(NativeWindow& window, std::string_view frame_orig
         answer(std::nullopt);
         return;
     }
+    // Only one shell runs at a time: what is there before its first paste
+    // is an earlier run's.
+    if (!std::exchange(leftovers_removed_, true)) seam_.clipboard->remove_leftovers(seam_.pasted_folder);
     const std::string label = window.label();
     const std::uint64_t document = documents_[&window];
     seam_.clipboard->save_image(seam_.pasted_folder, [this, label, document, answer = std::move(answer)](

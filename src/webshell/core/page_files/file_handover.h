@@ -127,6 +127,7 @@ class FileHandover {
     std::map<const NativeWindow*, std::vector<Ticket>> tickets_;  // tickets not yet answered
     std::map<const NativeWindow*, std::vector<std::string>> pasted_;  // the files of each window's document
     std::map<const NativeWindow*, std::uint64_t> documents_;         // each window's documents so far
+    bool leftovers_removed_ = false;  // what an earlier run left, once, before this run's first paste
 };
 
 }  // namespace webshell

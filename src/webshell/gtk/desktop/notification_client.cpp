@@ -89,16 +89,16 @@ void NotificationClient::with_connection(Connected then) {
 void NotificationClient::connected(GObjectPtr<GDBusConnection> owned) {
     connection_ = std::move(owned);
     GDBusConnection* bus = connection_.get();
-    closed_handler_ = g_signal_connect(bus, "closed", G_CALLBACK(+[](GDBusConnection*, gboolean, GError* reason,
-                                                                     gpointer self_ptr) {
-                                           auto* self = static_cast<NotificationClient*>(self_ptr);
-                                           std::fprintf(stderr, "%s\n",
-                                                        desktop_texts::notification_bus_closed(
-                                                            reason != nullptr ? reason->message : "")
-                                                            .c_str());
-                                           self->disconnect();
-                                       }),
-                                       this);
+    closed_ = SignalConnection(bus, "closed", G_CALLBACK(+[](GDBusConnection*, gboolean, GError* reason,
+                                                             gpointer self_ptr) {
+                                   auto* self = static_cast<NotificationClient*>(self_ptr);
+                                   std::fprintf(stderr, "%s\n",
+                                                desktop_texts::notification_bus_closed(
+                                                    reason != nullptr ? reason->message : "")
+                                                    .c_str());
+                                   self->disconnect();
+                               }),
+                               this);
     // Signals are taken only from the unique name that owns the service
     // now, which the watch keeps up to date; before it knows one, none.
     name_watch_ = g_bus_watch_name_on_connection(
@@ -118,10 +118,9 @@ void NotificationClient::disconnect() {
     if (!connection_) return;
     if (subscription_ != 0) g_dbus_connection_signal_unsubscribe(connection_.get(), subscription_);
     if (name_watch_ != 0) g_bus_unwatch_name(name_watch_);
-    if (closed_handler_ != 0) g_signal_handler_disconnect(connection_.get(), closed_handler_);
+    closed_.disconnect();
     subscription_ = 0;
     name_watch_ = 0;
-    closed_handler_ = 0;
     owner_.clear();
     // A connection still open is closed; its calls in flight answer with errors.
     if (!g_dbus_connection_is_closed(connection_.get())) g_dbus_connection_close(connection_.get(), nullptr, nullptr, nullptr);

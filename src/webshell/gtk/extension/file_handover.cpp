@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "handles/glib_handles.h"
+#include "webshell/gtk/gobject/weak_ref.h"
 #include "webshell/gtk/transport/transport_protocol.h"
 
 namespace webshell::gtk::extension {
@@ -15,7 +16,7 @@ namespace {
 // they name one frame's event among all frames). The view's answer reaches
 // the top frame's `webshellHandOver`, which looks for the waiting event in
 // its own document and in the frames of its origin below it.
-constexpr std::string_view kWatchScript = R"((function (report) {
+constexpr std::string_view kWatchScript = R"((function (report, clipboardHasImage) {
   var waiting = {};
   function ofTheTopOrigin() {
     try { return window.top === window || window.top.origin === self.origin; } catch (e) { return false; }
@@ -42,7 +43,8 @@ constexpr std::string_view kWatchScript = R"((function (report) {
                        dropEffect: data.dropEffect, effectAllowed: data.effectAllowed};
   }
   // The engine shows a drop of files as addresses it will not read out, and
-  // a paste of an image as one of no type at all.
+  // a paste of an image alone as one of no type at all (an image with text
+  // beside it shows as the text, and the view says what the clipboard holds).
   addEventListener('drop', function (event) {
     var data = event.dataTransfer;
     if (!event.isTrusted || !data || data.files.length || !ofTheTopOrigin()) return;
@@ -51,7 +53,8 @@ constexpr std::string_view kWatchScript = R"((function (report) {
   }, true);
   addEventListener('paste', function (event) {
     var data = event.clipboardData;
-    if (!event.isTrusted || !data || data.files.length || data.types.length || !ofTheTopOrigin()) return;
+    if (!event.isTrusted || !data || data.files.length || !ofTheTopOrigin()) return;
+    if (data.types.length && !clipboardHasImage()) return;
     holdBack('paste', event, data);
   }, true);
   self.webshellWaits = function (number) { return Object.prototype.hasOwnProperty.call(waiting, number); };
@@ -73,7 +76,16 @@ constexpr std::string_view kWatchScript = R"((function (report) {
       held.init.clipboardData = data;
       event = new ClipboardEvent('paste', held.init);
     }
-    target.dispatchEvent(event);
+    // A drop of files on a file input that nobody prevented fills it, as
+    // the engine would with a drop it gave files to.
+    if (target.dispatchEvent(event) && held.kind === 'drop' && files.length && target.localName === 'input' &&
+        target.type === 'file' && !target.disabled) {
+      var taken = new DataTransfer();
+      (target.multiple ? files : files.slice(0, 1)).forEach(function (file) { taken.items.add(file); });
+      target.files = taken.files;
+      target.dispatchEvent(new Event('input', {bubbles: true, composed: true}));
+      target.dispatchEvent(new Event('change', {bubbles: true}));
+    }
   };
   if (window.top !== window) return;
   self.webshellHandOver = function (number, token, several) {
@@ -105,21 +117,33 @@ constexpr std::string_view kWatchScript = R"((function (report) {
 }))";
 
 struct Binding {
-    GWeakRef page;
-    explicit Binding(WebKitWebPage* p) { g_weak_ref_init(&page, p); }
-    ~Binding() { g_weak_ref_clear(&page); }
-    Binding(const Binding&) = delete;
-    Binding& operator=(const Binding&) = delete;
+    WeakRef<WebKitWebPage> page;
+    explicit Binding(WebKitWebPage* p) : page(p) {}
 };
 
 std::uint64_t last_number = 0;
+// Whether the clipboard holds an image, as the view last said.
+bool clipboard_has_image = false;
+
+gboolean read_clipboard_has_image(gpointer) { return clipboard_has_image ? TRUE : FALSE; }
+
+gboolean on_page_message(WebKitWebPage*, WebKitUserMessage* message, gpointer) {
+    if (std::string_view(webkit_user_message_get_name(message)) != transport::kClipboardImage) return FALSE;
+    GVariant* parameters = webkit_user_message_get_parameters(message);
+    if (parameters != nullptr && g_variant_is_of_type(parameters, G_VARIANT_TYPE(transport::kClipboardImageType))) {
+        gboolean holds = FALSE;
+        g_variant_get(parameters, "(b)", &holds);
+        clipboard_has_image = holds != FALSE;
+    }
+    return TRUE;
+}
 
 // The held-back event's number; the view hears its kind and the frame's own
 // origin, read in our world where the page cannot change it.
 double on_held_back(const char* kind, gpointer binding_ptr) {
     auto* binding = static_cast<Binding*>(binding_ptr);
     const std::uint64_t number = ++last_number;
-    auto page = adopt(static_cast<WebKitWebPage*>(g_weak_ref_get(&binding->page)));
+    auto page = binding->page.get();
     JSCContext* ours = jsc_context_get_current();
     if (!page || ours == nullptr || kind == nullptr) return static_cast<double>(number);
     std::string origin = "null";
@@ -139,13 +163,20 @@ double on_held_back(const char* kind, gpointer binding_ptr) {
 
 }  // namespace
 
+void hear_clipboard_news(WebKitWebPage* page) {
+    g_signal_connect(page, "user-message-received", G_CALLBACK(on_page_message), nullptr);
+}
+
 void watch_file_handover(JSCContext* ours, WebKitWebPage* page) {
     auto install = adopt(jsc_context_evaluate(ours, kWatchScript.data(), static_cast<gssize>(kWatchScript.size())));
     if (install && jsc_value_is_function(install.get())) {
         auto report = adopt(jsc_value_new_function(
             ours, nullptr, G_CALLBACK(on_held_back), new Binding(page),
             [](gpointer binding) { delete static_cast<Binding*>(binding); }, G_TYPE_DOUBLE, 1, G_TYPE_STRING));
-        auto done = adopt(jsc_value_function_call(install.get(), JSC_TYPE_VALUE, report.get(), G_TYPE_NONE));
+        auto has_image = adopt(jsc_value_new_function(ours, nullptr, G_CALLBACK(read_clipboard_has_image), nullptr,
+                                                      nullptr, G_TYPE_BOOLEAN, 0));
+        auto done = adopt(jsc_value_function_call(install.get(), JSC_TYPE_VALUE, report.get(), JSC_TYPE_VALUE,
+                                                  has_image.get(), G_TYPE_NONE));
     }
     jsc_context_clear_exception(ours);
 }

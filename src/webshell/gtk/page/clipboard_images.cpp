@@ -1,13 +1,18 @@
 #include "webshell/gtk/page/clipboard_images.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <glib/gstdio.h>
+#include <unistd.h>
 #include <gtk/gtk.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <string_view>
 
 #include "handles/glib_handles.h"
+#include "handles/posix_handles.h"
 
 namespace webshell::gtk {
 namespace {
@@ -59,6 +64,24 @@ void GtkClipboardImages::save_image(const std::string& folder, std::function<voi
             owned->done(write_png(owned->folder, image));
         },
         request);
+}
+
+void GtkClipboardImages::remove_leftovers(const std::string& folder) {
+    const int top = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (top < 0) return;
+    const UniqueFd owned(top);
+    DirPtr entries(::fdopendir(::dup(top)));
+    if (!entries) return;
+    while (const dirent* entry = ::readdir(entries.get())) {
+        const std::string_view name = entry->d_name;
+        if (!name.starts_with("paste-")) continue;
+        // Only a folder of ours, itself no link; the file in it, no link either.
+        const int place = ::openat(top, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (place < 0) continue;
+        const UniqueFd owned_place(place);
+        ::unlinkat(place, kFileName, 0);
+        ::unlinkat(top, entry->d_name, AT_REMOVEDIR);
+    }
 }
 
 void GtkClipboardImages::remove(const std::string& path) {

@@ -38,7 +38,44 @@ FileHandoverRelay::FileHandoverRelay(WebKitWebView* view, NativeWindow& window, 
       // After the engine's own handlers, which these only watch.
       received_(view, "drag-data-received", G_CALLBACK(on_data_received), this),
       drop_(view, "drag-drop", G_CALLBACK(on_drop), this),
-      chooser_(view, "run-file-chooser", G_CALLBACK(on_chooser), this) {}
+      chooser_(view, "run-file-chooser", G_CALLBACK(on_chooser), this),
+      clipboard_(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), "owner-change", G_CALLBACK(on_clipboard_changed), this),
+      loads_(view, "load-changed", G_CALLBACK(on_load_changed), this) {
+    look_at_clipboard();
+}
+
+void FileHandoverRelay::on_clipboard_changed(GtkClipboard*, GdkEvent*, gpointer self_ptr) {
+    static_cast<FileHandoverRelay*>(self_ptr)->look_at_clipboard();
+}
+
+void FileHandoverRelay::look_at_clipboard() {
+    auto* waiting = new std::weak_ptr<FileHandoverRelay*>(alive_);
+    gtk_clipboard_request_targets(
+        gtk_clipboard_get(GDK_SELECTION_CLIPBOARD),
+        [](GtkClipboard*, GdkAtom* targets, gint count, gpointer data) {
+            const std::unique_ptr<std::weak_ptr<FileHandoverRelay*>> owned(
+                static_cast<std::weak_ptr<FileHandoverRelay*>*>(data));
+            const auto alive = owned->lock();
+            if (!alive) return;
+            FileHandoverRelay* self = *alive;
+            self->clipboard_has_image_ = targets != nullptr && gtk_targets_include_image(targets, count, FALSE);
+            self->tell_page();
+        },
+        waiting);
+}
+
+// Each new document may be in a new web process, which knows nothing yet.
+void FileHandoverRelay::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self_ptr) {
+    if (event == WEBKIT_LOAD_COMMITTED) static_cast<FileHandoverRelay*>(self_ptr)->tell_page();
+}
+
+void FileHandoverRelay::tell_page() {
+    webkit_web_view_send_message_to_page(
+        view_,
+        webkit_user_message_new(transport::kClipboardImage,
+                                g_variant_new(transport::kClipboardImageType, clipboard_has_image_ ? TRUE : FALSE)),
+        nullptr, nullptr, nullptr);
+}
 
 void FileHandoverRelay::on_data_received(GtkWidget*, GdkDragContext* context, gint, gint, GtkSelectionData* data,
                                          guint, guint, gpointer self_ptr) {
@@ -90,9 +127,9 @@ bool FileHandoverRelay::take_message(WebKitUserMessage* message) {
     g_variant_get(parameters, "(&st&s)", &kind, &number, &origin);
     if (std::string_view(kind) == "paste") {
         // Answered once the image is written, when the view may be gone.
-        auto view = std::make_shared<WeakRef>(view_);
+        auto view = std::make_shared<WeakRef<WebKitWebView>>(view_);
         events_.on_page_paste(window_, origin, [view, number](std::optional<HandoverTicket> ticket) {
-            if (auto alive = view->get()) run_hand_over(WEBKIT_WEB_VIEW(alive.get()), number, ticket);
+            if (auto alive = view->get()) run_hand_over(alive.get(), number, ticket);
         });
         return true;
     }

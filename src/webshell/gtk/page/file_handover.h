@@ -9,6 +9,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,11 @@ class FileHandoverRelay {
                                  guint, gpointer self);
     static gboolean on_drop(GtkWidget*, GdkDragContext* context, gint, gint, guint, gpointer self);
     static gboolean on_chooser(WebKitWebView*, WebKitFileChooserRequest* request, gpointer self);
+    static void on_clipboard_changed(GtkClipboard* clipboard, GdkEvent*, gpointer self);
+    static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+    // Asks what the clipboard holds, and tells the page side.
+    void look_at_clipboard();
+    void tell_page();
     // Reports the drop once both it and its addresses have come.
     void report_drop();
 
@@ -44,7 +50,10 @@ class FileHandoverRelay {
     bool from_this_program_ = false;
     bool has_uris_ = false;
     bool dropped_ = false;
-    SignalConnection received_, drop_, chooser_;
+    bool clipboard_has_image_ = false;
+    // Answers still to come hold this; they tell nobody once it is gone.
+    std::shared_ptr<FileHandoverRelay*> alive_ = std::make_shared<FileHandoverRelay*>(this);
+    SignalConnection received_, drop_, chooser_, clipboard_, loads_;
 };
 
 }  // namespace webshell::gtk

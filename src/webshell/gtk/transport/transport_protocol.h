@@ -36,8 +36,13 @@ inline constexpr const char* kArrowKeyType = "(us)";
 inline constexpr const char* kFrameInput = "frame-input";
 inline constexpr const char* kFrameInputType = "(s)";
 
+// Web process → view: the top document called window.print(); no
+// parameters, no reply. The view shows its print dialog for it.
+inline constexpr const char* kPrintAsked = "print-asked";
+
 // Web process → view, once per process: the user entered a text field (the
-// view then starts spell checking); no parameters, no reply.
+// view reports it to the core, which starts spell checking); no parameters,
+// no reply.
 inline constexpr const char* kTextEntry = "text-entry";
 
 // Web process → view: the page's drop of file addresses ("drop") or its
@@ -48,6 +53,12 @@ inline constexpr const char* kTextEntry = "text-entry";
 inline constexpr const char* kHeldBack = "held-back";
 inline constexpr const char* kHeldBackType = "(sts)";
 
+// View → web process: whether the clipboard holds an image, "(b)", at each
+// change and with each new document; no reply. The engine shows a paste of
+// an image with text beside it as the text alone.
+inline constexpr const char* kClipboardImage = "clipboard-image";
+inline constexpr const char* kClipboardImageType = "(b)";
+
 // The script world of the shell's own, which page scripts cannot reach.
 inline constexpr const char* kOurWorld = "webshell-origin";
 
@@ -57,7 +68,9 @@ inline constexpr const char* kEvent = "event";
 inline constexpr const char* kEventType = "(ayay)";
 
 // The extension's initialization data: whether pages get the shell API, the
-// shell API script, and the largest call text in bytes, as "(bayt)".
-inline constexpr const char* kInitType = "(bayt)";
+// shell API script, the largest call text in bytes, and whether the
+// documents of a window a page opened are set apart from its opener's, as
+// "(baytb)".
+inline constexpr const char* kInitType = "(baytb)";
 
 }  // namespace webshell::gtk::transport

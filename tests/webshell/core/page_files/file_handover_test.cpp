@@ -24,6 +24,7 @@ struct FakeClipboard final : ClipboardImages {
         writes.push_back(std::move(done));
     }
     void remove(const std::string& path) override { removed.push_back(path); }
+    void remove_leftovers(const std::string& folder) override { tidied.push_back(folder); }
     // Finishes the oldest write with `path`, or with no image when empty.
     void finish_write(const std::string& path) {
         auto done = std::move(writes.front());
@@ -33,6 +34,7 @@ struct FakeClipboard final : ClipboardImages {
     std::vector<std::string> folders;
     std::vector<std::function<void(Result<std::string>)>> writes;
     std::vector<std::string> removed;
+    std::vector<std::string> tidied;
 };
 
 class FileHandoverTest : public ::testing::Test {
@@ -75,7 +77,7 @@ class FileHandoverTest : public ::testing::Test {
     }
     FakeWindow* open_child() {
         events().on_button_down(*main, MouseButton::primary);
-        return static_cast<FakeWindow*>(events().on_child_requested(*main, [](std::string label) {
+        return static_cast<FakeWindow*>(shell->open_child(*main, [](std::string label) {
             return Result<std::unique_ptr<NativeWindow>>(std::make_unique<FakeWindow>(std::move(label)));
         }));
     }
@@ -210,6 +212,7 @@ TEST_F(FileHandoverTest, APastedImageIsWrittenPrivatelyAndGoesWithItsDocument) {
     paste(kPanel);
     EXPECT_EQ(*pasted, "");  // answered once written
     EXPECT_EQ(clipboard.folders, std::vector<std::string>{"/home/u/.cache/io.kivro.test/pasted"});
+    EXPECT_EQ(clipboard.tidied, clipboard.folders);  // an earlier run's files, before the first
     clipboard.finish_write("/home/u/.cache/io.kivro.test/pasted/paste-1/image.png");
     ASSERT_EQ(pasted->size(), 32u);  // a token, for one file
     EXPECT_EQ(answer(*main, *pasted),
@@ -240,6 +243,7 @@ TEST_F(FileHandoverTest, APastedImageIsWrittenPrivatelyAndGoesWithItsDocument) {
     clipboard.finish_write("/p/paste-3/image.png");
     shell->finish();
     EXPECT_EQ(clipboard.removed.back(), "/p/paste-3/image.png");
+    EXPECT_EQ(clipboard.tidied.size(), 1u);
 }
 
 TEST(HandoverToken, IsFreshAndPlainHex) {
