@@ -205,6 +205,21 @@ class HandoverTest(session.TestCase):
         self.assertEqual((pasted["files"], pasted["types"]), ([], ["text/plain"]))
         self.assertIn("pasted words", self.server.wait_for_report("text", count=2)[-1]["data"])
 
+    def test_an_outside_page_pastes_as_the_engine_gives_it(self):
+        outside = "https://frames.example/editor"
+        self.server.add_page(outside, """<!doctype html><meta charset=utf-8><script src='/__harness.js'></script>
+<div id=editor contenteditable style='width: 400px; height: 200px'>text</div>
+<script>
+addEventListener('paste', e => report('paste', {trusted: e.isTrusted, files: e.clipboardData.files.length,
+                                                types: Array.from(e.clipboardData.types)}));
+onload = () => report('outside', null);
+</script>""")
+        self.server.add_page(PANEL, "<script>location = '%s';</script>" % outside)
+        self.display.key(self.window, "F5")
+        self.server.wait_for_report("outside")
+        pasted = self.paste("clipboard-image-html")
+        self.assertEqual((pasted["trusted"], pasted["files"]), (True, 0))
+
     def test_an_image_another_program_put_on_the_clipboard_is_pasted_as_a_file(self):
         # What an earlier run left in the folder goes before the first paste.
         pasted_folder = os.path.join(self.program.env["XDG_CACHE_HOME"], IDENTIFIER, "pasted")

@@ -98,6 +98,12 @@ class WindowEvents {
         (void)from_this_program;
         (void)files;
     }
+    // Whether the window's top document, as committed now, may be handed
+    // files at all (its page side then holds back drops and pastes for them).
+    virtual bool on_files_wanted(NativeWindow& window) {
+        (void)window;
+        return false;
+    }
     // The page took a drop of file addresses in a frame of `frame_origin`:
     // the ticket that brings it the dropped files, or none (it then gets the
     // drop as the engine gave it, without files).

@@ -249,6 +249,10 @@ void Shell::on_drop_received(NativeWindow& window, bool from_this_program, std::
     handover_.outside_drop(window, from_this_program, std::move(files));
 }
 
+bool Shell::on_files_wanted(NativeWindow& window) {
+    return handover_.may_receive(window, engine_origin(window.page_url()));
+}
+
 std::optional<HandoverTicket> Shell::on_page_drop(NativeWindow& window, const std::string& frame_origin) {
     return handover_.page_dropped(window, frame_origin);
 }

@@ -88,6 +88,7 @@ class Shell final : public App, private WindowEvents {
     bool on_button_down(NativeWindow& window, MouseButton button) override;
     void on_frame_input(NativeWindow& window, const std::string& frame_origin) override;
     void on_drop_received(NativeWindow& window, bool from_this_program, std::vector<DroppedFile> files) override;
+    bool on_files_wanted(NativeWindow& window) override;
     std::optional<HandoverTicket> on_page_drop(NativeWindow& window, const std::string& frame_origin) override;
     void on_page_paste(NativeWindow& window, const std::string& frame_origin,
                        std::function<void(std::optional<HandoverTicket>)> answer) override;

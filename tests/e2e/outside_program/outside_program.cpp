@@ -119,7 +119,8 @@ int main(int argc, char** argv) {
         gtk_main();
         return 0;
     }
-    std::fprintf(stderr, "usage: %s drag FILE... | clipboard-image PNG | clipboard-image-html PNG | clipboard-text TEXT\n",
+    std::fprintf(stderr,
+                 "usage: %s drag FILE... | clipboard-image PNG | clipboard-image-html PNG | clipboard-text TEXT\n",
                  argv[0]);
     return 2;
 }

@@ -9,9 +9,7 @@
 
 namespace webshell {
 
-std::string handover_type(std::string_view token) {
-    return "application/x-webshell-handover-" + std::string(token);
-}
+std::string handover_type(std::string_view token) { return "application/x-webshell-handover-" + std::string(token); }
 
 std::string random_handover_token() {
     std::random_device source;
@@ -67,23 +65,23 @@ void FileHandover::page_pasted(NativeWindow& window, std::string_view frame_orig
     if (!std::exchange(leftovers_removed_, true)) seam_.clipboard->remove_leftovers(seam_.pasted_folder);
     const std::string label = window.label();
     const std::uint64_t document = documents_[&window];
-    seam_.clipboard->save_image(seam_.pasted_folder, [this, label, document, answer = std::move(answer)](
-                                                         Result<std::string> path) {
-        if (!path) {
-            answer(std::nullopt);
-            return;
-        }
-        // The window or its document may have gone while the image was written.
-        NativeWindow* window = seam_.find_window ? seam_.find_window(label) : nullptr;
-        auto now = window == nullptr ? documents_.end() : documents_.find(window);
-        if (now == documents_.end() || now->second != document) {
-            seam_.clipboard->remove(path.value());
-            answer(std::nullopt);
-            return;
-        }
-        pasted_[window].push_back(path.value());
-        answer(issue(*window, {std::move(path).value()}, false));
-    });
+    seam_.clipboard->save_image(seam_.pasted_folder,
+                                [this, label, document, answer = std::move(answer)](Result<std::string> path) {
+                                    if (!path) {
+                                        answer(std::nullopt);
+                                        return;
+                                    }
+                                    // The window or its document may have gone while the image was written.
+                                    NativeWindow* window = seam_.find_window ? seam_.find_window(label) : nullptr;
+                                    auto now = window == nullptr ? documents_.end() : documents_.find(window);
+                                    if (now == documents_.end() || now->second != document) {
+                                        seam_.clipboard->remove(path.value());
+                                        answer(std::nullopt);
+                                        return;
+                                    }
+                                    pasted_[window].push_back(path.value());
+                                    answer(issue(*window, {std::move(path).value()}, false));
+                                });
 }
 
 HandoverTicket FileHandover::issue(const NativeWindow& window, std::vector<std::string> paths, bool several) {

@@ -101,8 +101,7 @@ class FileHandover {
     // never shown) when it names a hand-over no ticket holds (one taken, or
     // too late); none for every other chooser (the page's own, which the
     // user answers).
-    std::optional<std::vector<std::string>> chooser_opened(NativeWindow& window,
-                                                           const std::vector<std::string>& types);
+    std::optional<std::vector<std::string>> chooser_opened(NativeWindow& window, const std::vector<std::string>& types);
     // The window's document changed, or the window went: what waited for it goes.
     void document_changed(const NativeWindow& window);
     void window_gone(const NativeWindow& window);
@@ -123,10 +122,10 @@ class FileHandover {
     void remove_pasted(const NativeWindow& window);
 
     Seam seam_;
-    std::map<const NativeWindow*, Waiting> drops_;                 // the last outside drop of each window
-    std::map<const NativeWindow*, std::vector<Ticket>> tickets_;  // tickets not yet answered
+    std::map<const NativeWindow*, Waiting> drops_;                    // the last outside drop of each window
+    std::map<const NativeWindow*, std::vector<Ticket>> tickets_;      // tickets not yet answered
     std::map<const NativeWindow*, std::vector<std::string>> pasted_;  // the files of each window's document
-    std::map<const NativeWindow*, std::uint64_t> documents_;         // each window's documents so far
+    std::map<const NativeWindow*, std::uint64_t> documents_;          // each window's documents so far
     bool leftovers_removed_ = false;  // what an earlier run left, once, before this run's first paste
 };
 

@@ -16,7 +16,8 @@ namespace {
 // they name one frame's event among all frames). The view's answer reaches
 // the top frame's `webshellHandOver`, which looks for the waiting event in
 // its own document and in the frames of its origin below it.
-constexpr std::string_view kWatchScript = R"((function (report, clipboardHasImage) {
+constexpr std::string_view kWatchScript = R"((function (report, state) {
+  var takesFiles = 1, clipboardImage = 2;  // the bits of state()
   var waiting = {};
   function ofTheTopOrigin() {
     try { return window.top === window || window.top.origin === self.origin; } catch (e) { return false; }
@@ -47,14 +48,15 @@ constexpr std::string_view kWatchScript = R"((function (report, clipboardHasImag
   // beside it shows as the text, and the view says what the clipboard holds).
   addEventListener('drop', function (event) {
     var data = event.dataTransfer;
-    if (!event.isTrusted || !data || data.files.length || !ofTheTopOrigin()) return;
+    if (!event.isTrusted || !data || data.files.length || !(state() & takesFiles) || !ofTheTopOrigin()) return;
     if (Array.prototype.indexOf.call(data.types, 'text/uri-list') < 0 || data.getData('text/uri-list') !== '') return;
     holdBack('drop', event, data);
   }, true);
   addEventListener('paste', function (event) {
     var data = event.clipboardData;
-    if (!event.isTrusted || !data || data.files.length || !ofTheTopOrigin()) return;
-    if (data.types.length && !clipboardHasImage()) return;
+    var now = state();
+    if (!event.isTrusted || !data || data.files.length || !(now & takesFiles) || !ofTheTopOrigin()) return;
+    if (data.types.length && !(now & clipboardImage)) return;
     holdBack('paste', event, data);
   }, true);
   self.webshellWaits = function (number) { return Object.prototype.hasOwnProperty.call(waiting, number); };
@@ -122,18 +124,28 @@ struct Binding {
 };
 
 std::uint64_t last_number = 0;
-// Whether the clipboard holds an image, as the view last said.
-bool clipboard_has_image = false;
 
-gboolean read_clipboard_has_image(gpointer) { return clipboard_has_image ? TRUE : FALSE; }
+// What the view last said of a page, kept on the page: whether its top
+// document takes files (else nothing is held back) and whether the
+// clipboard holds an image.
+constexpr const char* kStateKey = "webshell-handover-state";
+constexpr guint kTakesFiles = 1;
+constexpr guint kClipboardImage = 2;
 
-gboolean on_page_message(WebKitWebPage*, WebKitUserMessage* message, gpointer) {
-    if (std::string_view(webkit_user_message_get_name(message)) != transport::kClipboardImage) return FALSE;
+guint read_state(gpointer binding_ptr) {
+    auto page = static_cast<Binding*>(binding_ptr)->page.get();
+    return page ? GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(page.get()), kStateKey)) : 0;
+}
+
+gboolean on_page_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
+    if (std::string_view(webkit_user_message_get_name(message)) != transport::kHandoverState) return FALSE;
     GVariant* parameters = webkit_user_message_get_parameters(message);
-    if (parameters != nullptr && g_variant_is_of_type(parameters, G_VARIANT_TYPE(transport::kClipboardImageType))) {
-        gboolean holds = FALSE;
-        g_variant_get(parameters, "(b)", &holds);
-        clipboard_has_image = holds != FALSE;
+    if (parameters != nullptr && g_variant_is_of_type(parameters, G_VARIANT_TYPE(transport::kHandoverStateType))) {
+        gboolean takes_files = FALSE;
+        gboolean image = FALSE;
+        g_variant_get(parameters, "(bb)", &takes_files, &image);
+        const guint state = (takes_files ? kTakesFiles : 0) | (image ? kClipboardImage : 0);
+        g_object_set_data(G_OBJECT(page), kStateKey, GUINT_TO_POINTER(state));
     }
     return TRUE;
 }
@@ -154,16 +166,15 @@ double on_held_back(const char* kind, gpointer binding_ptr) {
     }
     webkit_web_page_send_message_to_view(
         page.get(),
-        webkit_user_message_new(transport::kHeldBack,
-                                g_variant_new(transport::kHeldBackType, kind, static_cast<guint64>(number),
-                                              origin.c_str())),
+        webkit_user_message_new(transport::kHeldBack, g_variant_new(transport::kHeldBackType, kind,
+                                                                    static_cast<guint64>(number), origin.c_str())),
         nullptr, nullptr, nullptr);
     return static_cast<double>(number);
 }
 
 }  // namespace
 
-void hear_clipboard_news(WebKitWebPage* page) {
+void hear_handover_state(WebKitWebPage* page) {
     g_signal_connect(page, "user-message-received", G_CALLBACK(on_page_message), nullptr);
 }
 
@@ -173,10 +184,11 @@ void watch_file_handover(JSCContext* ours, WebKitWebPage* page) {
         auto report = adopt(jsc_value_new_function(
             ours, nullptr, G_CALLBACK(on_held_back), new Binding(page),
             [](gpointer binding) { delete static_cast<Binding*>(binding); }, G_TYPE_DOUBLE, 1, G_TYPE_STRING));
-        auto has_image = adopt(jsc_value_new_function(ours, nullptr, G_CALLBACK(read_clipboard_has_image), nullptr,
-                                                      nullptr, G_TYPE_BOOLEAN, 0));
+        auto state = adopt(jsc_value_new_function(
+            ours, nullptr, G_CALLBACK(read_state), new Binding(page),
+            [](gpointer binding) { delete static_cast<Binding*>(binding); }, G_TYPE_UINT, 0));
         auto done = adopt(jsc_value_function_call(install.get(), JSC_TYPE_VALUE, report.get(), JSC_TYPE_VALUE,
-                                                  has_image.get(), G_TYPE_NONE));
+                                                  state.get(), G_TYPE_NONE));
     }
     jsc_context_clear_exception(ours);
 }

@@ -17,7 +17,8 @@ namespace webshell::gtk::extension {
 // Puts the watchers and, in the top frame, the hand-over function into
 // `ours`, the frame's context of our own world.
 void watch_file_handover(JSCContext* ours, WebKitWebPage* page);
-// Hears from the view whether the clipboard holds an image.
-void hear_clipboard_news(WebKitWebPage* page);
+// Hears from the view whether the page's top document takes files and
+// whether the clipboard holds an image.
+void hear_handover_state(WebKitWebPage* page);
 
 }  // namespace webshell::gtk::extension

@@ -434,7 +434,7 @@ gboolean on_page_message(WebKitWebPage* page, WebKitUserMessage* message, gpoint
 
 void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
     g_signal_connect(page, "user-message-received", G_CALLBACK(on_page_message), nullptr);
-    hear_clipboard_news(page);
+    hear_handover_state(page);
     webkit_web_page_send_message_to_view(page, webkit_user_message_new(protocol::kReady, nullptr), nullptr, nullptr,
                                          nullptr);
 }

@@ -72,13 +72,15 @@ void FileHandoverRelay::on_load_changed(WebKitWebView*, WebKitLoadEvent event, g
 void FileHandoverRelay::tell_page() {
     webkit_web_view_send_message_to_page(
         view_,
-        webkit_user_message_new(transport::kClipboardImage,
-                                g_variant_new(transport::kClipboardImageType, clipboard_has_image_ ? TRUE : FALSE)),
+        webkit_user_message_new(
+            transport::kHandoverState,
+            g_variant_new(transport::kHandoverStateType, events_.on_files_wanted(window_) ? TRUE : FALSE,
+                          clipboard_has_image_ ? TRUE : FALSE)),
         nullptr, nullptr, nullptr);
 }
 
-void FileHandoverRelay::on_data_received(GtkWidget*, GdkDragContext* context, gint, gint, GtkSelectionData* data,
-                                         guint, guint, gpointer self_ptr) {
+void FileHandoverRelay::on_data_received(GtkWidget*, GdkDragContext* context, gint, gint, GtkSelectionData* data, guint,
+                                         guint, gpointer self_ptr) {
     auto* self = static_cast<FileHandoverRelay*>(self_ptr);
     if (data == nullptr) return;
     GStrvPtr uris(gtk_selection_data_get_uris(data));
@@ -133,7 +135,8 @@ bool FileHandoverRelay::take_message(WebKitUserMessage* message) {
         });
         return true;
     }
-    run_hand_over(view_, number, std::string_view(kind) == "drop" ? events_.on_page_drop(window_, origin) : std::nullopt);
+    run_hand_over(view_, number,
+                  std::string_view(kind) == "drop" ? events_.on_page_drop(window_, origin) : std::nullopt);
     return true;
 }
 

@@ -29,8 +29,8 @@ class FileHandoverRelay {
     bool take_message(WebKitUserMessage* message);
 
   private:
-    static void on_data_received(GtkWidget*, GdkDragContext* context, gint, gint, GtkSelectionData* data, guint,
-                                 guint, gpointer self);
+    static void on_data_received(GtkWidget*, GdkDragContext* context, gint, gint, GtkSelectionData* data, guint, guint,
+                                 gpointer self);
     static gboolean on_drop(GtkWidget*, GdkDragContext* context, gint, gint, guint, gpointer self);
     static gboolean on_chooser(WebKitWebView*, WebKitFileChooserRequest* request, gpointer self);
     static void on_clipboard_changed(GtkClipboard* clipboard, GdkEvent*, gpointer self);

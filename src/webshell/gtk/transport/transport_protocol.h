@@ -53,11 +53,13 @@ inline constexpr const char* kTextEntry = "text-entry";
 inline constexpr const char* kHeldBack = "held-back";
 inline constexpr const char* kHeldBackType = "(sts)";
 
-// View → web process: whether the clipboard holds an image, "(b)", at each
-// change and with each new document; no reply. The engine shows a paste of
-// an image with text beside it as the text alone.
-inline constexpr const char* kClipboardImage = "clipboard-image";
-inline constexpr const char* kClipboardImageType = "(b)";
+// View → web process: whether the page's top document may be handed files
+// (else the page side holds nothing back) and whether the clipboard holds an
+// image, "(bb)", with each new document and each change of the clipboard; no
+// reply. The engine shows a paste of an image with text beside it as the
+// text alone.
+inline constexpr const char* kHandoverState = "handover-state";
+inline constexpr const char* kHandoverStateType = "(bb)";
 
 // The script world of the shell's own, which page scripts cannot reach.
 inline constexpr const char* kOurWorld = "webshell-origin";

@@ -66,11 +66,9 @@ class FileHandoverTest : public ::testing::Test {
 
     WindowEvents& events() { return *platform.events; }
     void drop(NativeWindow& window, bool from_this_program = false) {
-        events().on_drop_received(window, from_this_program,
-                                  {{"/home/u/a.webm", true},
-                                   {"/home/u/folder", false},
-                                   {"/home/u/b.txt", true},
-                                   {"/home/u/a.webm", true}});
+        events().on_drop_received(
+            window, from_this_program,
+            {{"/home/u/a.webm", true}, {"/home/u/folder", false}, {"/home/u/b.txt", true}, {"/home/u/a.webm", true}});
     }
     std::optional<std::vector<std::string>> answer(NativeWindow& window, const std::string& token) {
         return events().on_file_chooser(window, {handover_type(token)});
@@ -112,8 +110,7 @@ TEST_F(FileHandoverTest, AnOutsideDropGivesThePageItsPlainFilesThroughOneChooser
     const std::vector<std::string> cancelled;
     EXPECT_EQ(events().on_file_chooser(*main, {handover_type(ticket->token), "video/*"}), cancelled);
     EXPECT_EQ(answer(*main, "0123"), cancelled);
-    EXPECT_EQ(answer(*main, ticket->token),
-              (std::vector<std::string>{"/home/u/a.webm", "/home/u/b.txt"}));
+    EXPECT_EQ(answer(*main, ticket->token), (std::vector<std::string>{"/home/u/a.webm", "/home/u/b.txt"}));
     // A token answers once; the drop was taken once.
     EXPECT_EQ(answer(*main, ticket->token), cancelled);
     EXPECT_FALSE(events().on_page_drop(*main, kPanel));
@@ -183,6 +180,15 @@ TEST_F(FileHandoverTest, DropsAndPagesThatGetNoFiles) {
         main->page_address = std::string(kPanel) + "/app/editor";
         EXPECT_FALSE(c.attempt());
     }
+}
+
+TEST_F(FileHandoverTest, OnlyTheApplicationsWindowsWithACoveredTopDocumentWantFiles) {
+    EXPECT_TRUE(events().on_files_wanted(*main));
+    main->page_address = "https://evil.example/";
+    EXPECT_FALSE(events().on_files_wanted(*main));
+    FakeWindow* child = open_child();
+    child->page_address = std::string(kPanel) + "/popup";
+    EXPECT_FALSE(events().on_files_wanted(*child));
 }
 
 TEST_F(FileHandoverTest, ATicketLastsAShortTimeAndOnlyForItsDocumentAndWindow) {
