@@ -154,7 +154,7 @@ void WebWindow::build(WebKitWebContext* web_context, WebKitWebView* opener,
     gtk_widget_set_no_show_all(notice_, TRUE);
     gtk_box_pack_end(GTK_BOX(box), notice_, FALSE, FALSE, 0);
     gtk_container_add(GTK_CONTAINER(window), box);
-    menu_bar_ = std::make_unique<WindowMenuBar>(window_, GTK_BOX(box));
+    menu_bar_ = std::make_unique<WindowMenuBar>(GTK_BOX(box));
     popup_ = std::make_unique<MenuPopup>(window_);
 
     g_object_set_data(G_OBJECT(view), kWindowOfView, this);
