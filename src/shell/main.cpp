@@ -16,9 +16,7 @@ int main() {
     builder.setup(shell::make_setup_step(std::string(build_settings::panel_url()), std::string(config::kWindowTitle)));
 
     // The backend's local origin is the one the permission tables grant.
-    webshell::AppContext context = shell::build_context_on_large_stack(webshell::platform_local_origin());
-
-    auto app = builder.build(std::move(context));
+    auto app = builder.build(shell::build_context_on_large_stack);
     if (!app) webshell::fatal("error while running kivro desktop shell", app.error());
     app.value()->run();
 }

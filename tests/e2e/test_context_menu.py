@@ -45,7 +45,7 @@ class ContextMenuTest(session.TestCase):
         self.window = self.program.window()
         time.sleep(0.5)  # laid out
 
-    def menu_at(self, x, y, focus=False):
+    def menu_at(self, x, y, focus=False, shot=None):
         """The items of the menu a right-click at (x, y) opens; [] if none.
         focus: a click there first (the engine marks the word at the caret;
         the shell starts spell checking when the user first enters a text
@@ -56,6 +56,8 @@ class ContextMenuTest(session.TestCase):
                 time.sleep(0.5)
         self.display.click(self.window, x, y, button=3)
         items = self.accessibility.open_menu_items(self.program.pid, timeout=3)
+        if shot:
+            self.display.screenshot(self.session.artifact(shot))
         self.display.run("xdotool", "key", "Escape")
         time.sleep(0.2)
         return items
@@ -87,7 +89,7 @@ class ContextMenuTest(session.TestCase):
         }
         for name, ((x, y), suggestion) in cases.items():
             with self.subTest(name=name):
-                items = self.menu_at(x, y, focus=True)
+                items = self.menu_at(x, y, focus=True, shot="context-menu-%s.png" % name)
                 self.assertIn(suggestion, items)
                 # Suggestions first, then the editing items.
                 self.assertEqual(items[-6:], ["-"] + EDITING)

@@ -8,7 +8,9 @@ cancelled there; a finished one is announced to the session's notification
 service, whose click opens the folder (a recording xdg-open stand-in: the
 session bus has no desktop portal); the pages of every window share the
 save choosers one act of the user allows, and a frame of another site gets
-no download and no window at all."""
+no download and no window at all; after a download of the top frame ends,
+cancelled, finished or refused, while the page's own request runs, the
+page's window.print() still opens the print dialog."""
 import base64
 import hashlib
 import os
@@ -377,6 +379,84 @@ addEventListener('load', function () { report('panel', null); });
         self.display.click(window, 750, 150)
         self.display.key(self.chooser("panel-own.txt"), "Escape")
 
+
+# A page whose click saves the server's attachment (after a number of Blobs:
+# with three, the attachment is one past what the click allows) and
+# whose other button prints. Each act also reports to the server, as a panel's
+# own requests do: a navigation of the top frame that ends in a download
+# while a request runs is what once left every later window.print() unheard.
+PRINT_PAGE = """<!doctype html><meta charset=utf-8><script src='/__harness.js'></script>
+<style>body{margin:0;background:#fff} div{position:absolute;top:0;width:400px;height:300px;background:#9cf}</style>
+<div id=save style='left:0'>save</div><div id=print style='left:500px'>print</div>
+<script>
+document.getElementById('save').addEventListener('click', function () {
+  report('saving', null);
+  // One at a time: a navigation of the frame ends the one before it.
+  var blobs = %d, started = 0;
+  (function next() {
+    if (started == blobs) { location.href = '/files/export'; return; }
+    var blob = document.createElement('a');
+    blob.href = URL.createObjectURL(new Blob(['part ' + started]));
+    blob.download = 'part-' + started++ + '.bin';
+    blob.click();
+    setTimeout(next, 300);
+  })();
+});
+document.getElementById('print').addEventListener('click', function () {
+  report('asked', null);
+  window.print();
+});
+addEventListener('load', function () { report('panel', null); });
+</script>"""
+
+
+class PrintAfterDownloadTest(DownloadCase):
+    """The page's window.print() opens the print dialog after each way a
+    download of the top frame ends."""
+
+    def start_and_save(self, many=False):
+        self.start(panel_page=PRINT_PAGE % (3 if many else 0))
+        self.display.click(self.window, 200, 150)
+        self.server.wait_for_report("saving")
+
+    def assert_print_opens(self):
+        self.display.click(self.window, 700, 150)
+        self.server.wait_for_report("asked")
+        dialog = self.display.find_window(name="^Print$", timeout=15)
+        time.sleep(1)  # the dialog lists its printers after it maps
+        self.display.screenshot(self.session.artifact("print-after-download.png"))
+        self.display.key(dialog, "Escape")
+        self.assertEqual(wait_for(lambda: self.display.windows(pid=self.program.pid), [self.window]), [self.window])
+        self.assertTrue(self.program.running())
+
+    def test_after_a_cancelled_download(self):
+        self.start_and_save()
+        self.display.key(self.chooser("export.bin"), "Escape")
+        self.assertEqual(wait_for(lambda: self.display.windows(name="^Save "), []), [])
+        time.sleep(1)
+        self.assertEqual(self.folder_files(), [])
+        self.assert_print_opens()
+
+    def test_after_a_finished_download(self):
+        self.start_and_save()
+        self.display.key(self.chooser("export.bin"), "Return")
+        self.assertTrue(wait_until(lambda: "export.bin" in self.folder_files(), timeout=20), self.folder_files())
+        self.assertEqual(self.read("export.bin"), DATA)
+        self.assert_print_opens()
+
+    def test_after_a_download_refused_by_the_bound(self):
+        self.start_and_save(many=True)
+        self.assertTrue(wait_until(lambda: "too many without the user acting" in self.program.stderr, timeout=15),
+                        self.program.stderr)
+        choosers = lambda: self.display.windows(name="^Save ")
+        self.assertEqual(wait_for(lambda: len(choosers()), 3), 3)
+        self.assertEqual(self.display.windows(name="^Save .*export"), [])
+        for chooser in choosers():
+            time.sleep(0.5)
+            self.display.key(chooser, "Escape")
+        self.assertEqual(wait_for(choosers, []), [])
+        time.sleep(1)
+        self.assert_print_opens()
 
 if __name__ == "__main__":
     unittest.main()

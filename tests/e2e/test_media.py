@@ -238,8 +238,9 @@ class PermissionTest(ProfileCase):
     def test_microphone_answer_is_asked_once_and_remembered(self):
         for answer, keys, expected in (("allow", "alt+a", {"ok": True, "tracks": 1, "state": "live",
                                                             "after": "granted"}),
-                                       ("deny", "alt+d", {"ok": False, "error": "NotAllowedError",
-                                                          "after": "denied"})):
+                                       # Enter presses the default button, which denies.
+                                       ("deny", "Return", {"ok": False, "error": "NotAllowedError",
+                                                           "after": "denied"})):
             with self.subTest(answer=answer), self.ending_programs():
                 self.server.reset()
                 self.home = tempfile.mkdtemp(prefix="user-", dir=self.session.world.dir)

@@ -85,6 +85,13 @@ addEventListener('load', function () {
         # The size its page asked for, and its page's title.
         self.assertEqual(wait_for(lambda: self.display.inner_size(child), (600, 500)), (600, 500))
         self.assertEqual(wait_for(lambda: self.display.title_bytes(child), b"Sign in"), b"Sign in")
+        # Kept above the panel's window and centred on it (the frames'
+        # title bars aside).
+        self.assertEqual(self.display.transient_for(child), window)
+        centre = lambda wid: [corner + size / 2 for corner, size in
+                              zip(self.display.upper_left(wid), self.display.inner_size(wid))]
+        for child_at, opener_at in zip(centre(child), centre(window)):
+            self.assertLess(abs(child_at - opener_at), 40, (centre(child), centre(window)))
         self.display.screenshot(self.session.artifact("navigation-popup.png"))
         got = self.server.wait_for_report("message")["data"]
         self.assertEqual(got, {"data": {"from": "popup", "opener": True}, "origin": "https://panel.kivro.io"})

@@ -42,11 +42,14 @@ struct AppParts {
     SetupStep setup;
 };
 
-// Implemented by the platform backend that is linked in.
-Result<std::unique_ptr<RunnableApp>> create_platform_app(AppContext context, AppParts parts);
-// The origin on which that backend serves packaged content: a plain value,
-// known before any toolkit code runs, so the permission tables can grant it.
-std::string_view platform_local_origin();
+// Builds the application's context for the backend's local origin
+// (NativePlatform::local_origin), so the permission tables grant the origin
+// the backend really serves.
+using ContextMaker = std::function<AppContext(std::string_view local_origin)>;
+
+// Implemented by the platform backend that is linked in: it makes the
+// context with `make_context` before any toolkit code runs.
+Result<std::unique_ptr<RunnableApp>> create_platform_app(const ContextMaker& make_context, AppParts parts);
 
 class AppBuilder {
   public:
@@ -58,8 +61,8 @@ class AppBuilder {
         parts_.setup = std::move(step);
         return *this;
     }
-    Result<std::unique_ptr<RunnableApp>> build(AppContext context) {
-        return create_platform_app(std::move(context), std::move(parts_));
+    Result<std::unique_ptr<RunnableApp>> build(const ContextMaker& make_context) {
+        return create_platform_app(make_context, std::move(parts_));
     }
 
   private:

@@ -21,6 +21,8 @@ bool inside(const std::string& path, const std::string& root) {
     return path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/';
 }
 
+Error too_large(const std::string& path) { return error("image file " + path + " is too large"); }
+
 }  // namespace
 
 Result<Image> load_image_file(const std::string& path, const std::vector<std::string>& allowed_roots,
@@ -36,10 +38,11 @@ Result<Image> load_image_file(const std::string& path, const std::vector<std::st
     if (!fs::is_regular_file(resolved, failed)) return error("cannot open image file " + path);
     const std::uintmax_t size = fs::file_size(resolved, failed);
     if (failed) return error("cannot open image file " + path);
-    if (size > kMaxEncodedImageBytes) return error("image file " + path + " is too large");
+    if (size > kMaxEncodedImageBytes) return too_large(path);
 
-    auto contents = read(resolved);
+    auto contents = read(resolved, kMaxEncodedImageBytes);
     if (!contents) return error("cannot read image file " + path + ": " + contents.error());
+    if (contents.value().size() > kMaxEncodedImageBytes) return too_large(path);
     return decode(contents.value());
 }
 

@@ -14,11 +14,13 @@
 
 namespace webshell {
 
-// Encoded files above this are refused before they are read.
+// Encoded files above this are refused: before they are read, and again
+// when one grew past it meanwhile.
 inline constexpr std::uint64_t kMaxEncodedImageBytes = 64ull * 1024 * 1024;
 
-// The whole file, or the system's reason why not.
-using FileReader = std::function<Result<std::vector<std::uint8_t>>(const std::string& path)>;
+// The file's bytes, but never more than `limit` + 1 of them (more than
+// `limit` says the file is larger), or the system's reason why not.
+using FileReader = std::function<Result<std::vector<std::uint8_t>>(const std::string& path, std::uint64_t limit)>;
 using ImageDecoder = std::function<Result<Image>(std::span<const std::uint8_t> encoded)>;
 
 Result<Image> load_image_file(const std::string& path, const std::vector<std::string>& allowed_roots,

@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "webshell/core/browsing/navigation_policy.h"
 #include "webshell/core/call_text.h"
 #include "webshell/core/image_commands.h"
 #include "webshell/core/image_files.h"
@@ -20,6 +22,7 @@
 #include "webshell/core/menu/accelerator.h"
 #include "webshell/core/menu/menu_node.h"
 #include "webshell/core/native_window.h"
+#include "webshell/core/page_files/file_handover.h"
 #include "webshell/core/page_requests/page_request_seam.h"
 #include "webshell/core/path_commands.h"
 #include "webshell/core/recovery/page_events.h"
@@ -42,15 +45,24 @@ class WindowEvents {
                          std::unique_ptr<Responder> responder) = 0;
     // A new document was committed in the view.
     virtual void on_new_document(NativeWindow& window) = 0;
-    // The user or the system asks the window to close; true lets it go on
-    // (the page may still keep it open), false keeps it open (the core
-    // closes it later, or not at all).
-    virtual bool on_close_requested(NativeWindow& window) = 0;
-    // A page of `opener` asks for a new window of its own (a popup). The
-    // core picks the child's label and `make` builds the window under it;
-    // the core keeps it from then on. Null refuses the request.
+    // The user or the system asks the window to close. The core decides
+    // the order: it closes the window at once, or asks the page
+    // (`ask_page_to_close`) and closes it when the page lets it go
+    // (`on_page_closed`); the backend closes nothing itself.
+    virtual void on_close_requested(NativeWindow& window) = 0;
+    // The engine is about to navigate a frame of the window's view. The
+    // core applies the navigation rules (browsing/navigation_policy.h):
+    // true, the view goes there; false, it stays, and where the rules send
+    // the address to the user's own programs the core has done so.
+    virtual bool on_navigation(NativeWindow& window, const NavigationRequest& request) = 0;
+    // A page of `opener` asks for a new window (window.open, a link with a
+    // target). The core applies the rules: a child window of the
+    // application (it picks the label, `make` builds the window under it,
+    // and the core keeps it from then on), the user's own programs, or
+    // nothing. Null: no window for the engine to show.
     using ChildMaker = std::function<Result<std::unique_ptr<NativeWindow>>(std::string label)>;
-    virtual NativeWindow* on_child_requested(NativeWindow& opener, const ChildMaker& make) = 0;
+    virtual NativeWindow* on_new_window(NativeWindow& opener, const NavigationRequest& request,
+                                        const ChildMaker& make) = 0;
     // A key went down in the window (`key` names it, or is empty for a key
     // without a name), before the page sees it.
     virtual void on_key_down(NativeWindow& window, const Accelerator& key) {
@@ -78,11 +90,45 @@ class WindowEvents {
         (void)window;
         (void)frame_origin;
     }
-    // The window's navigation rules send `uri` to the user's own programs
-    // (a click on an outside link). The core decides whether it goes.
-    virtual void on_open_outside(NativeWindow& window, const std::string& uri) {
+    // A drag ended in a drop on the window's view naming `files`;
+    // `from_this_program` when it began in one of the shell's own views
+    // (page_files/file_handover.h).
+    virtual void on_drop_received(NativeWindow& window, bool from_this_program, std::vector<DroppedFile> files) {
         (void)window;
-        (void)uri;
+        (void)from_this_program;
+        (void)files;
+    }
+    // Whether the window's top document, as committed now, may be handed
+    // files at all (its page side then holds back drops and pastes for them).
+    virtual bool on_files_wanted(NativeWindow& window) {
+        (void)window;
+        return false;
+    }
+    // The page took a drop of file addresses in a frame of `frame_origin`:
+    // the ticket that brings it the dropped files, or none (it then gets the
+    // drop as the engine gave it, without files).
+    virtual std::optional<HandoverTicket> on_page_drop(NativeWindow& window, const std::string& frame_origin) {
+        (void)window;
+        (void)frame_origin;
+        return std::nullopt;
+    }
+    // The page took a paste while the clipboard holds an image, in a frame
+    // of `frame_origin`: `answer` gets the ticket that brings it the image
+    // as a file, or none (it then gets the paste without it); now or later.
+    virtual void on_page_paste(NativeWindow& window, const std::string& frame_origin,
+                               std::function<void(std::optional<HandoverTicket>)> answer) {
+        (void)window;
+        (void)frame_origin;
+        answer(std::nullopt);
+    }
+    // A file chooser opened in the window's view, accepting `types`: the
+    // files that answer it at once (an empty list cancels it unseen), or
+    // none (the user answers it).
+    virtual std::optional<std::vector<std::string>> on_file_chooser(NativeWindow& window,
+                                                                    const std::vector<std::string>& types) {
+        (void)window;
+        (void)types;
+        return std::nullopt;
     }
     // The top document's load failed before it had a document; true when the
     // core shows something in its place (the engine shows no error page).
@@ -110,6 +156,9 @@ class WindowEvents {
         (void)asked;
         child.show();
     }
+    // The user entered a text field of the window's page (the backend may
+    // report only the first of each of its engine's processes).
+    virtual void on_text_field_entered(NativeWindow& window) { (void)window; }
     // The page's title changed.
     virtual void on_title_changed(NativeWindow& window, const std::string& title) {
         (void)window;
@@ -188,9 +237,18 @@ class NativePlatform {
     // "en", "C"); empty when it says none.
     virtual std::string user_locale() const { return {}; }
 
+    // ---- the engine ------------------------------------------------------------
+    // From then on, text fields are spell-checked against the installed
+    // dictionaries of `languages` (locale names, "en_US"); called once.
+    virtual void start_spell_checking(std::span<const std::string_view> languages) { (void)languages; }
+
     // ---- downloads -------------------------------------------------------------
     // The files under downloads; null where pages download nothing.
     virtual DownloadFiles* download_files() { return nullptr; }
+
+    // ---- files for pages ----------------------------------------------------------
+    // The clipboard's images as files; null where pages get none.
+    virtual ClipboardImages* clipboard_images() { return nullptr; }
 
     // ---- the application's own files ------------------------------------------
     // The file-system acts for the application's folders and its remembered

@@ -123,6 +123,9 @@ class NativeWindow {
     // ---- a window a page opened ------------------------------------------------
     // The size (logical units) it takes when it is first shown.
     virtual void set_first_size(Extent size) { (void)size; }
+    // Keeps it above `opener` while both are up, centred on it when first
+    // shown; `opener` is a window of this backend.
+    virtual void keep_over(NativeWindow& opener) { (void)opener; }
     virtual void show() {}
     virtual void set_title(const std::string& title) { (void)title; }
 
@@ -144,6 +147,10 @@ class NativeWindow {
     virtual void set_fullscreen(bool on) { (void)on; }
 
     // ---- for windows that ask before closing, and menus --------------------
+    // Asks the page whether it lets the window go (its beforeunload, and the
+    // engine's question if it asks one) and returns at once; the backend
+    // reports `on_page_closed` when it does, and nothing when it stays.
+    virtual void ask_page_to_close() = 0;
     // Closes the window for good, without asking the core or the page again.
     virtual void close() = 0;
     virtual Result<void> set_menu_bar(std::shared_ptr<NativeMenu> menu) {
@@ -175,13 +182,15 @@ class NativeWindow {
     }
     virtual void remove_download_row(std::uint64_t id) { (void)id; }
     // ---- the pages' permission requests -----------------------------------
-    // Asks the user `text` over the window; `done` runs once with the answer
-    // (dismissed when the question is closed or goes with its window), never
-    // after the returned prompt is dropped. Null where the backend shows no
-    // prompts: the request is then denied.
-    virtual std::unique_ptr<ShownPrompt> show_prompt(const PermissionPromptText& text,
+    // Asks the user `text` over the window, with `default_answer` (allow or
+    // deny) on the button that Enter presses; `done` runs once with the
+    // answer (dismissed when the question is closed or goes with its window),
+    // never after the returned prompt is dropped. Null where the backend
+    // shows no prompts: the request is then denied.
+    virtual std::unique_ptr<ShownPrompt> show_prompt(const PermissionPromptText& text, PromptAnswer default_answer,
                                                      std::function<void(PromptAnswer)> done) {
         (void)text;
+        (void)default_answer;
         (void)done;
         return nullptr;
     }

@@ -10,6 +10,7 @@
 #include "webshell/core/browsing/navigation_policy.h"
 #include "webshell/core/browsing/zoom_steps.h"
 #include "webshell/core/builtin_commands.h"
+#include "webshell/core/engine_policy.h"
 #include "webshell/core/fatal.h"
 #include "webshell/core/menu/menu_commands.h"
 #include "webshell/core/state/remembered_state.h"
@@ -114,6 +115,7 @@ void Shell::run_setup() {
 int Shell::finish() {
     write_zoom_levels();
     downloads_.finish();
+    handover_.finish();
     state_.clear();
     return exit_status();
 }
@@ -137,13 +139,18 @@ void Shell::on_new_document(NativeWindow& window) {
     resources_.forget(window.label());
     recovery_.document_committed(window);
     permission_requests_.document_gone(window.label());
+    handover_.document_changed(window);
 }
 
-bool Shell::on_close_requested(NativeWindow& window) {
+// The core first, then the page (its unsaved work), then the core closes
+// the window once the page lets it go (on_page_closed).
+void Shell::on_close_requested(NativeWindow& window) {
     // A dead page has no unsaved work to ask about.
-    if (!recovery_.page_is_dead(window)) return true;
-    window.close();
-    return false;
+    if (recovery_.page_is_dead(window)) {
+        window.close();
+        return;
+    }
+    window.ask_page_to_close();
 }
 
 bool Shell::on_load_failed(NativeWindow& window, const std::string& address, LoadError error) {
@@ -167,13 +174,31 @@ void Shell::on_title_changed(NativeWindow& window, const std::string& title) {
     if (children_.contains(window.label())) window.set_title(title);
 }
 
+// The dictionaries are loaded when the user first writes, never at start.
+void Shell::on_text_field_entered(NativeWindow&) {
+    if (std::exchange(spell_checking_started_, true)) return;
+    platform_.start_spell_checking(kSpellingLanguages);
+}
+
 // The page had its say (its beforeunload, the engine's question) and lets
 // the window go, or closed it itself.
 void Shell::on_page_closed(NativeWindow& window) { window.close(); }
 
+bool Shell::on_navigation(NativeWindow&, const NavigationRequest& request) {
+    const NavigationRoute route = route_navigation(context_.covered_origin, request);
+    if (route == NavigationRoute::open_outside) open_outside(std::string(request.target_url));
+    return route == NavigationRoute::proceed;
+}
+
+NativeWindow* Shell::on_new_window(NativeWindow& opener, const NavigationRequest& request, const ChildMaker& make) {
+    const NewWindowRoute route = route_new_window(context_.covered_origin, opener.page_url(), request);
+    if (route == NewWindowRoute::open_outside) open_outside(std::string(request.target_url));
+    return route == NewWindowRoute::child_window ? open_child(opener, make) : nullptr;
+}
+
 // A child window gets a label of its own, which no grant names: its pages
 // reach no command.
-NativeWindow* Shell::on_child_requested(NativeWindow& opener, const ChildMaker& make) {
+NativeWindow* Shell::open_child(NativeWindow& opener, const ChildMaker& make) {
     if (!gestures_.admit(GestureEffect::child_window)) return nullptr;
     std::string label;
     do label = "child-" + std::to_string(++children_opened_);
@@ -184,8 +209,10 @@ NativeWindow* Shell::on_child_requested(NativeWindow& opener, const ChildMaker& 
         return nullptr;
     }
     NativeWindow* child = window.value().get();
-    // Before the engine reads the new window's geometry.
+    // Before the engine reads the new window's geometry, and over the
+    // window whose page opened it.
     child->set_first_size(kChildWindowSize);
+    child->keep_over(opener);
     children_.insert(label);
     // Its failed loads are the engine's to show; a page of it that ends
     // comes back as the opener's would.
@@ -208,7 +235,7 @@ void Shell::on_frame_input(NativeWindow& window, const std::string& frame_origin
     if (of_another_site(context_.covered_origin, frame_origin, window.page_url())) gestures_.spend();
 }
 
-void Shell::on_open_outside(NativeWindow&, const std::string& uri) {
+void Shell::open_outside(const std::string& uri) {
     if (!gestures_.admit(GestureEffect::outside_open)) return;
     // A mail program gets the recipients and a plain subject and body only.
     if (is_mail_link(uri)) {
@@ -216,6 +243,35 @@ void Shell::on_open_outside(NativeWindow&, const std::string& uri) {
         return;
     }
     platform_.open_outside(uri);
+}
+
+void Shell::on_drop_received(NativeWindow& window, bool from_this_program, std::vector<DroppedFile> files) {
+    handover_.outside_drop(window, from_this_program, std::move(files));
+}
+
+bool Shell::on_files_wanted(NativeWindow& window) {
+    return handover_.may_receive(window, engine_origin(window.page_url()));
+}
+
+std::optional<HandoverTicket> Shell::on_page_drop(NativeWindow& window, const std::string& frame_origin) {
+    return handover_.page_dropped(window, frame_origin);
+}
+
+void Shell::on_page_paste(NativeWindow& window, const std::string& frame_origin,
+                          std::function<void(std::optional<HandoverTicket>)> answer) {
+    handover_.page_pasted(window, frame_origin, std::move(answer));
+}
+
+std::string Shell::pasted_images_folder() const {
+    const auto directories = platform_.services().directories;
+    const auto cache = directories ? directories(BaseDirectory::cache) : std::nullopt;
+    if (!cache || context_.identity.identifier.empty()) return {};
+    return path_text::join({*cache, context_.identity.identifier, "pasted"});
+}
+
+std::optional<std::vector<std::string>> Shell::on_file_chooser(NativeWindow& window,
+                                                               const std::vector<std::string>& types) {
+    return handover_.chooser_opened(window, types);
 }
 
 void Shell::remember_zoom(NativeWindow& window, double level) {
@@ -254,6 +310,7 @@ void Shell::on_notification(NativeWindow& window, PageNotice notice, std::unique
 
 void Shell::on_destroyed(NativeWindow& window) {
     const std::string label = window.label();
+    handover_.window_gone(window);
     permission_requests_.window_gone(label);
     notifications_.window_gone(label);
     menus_.window_closed(label);

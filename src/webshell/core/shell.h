@@ -20,6 +20,7 @@
 #include "webshell/core/native_platform.h"
 #include "webshell/core/recovery/page_recovery.h"
 #include "webshell/core/notices/notification_router.h"
+#include "webshell/core/page_files/file_handover.h"
 #include "webshell/core/page_requests/page_notifications.h"
 #include "webshell/core/page_requests/permission_requests.h"
 #include "webshell/core/resource_table.h"
@@ -68,22 +69,37 @@ class Shell final : public App, private WindowEvents {
     // The address a window's content is loaded from.
     std::string content_url(const WindowContent& content) const;
 
+    // What the navigation rules lead to, within what the user's last act
+    // allows: a child window of `opener` (null when refused), an address
+    // handed to the user's own programs.
+    NativeWindow* open_child(NativeWindow& opener, const ChildMaker& make);
+    void open_outside(const std::string& uri);
+
   private:
     void on_call(NativeWindow& window, std::string origin, CallText message,
                  std::unique_ptr<Responder> responder) override;
     void on_new_document(NativeWindow& window) override;
-    bool on_close_requested(NativeWindow& window) override;
-    NativeWindow* on_child_requested(NativeWindow& opener, const ChildMaker& make) override;
+    void on_close_requested(NativeWindow& window) override;
+    bool on_navigation(NativeWindow& window, const NavigationRequest& request) override;
+    NativeWindow* on_new_window(NativeWindow& opener, const NavigationRequest& request,
+                                const ChildMaker& make) override;
     void on_key_down(NativeWindow& window, const Accelerator& key) override;
     bool on_key_left_by_page(NativeWindow& window, const Accelerator& key) override;
     bool on_button_down(NativeWindow& window, MouseButton button) override;
     void on_frame_input(NativeWindow& window, const std::string& frame_origin) override;
-    void on_open_outside(NativeWindow& window, const std::string& uri) override;
+    void on_drop_received(NativeWindow& window, bool from_this_program, std::vector<DroppedFile> files) override;
+    bool on_files_wanted(NativeWindow& window) override;
+    std::optional<HandoverTicket> on_page_drop(NativeWindow& window, const std::string& frame_origin) override;
+    void on_page_paste(NativeWindow& window, const std::string& frame_origin,
+                       std::function<void(std::optional<HandoverTicket>)> answer) override;
+    std::optional<std::vector<std::string>> on_file_chooser(NativeWindow& window,
+                                                            const std::vector<std::string>& types) override;
     bool on_load_failed(NativeWindow& window, const std::string& address, LoadError error) override;
     bool on_top_answer(NativeWindow& window, const std::string& address, int status) override;
     void on_page_ended(NativeWindow& window, PageEnd end) override;
     void on_child_ready(NativeWindow& child, Extent asked) override;
     void on_title_changed(NativeWindow& window, const std::string& title) override;
+    void on_text_field_entered(NativeWindow& window) override;
     void on_page_closed(NativeWindow& window) override;
     void on_permission_request(NativeWindow& window, PermissionRequestInfo info,
                                std::unique_ptr<EnginePermissionRequest> request) override;
@@ -99,6 +115,9 @@ class Shell final : public App, private WindowEvents {
     void write_zoom_levels();
     void deliver(const std::string& label, const std::string& event, const std::string& payload_json);
     BuiltinServices builtin_services() const;
+    // Where pasted images are written for pages: under the application's
+    // cache folder; empty when the user has none.
+    std::string pasted_images_folder() const;
     // The windows by label, as the built-ins look them up.
     WindowDirectory directory();
 
@@ -132,12 +151,23 @@ class Shell final : public App, private WindowEvents {
     std::map<std::string, std::unique_ptr<NativeWindow>, std::less<>> windows_;
     std::set<std::string, std::less<>> children_;  // labels of windows that pages opened
     unsigned children_opened_ = 0;
+    bool spell_checking_started_ = false;
     // After the windows it refers to, so it is gone before they are.
     RecoveryController recovery_;
     // After the windows they look up, so they are gone before they are.
     WindowMenus menus_;
     PageNotifications notifications_;
     PermissionRequests permission_requests_;
+    // Files from other programs for the pages of the application's windows.
+    FileHandover handover_{{
+        .covered = context_.covered_origin,
+        .own_window = [this](const NativeWindow& window) { return !children_.contains(window.label()); },
+        .start_timer = [this](std::chrono::milliseconds delay,
+                              std::function<void()> fire) { return platform_.start_timer(delay, std::move(fire)); },
+        .clipboard = platform_.clipboard_images(),
+        .pasted_folder = pasted_images_folder(),
+        .find_window = [this](const std::string& label) { return window(label); },
+    }};
 };
 
 }  // namespace webshell

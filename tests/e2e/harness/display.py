@@ -195,6 +195,17 @@ class Display:
         return (int(re.search(r"Width: (\d+)", out).group(1)),
                 int(re.search(r"Height: (\d+)", out).group(1)))
 
+    def upper_left(self, wid):
+        """Where the program's own window sits on the screen."""
+        out = self.run("xwininfo", "-id", str(wid)).stdout.decode()
+        return (int(re.search(r"Absolute upper-left X: +(-?\d+)", out).group(1)),
+                int(re.search(r"Absolute upper-left Y: +(-?\d+)", out).group(1)))
+
+    def transient_for(self, wid):
+        """The window WM_TRANSIENT_FOR names (kept above it), or None."""
+        match = re.search(r"window id # (0x[0-9a-f]+)", self._xprop("-id", str(wid), "WM_TRANSIENT_FOR"))
+        return int(match.group(1), 16) if match else None
+
     def size_hints(self, wid):
         """WM_NORMAL_HINTS sizes: {"minimum": (w, h), "maximum": ..., "base": ...}."""
         out = self._xprop("-id", str(wid), "WM_NORMAL_HINTS")

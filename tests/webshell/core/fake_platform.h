@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -135,6 +137,7 @@ class FakePlatform final : public NativePlatform {
     void quit() override { ++quits; }
     void open_outside(const std::string& uri) override { outside.push_back(uri); }
     DownloadFiles* download_files() override { return files; }
+    ClipboardImages* clipboard_images() override { return clipboard; }
     std::unique_ptr<LoopTimer> start_timer(std::chrono::milliseconds delay, std::function<void()> fire) override {
         return clock.start(delay, std::move(fire));
     }
@@ -153,6 +156,9 @@ class FakePlatform final : public NativePlatform {
     }
     std::shared_ptr<NativeMenu> make_menu(std::shared_ptr<MenuNode>) override {
         return draws_menus ? std::make_shared<NativeMenu>() : nullptr;
+    }
+    void start_spell_checking(std::span<const std::string_view> languages) override {
+        spelling_starts.emplace_back(languages.begin(), languages.end());
     }
     // Runs what was queued onto the loop, including what that queues.
     void run_queued() {
@@ -178,7 +184,9 @@ class FakePlatform final : public NativePlatform {
     std::vector<std::string> urls;
     std::vector<FakeWindow*> opened;
     std::vector<std::string> outside;  // what went to the user's own programs
+    std::vector<std::vector<std::string_view>> spelling_starts;  // the languages of each start
     DownloadFiles* files = nullptr;
+    ClipboardImages* clipboard = nullptr;
     WindowEvents* events = nullptr;
     int quits = 0;
 };

@@ -51,8 +51,10 @@ class FakeWindow final : public NativeWindow {
     void print() override { done.push_back("print"); }
     void set_fullscreen(bool on) override { window_flags.fullscreen = on; }
     void present() override { presented = true; }
+    void ask_page_to_close() override { ++page_asked_to_close; }
     void close() override { closed = true; }
     void set_first_size(Extent size) override { first_size = size; }
+    void keep_over(NativeWindow& window) override { kept_over = window.label(); }
     void show() override { shown_size = first_size; }
     void set_title(const std::string& title) override { title_text = title; }
     std::string address() const override { return shown; }
@@ -97,6 +99,7 @@ class FakeWindow final : public NativeWindow {
     // A question on screen: its words, and the answer the test gives.
     struct Prompt {
         PermissionPromptText text;
+        PromptAnswer default_answer;
         std::function<void(PromptAnswer)> done;
         bool up = true;  // false once answered or taken down
         void answer(PromptAnswer reply) {
@@ -106,10 +109,10 @@ class FakeWindow final : public NativeWindow {
             if (once) once(reply);
         }
     };
-    std::unique_ptr<ShownPrompt> show_prompt(const PermissionPromptText& text,
+    std::unique_ptr<ShownPrompt> show_prompt(const PermissionPromptText& text, PromptAnswer default_answer,
                                              std::function<void(PromptAnswer)> done) override {
         if (!shows_prompts) return nullptr;
-        auto prompt = std::make_shared<Prompt>(Prompt{text, std::move(done)});
+        auto prompt = std::make_shared<Prompt>(Prompt{text, default_answer, std::move(done)});
         prompts.push_back(prompt);
         struct Handle final : ShownPrompt {
             explicit Handle(std::shared_ptr<Prompt> p) : prompt(std::move(p)) {}
@@ -144,6 +147,8 @@ class FakeWindow final : public NativeWindow {
     bool devtools = false;
     bool devtools_open = false;
     bool closed = false;
+    int page_asked_to_close = 0;
+    std::string kept_over;  // the label of the window it is kept above
     double zoom = 1;
     bool presented = false;
     std::vector<std::string> done;    // the shortcut primitives run, in order

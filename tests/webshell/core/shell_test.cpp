@@ -126,7 +126,12 @@ TEST_F(ShellTest, TheLastWindowGoneEndsTheLoop) {
     WindowConfig second;
     second.label = "second";
     ASSERT_TRUE(shell.create_window(second).ok());
-    EXPECT_TRUE(platform.events->on_close_requested(*platform.opened.at(1)));
+    // The page is asked first; the window goes when it lets it.
+    platform.events->on_close_requested(*platform.opened.at(1));
+    EXPECT_EQ(platform.opened.at(1)->page_asked_to_close, 1);
+    EXPECT_FALSE(platform.opened.at(1)->closed);
+    platform.events->on_page_closed(*platform.opened.at(1));
+    EXPECT_TRUE(platform.opened.at(1)->closed);
 
     platform.events->on_destroyed(*platform.opened.at(1));
     EXPECT_EQ(shell.window("second"), nullptr);
@@ -152,14 +157,14 @@ TEST_F(ShellTest, ChildWindowsGetFreshLabelsAndKeepNothingAlive) {
         return std::unique_ptr<NativeWindow>(std::move(child));
     };
     platform.events->on_button_down(main, MouseButton::primary);
-    NativeWindow* first = platform.events->on_child_requested(main, make);
+    NativeWindow* first = shell.open_child(main, make);
     platform.events->on_button_down(main, MouseButton::primary);
-    NativeWindow* second = platform.events->on_child_requested(main, make);
+    NativeWindow* second = shell.open_child(main, make);
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     platform.events->on_button_down(main, MouseButton::primary);
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(platform.events->on_child_requested(main, make), nullptr);
+    EXPECT_EQ(shell.open_child(main, make), nullptr);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "cannot open a child window: no room\n");
     EXPECT_EQ(labels, (std::vector<std::string>{"child-1", "child-3", "child-4"}));
     EXPECT_EQ(shell.window("child-3"), second);
@@ -178,12 +183,22 @@ TEST_F(ShellTest, ChildWindowsGetFreshLabelsAndKeepNothingAlive) {
     EXPECT_EQ(platform.quits, 1);
 }
 
+TEST_F(ShellTest, SpellCheckingStartsAtTheFirstTextFieldInEnglishAndPersian) {
+    shell.run_setup();
+    FakeWindow& main = *platform.opened.at(0);
+    EXPECT_TRUE(platform.spelling_starts.empty()) << "no start pays for the dictionaries";
+    platform.events->on_text_field_entered(main);
+    platform.events->on_text_field_entered(main);
+    ASSERT_EQ(platform.spelling_starts.size(), 1u);
+    EXPECT_EQ(platform.spelling_starts[0], (std::vector<std::string_view>{"en_US", "fa_IR"}));
+}
+
 TEST_F(ShellTest, AChildIsSizedAndTitledByItsPageAndGoesWhenItsPageCloses) {
     shell.run_setup();
     FakeWindow& main = *platform.opened.at(0);
     const auto open = [&] {
         platform.events->on_button_down(main, MouseButton::primary);
-        return static_cast<FakeWindow*>(platform.events->on_child_requested(main, [](std::string label) {
+        return static_cast<FakeWindow*>(shell.open_child(main, [](std::string label) {
             return Result<std::unique_ptr<NativeWindow>>(std::make_unique<FakeWindow>(std::move(label)));
         }));
     };
@@ -199,6 +214,7 @@ TEST_F(ShellTest, AChildIsSizedAndTitledByItsPageAndGoesWhenItsPageCloses) {
         EXPECT_FALSE(child->shown_size) << "shown only when its page is ready";
         ASSERT_TRUE(child->first_size) << "sized before the engine reads its geometry";
         EXPECT_EQ(child->first_size->width, 960);
+        EXPECT_EQ(child->kept_over, "main");
         platform.events->on_child_ready(*child, c.asked);
         ASSERT_TRUE(child->shown_size);
         EXPECT_EQ(child->shown_size->width, c.shown.width);
@@ -220,13 +236,13 @@ TEST_F(ShellTest, OneActOfTheUserOpensOneWindowAndOneOutsideAddressAcrossAllWind
         return Result<std::unique_ptr<NativeWindow>>(std::make_unique<FakeWindow>(std::move(label)));
     };
     platform.events->on_button_down(main, MouseButton::primary);
-    NativeWindow* child = platform.events->on_child_requested(main, make);
+    NativeWindow* child = shell.open_child(main, make);
     ASSERT_NE(child, nullptr);
     ::testing::internal::CaptureStderr();
     // The child asks in its turn, and both ask for many more.
     for (int i = 0; i < 1000; ++i) {
-        EXPECT_EQ(platform.events->on_child_requested(i % 2 ? main : *child, make), nullptr);
-        platform.events->on_open_outside(i % 2 ? main : *child, "https://other.example/" + std::to_string(i));
+        EXPECT_EQ(shell.open_child(i % 2 ? main : *child, make), nullptr);
+        shell.open_outside("https://other.example/" + std::to_string(i));
     }
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "a new window was refused: one per user action\n"
@@ -235,8 +251,8 @@ TEST_F(ShellTest, OneActOfTheUserOpensOneWindowAndOneOutsideAddressAcrossAllWind
 
     // The next act, in either window, allows one of each again.
     platform.events->on_key_down(*child, Accelerator{0, "A"});
-    platform.events->on_open_outside(main, "https://other.example/again");
-    EXPECT_NE(platform.events->on_child_requested(main, make), nullptr);
+    shell.open_outside("https://other.example/again");
+    EXPECT_NE(shell.open_child(main, make), nullptr);
     EXPECT_EQ(platform.outside.back(), "https://other.example/again");
 
     // An act in a frame of another site allows that act nothing; one in a
@@ -249,8 +265,57 @@ TEST_F(ShellTest, OneActOfTheUserOpensOneWindowAndOneOutsideAddressAcrossAllWind
     for (const auto& [frame, allowed] : frames) {
         platform.events->on_button_down(main, MouseButton::primary);
         platform.events->on_frame_input(main, frame);
-        EXPECT_EQ(platform.events->on_child_requested(main, make) != nullptr, allowed) << frame;
+        EXPECT_EQ(shell.open_child(main, make) != nullptr, allowed) << frame;
     }
+}
+
+// The backend only reports what its engine proposes and does what the core
+// answers: the navigation rules, and what one act allows, are the core's.
+TEST_F(ShellTest, NavigationsAndNewWindowsAreRoutedByTheCore) {
+    shell.run_setup();
+    FakeWindow& main = *platform.opened.at(0);
+    main.page_address = "https://panel.kivro.io/app";
+    const auto make = [](std::string label) {
+        return Result<std::unique_ptr<NativeWindow>>(std::make_unique<FakeWindow>(std::move(label)));
+    };
+    struct Case {
+        const char* url;
+        bool click;
+        bool goes;            // on_navigation: the view goes there
+        bool child;           // on_new_window: a child window opens
+        const char* outside;  // what reached the user's programs, either way
+    };
+    const Case cases[] = {
+        {"https://panel.kivro.io/app/second", true, true, true, nullptr},
+        {"https://other.example/help", true, false, false, "https://other.example/help"},
+        {"mailto:support@kivro.io", true, false, false, "mailto:support@kivro.io"},
+        {"file:///etc/passwd", true, false, false, nullptr},
+        {"https://sso.example/signin", false, true, true, nullptr},  // scripts and redirects
+    };
+    ::testing::internal::CaptureStderr();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        const NavigationRequest request{c.url, c.click};
+        platform.outside.clear();
+        platform.events->on_button_down(main, MouseButton::primary);
+        EXPECT_EQ(platform.events->on_navigation(main, request), c.goes);
+        EXPECT_EQ(platform.outside, c.outside ? std::vector<std::string>{c.outside} : std::vector<std::string>{});
+
+        platform.outside.clear();
+        platform.events->on_button_down(main, MouseButton::primary);
+        EXPECT_EQ(platform.events->on_new_window(main, request, make) != nullptr, c.child);
+        EXPECT_EQ(platform.outside, c.outside ? std::vector<std::string>{c.outside} : std::vector<std::string>{});
+    }
+    // A page the application does not cover opens no window of its own, and
+    // an act allows one outside address however often the rules send one.
+    main.page_address = "https://other.example/";
+    platform.events->on_button_down(main, MouseButton::primary);
+    EXPECT_EQ(platform.events->on_new_window(main, {"https://panel.kivro.io/x", false}, make), nullptr);
+    platform.outside.clear();
+    EXPECT_FALSE(platform.events->on_navigation(main, {"https://else.example/", true}));
+    EXPECT_FALSE(platform.events->on_navigation(main, {"https://else.example/2", true}));
+    EXPECT_EQ(platform.outside, std::vector<std::string>{"https://else.example/"});
+    (void)::testing::internal::GetCapturedStderr();
 }
 
 TEST_F(ShellTest, AWindowsZoomComesBackUnderItsLabel) {
@@ -262,7 +327,7 @@ TEST_F(ShellTest, AWindowsZoomComesBackUnderItsLabel) {
 
     const Accelerator zoom_in_key{Accelerator::Ctrl, "Plus"};
     platform.events->on_key_left_by_page(main, zoom_in_key);
-    NativeWindow* child = platform.events->on_child_requested(main, [](std::string label) {
+    NativeWindow* child = shell.open_child(main, [](std::string label) {
         return Result<std::unique_ptr<NativeWindow>>(std::make_unique<FakeWindow>(std::move(label)));
     });
     ASSERT_NE(child, nullptr);

@@ -123,5 +123,42 @@ TEST_F(EarlierWebsiteDataTest, AFolderOfPlainDataMovesWholeAndTheOldOneGoes) {
                                                      "localstorage/https_panel.kivro.io_0.localstorage"}));
 }
 
+// The one-step move never replaces what the new folder holds, whatever each
+// side is: the entry that would have replaced it stays behind untouched.
+TEST_F(EarlierWebsiteDataTest, AMoveNeverReplacesAnEntryTheNewFolderHolds) {
+    struct Case {
+        const char* what;
+        bool source_is_folder;
+        bool target_is_folder;
+    };
+    for (const Case c : {Case{"file over file", false, false}, Case{"folder over empty folder", true, true},
+                         Case{"file over empty folder", false, true}, Case{"folder over file", true, false}}) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(old_);
+        fs::remove_all(now_);
+        fs::create_directories(old_);
+        fs::create_directories(now_);
+        if (c.source_is_folder)
+            write(old_ / "entry" / "inside", "old");
+        else
+            write(old_ / "entry", "old");
+        if (c.target_is_folder)
+            fs::create_directory(now_ / "entry");
+        else
+            write(now_ / "entry", "new");
+
+        auto from = files_.open_folder(old_.string());
+        auto to = files_.open_folder(now_.string());
+        ASSERT_TRUE(from && to);
+        EXPECT_FALSE(from->move("entry", *to));
+
+        EXPECT_EQ(contents(c.source_is_folder ? old_ / "entry" / "inside" : old_ / "entry"), "old");
+        if (c.target_is_folder)
+            EXPECT_TRUE(fs::is_directory(now_ / "entry") && fs::is_empty(now_ / "entry"));
+        else
+            EXPECT_EQ(contents(now_ / "entry"), "new");
+    }
+}
+
 }  // namespace
 }  // namespace webshell::gtk

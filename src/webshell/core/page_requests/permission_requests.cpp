@@ -76,7 +76,8 @@ void PermissionRequests::prompt_next(const std::string& label) {
         window.asking = std::make_unique<Pending>(std::move(pending));
         const unsigned prompt = ++window.prompts_shown;
         auto shown = window.window->show_prompt(
-            text, [this, label, prompt](PromptAnswer reply) { answered(label, prompt, reply); });
+            text, kPromptDefaultAnswer,
+            [this, label, prompt](PromptAnswer reply) { answered(label, prompt, reply); });
         // The window may have answered at once (it shows no prompts).
         if (window.asking && window.prompts_shown == prompt) {
             if (shown) {

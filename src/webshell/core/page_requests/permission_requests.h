@@ -22,6 +22,10 @@
 
 namespace webshell {
 
+// The answer of a prompt's default button: a prompt waved through with Enter
+// keeps the page from what it asked for.
+inline constexpr PromptAnswer kPromptDefaultAnswer = PromptAnswer::deny;
+
 class PermissionRequests {
   public:
     // Whether a notification could be shown now (a service is there).

@@ -4,7 +4,9 @@ namespace webshell {
 
 RememberedState::RememberedState(std::unique_ptr<StateStorage> storage) : storage_(std::move(storage)) {
     if (!storage_) return;
-    if (auto text = storage_->read()) {
+    // A store that reads more than it may hold is not ours, whatever the
+    // backend let through.
+    if (auto text = storage_->read(); text && text->size() <= kMaxStateBytes) {
         if (auto entries = state::decode(*text)) entries_ = std::move(*entries);
     }
 }
@@ -38,7 +40,10 @@ Result<void> RememberedState::erase(std::string_view key) {
 
 Result<void> RememberedState::save_locked() {
     if (!storage_) return error("no place to keep the state");
-    return storage_->replace(state::encode(entries_));
+    // What is written must read back at the next start.
+    const std::string text = state::encode(entries_);
+    if (text.size() > kMaxStateBytes) return error("the remembered state would be too large to read back");
+    return storage_->replace(text);
 }
 
 namespace state_key {

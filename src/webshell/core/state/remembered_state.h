@@ -5,6 +5,7 @@
 // remembered, never as an error.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -16,13 +17,29 @@
 
 namespace webshell {
 
+// The most the stored text may hold. The state is the user's answers, a
+// line of about a hundred bytes each: a few kilobytes at most, so a store a
+// thousand times larger is not ours, and reading it would only cost memory
+// and time before the window.
+inline constexpr std::size_t kMaxStateBytes = std::size_t{1} << 20;
+// The stored text is the user's alone: read and written by the owner only.
+inline constexpr unsigned kStateFileMode = 0600;
+
+// Where the remembered state is kept; every backend holds to the same rules.
 class StateStorage {
   public:
     virtual ~StateStorage() = default;
     // The stored text, or null when there is none or it cannot be read.
+    // The store is opened without following a link and without waiting,
+    // and read only when it is a regular file of at most kMaxStateBytes:
+    // anything else (a link, a FIFO, a device, a folder, a larger file)
+    // reads as nothing remembered, at once and unread, so that nothing put
+    // in its place can hold the start back or fill memory.
     virtual std::optional<std::string> read() = 0;
     // Replaces the stored text as one step: afterwards a reader sees either
-    // the old text or the new one, never a mix.
+    // the old text or the new one, never a mix. The new file has mode
+    // kStateFileMode, and whatever was in its place (a link included) is
+    // replaced, never written through.
     virtual Result<void> replace(std::string_view text) = 0;
 };
 

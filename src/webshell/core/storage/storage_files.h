@@ -37,7 +37,8 @@ class OpenFolder {
     // Makes the folder `name` (mode 0700) and opens it; null when it cannot.
     virtual std::unique_ptr<OpenFolder> make(const std::string& name) = 0;
     // Renames the entry `name` into `into` under the same name, in one step
-    // that follows no link. False when it did not happen.
+    // that follows no link and never replaces an entry `into` holds. False
+    // when it did not happen (then `name` stays where it was).
     virtual bool move(const std::string& name, OpenFolder& into) = 0;
     // Removes the folder `name` if it is empty; leaves it otherwise.
     virtual void remove_if_empty(const std::string& name) = 0;

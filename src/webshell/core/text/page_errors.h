@@ -7,6 +7,9 @@ namespace webshell::page_errors {
 
 // The call did not arrive as the page API sends it.
 inline constexpr char kMalformedCall[] = "malformed command call";
+// The call could not reach the shell, or its reply could not be read (the
+// view went while the call was on its way); the web process answers it.
+inline constexpr char kNoShellAnswer[] = "the shell gave no answer";
 // The window the call was about went while it was on its way.
 inline constexpr char kWindowClosed[] = "the window is closed";
 inline constexpr char kWindowNotShown[] = "the window is not shown, so it cannot show a menu";

@@ -1,6 +1,6 @@
-// The scheme and origin on which this backend serves packaged content. Plain
-// values, so the application can hand the origin to its permission tables
-// before any toolkit code runs.
+// The scheme and origin on which this backend serves packaged content: the
+// local scheme's registration and NativePlatform::local_origin, which the
+// application's context is made for before any toolkit code runs.
 #pragma once
 
 namespace webshell::gtk {

@@ -7,13 +7,17 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "webshell/core/app.h"
+#include "webshell/core/browsing/child_window.h"
 #include "webshell/core/path_commands.h"
 #include "webshell/core/shell.h"
 #include "webshell/core/startup/start_sequence.h"
 #include "webshell/gtk/downloads/download_files.h"
+#include "webshell/gtk/page/clipboard_images.h"
 #include "webshell/gtk/downloads/downloads.h"
 #include "webshell/gtk/app/ending_signals.h"
 #include "handles/glib_handles.h"
@@ -44,8 +48,10 @@ namespace {
 // The GTK loop and web context under one core shell.
 class GtkPlatformApp final : public RunnableApp, private NativePlatform, private StartSteps {
   public:
-    GtkPlatformApp(AppContext context, AppParts parts)
-        : shell_(std::move(context), std::move(parts), *this) {
+    // The context is made for the origin this platform serves, before any
+    // toolkit code runs.
+    GtkPlatformApp(const ContextMaker& make_context, AppParts parts)
+        : shell_(make_context(local_origin()), std::move(parts), *this) {
         surroundings_.app = &shell_.context();
     }
 
@@ -77,10 +83,10 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform, private
         webkit_web_context_set_web_extensions_directory(web_context_.get(), surroundings_.extension_dir.c_str());
         const auto script = shell_api_script();
         webkit_web_context_set_web_extensions_initialization_user_data(
-            web_context_.get(), g_variant_new("(b@ayt)", shell_.context().page_api ? TRUE : FALSE,
+            web_context_.get(), g_variant_new("(b@aytb)", shell_.context().page_api ? TRUE : FALSE,
                                         g_variant_new_from_data(G_VARIANT_TYPE_BYTESTRING, script.data(),
                                                                 script.size(), TRUE, nullptr, nullptr),
-                                        static_cast<guint64>(kMaxCallText)));
+                                        static_cast<guint64>(kMaxCallText), kChildApartFromOpener ? TRUE : FALSE));
         register_local_scheme(web_context_.get(), shell_.context().content);
         return {};
     }
@@ -133,7 +139,12 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform, private
 
     void open_outside(const std::string& uri) override { gtk::open_outside(uri); }
 
+    void start_spell_checking(std::span<const std::string_view> languages) override {
+        if (web_context_) gtk::start_spell_checking(web_context_.get(), languages);
+    }
+
     DownloadFiles* download_files() override { return &download_files_; }
+    ClipboardImages* clipboard_images() override { return &clipboard_images_; }
 
     std::unique_ptr<LoopTimer> start_timer(std::chrono::milliseconds delay, std::function<void()> fire) override {
         return start_glib_timer(delay, std::move(fire));
@@ -193,6 +204,7 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform, private
     }
 
     PosixStorageFiles storage_files_;
+    GtkClipboardImages clipboard_images_;
     DesktopNotifications notifications_;
     GObjectPtr<WebKitWebContext> web_context_;  // shared by every window
     WindowSurroundings surroundings_;
@@ -209,8 +221,8 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform, private
 
 namespace webshell {
 
-Result<std::unique_ptr<RunnableApp>> create_platform_app(AppContext context, AppParts parts) {
-    auto app = std::make_unique<gtk::GtkPlatformApp>(std::move(context), std::move(parts));
+Result<std::unique_ptr<RunnableApp>> create_platform_app(const ContextMaker& make_context, AppParts parts) {
+    auto app = std::make_unique<gtk::GtkPlatformApp>(make_context, std::move(parts));
     WEBSHELL_TRY(app->init());
     return std::unique_ptr<RunnableApp>(std::move(app));
 }

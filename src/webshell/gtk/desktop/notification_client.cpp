@@ -121,16 +121,16 @@ void NotificationClient::connected(GObjectPtr<GDBusConnection> owned) {
     GDBusConnection* bus = connection_.get();
     // Ours alone, so a drop ends nothing but this connection.
     g_dbus_connection_set_exit_on_close(bus, FALSE);
-    closed_handler_ = g_signal_connect(bus, "closed", G_CALLBACK(+[](GDBusConnection*, gboolean, GError* reason,
-                                                                     gpointer self_ptr) {
-                                           auto* self = static_cast<NotificationClient*>(self_ptr);
-                                           std::fprintf(stderr,
-                                                        "the notification service's bus connection closed (%s); "
-                                                        "the next notice connects again\n",
-                                                        reason != nullptr ? reason->message : "no reason given");
-                                           self->disconnect();
-                                       }),
-                                       this);
+    closed_ = SignalConnection(bus, "closed", G_CALLBACK(+[](GDBusConnection*, gboolean, GError* reason,
+                                                             gpointer self_ptr) {
+                                   auto* self = static_cast<NotificationClient*>(self_ptr);
+                                   std::fprintf(stderr,
+                                                "the notification service's bus connection closed (%s); "
+                                                "the next notice connects again\n",
+                                                reason != nullptr ? reason->message : "no reason given");
+                                   self->disconnect();
+                               }),
+                               this);
     // Signals are taken only from the unique name that owns the service
     // now, which the watch keeps up to date; before it knows one, none.
     name_watch_ = g_bus_watch_name_on_connection(
@@ -150,10 +150,9 @@ void NotificationClient::disconnect() {
     if (!connection_) return;
     if (subscription_ != 0) g_dbus_connection_signal_unsubscribe(connection_.get(), subscription_);
     if (name_watch_ != 0) g_bus_unwatch_name(name_watch_);
-    if (closed_handler_ != 0) g_signal_handler_disconnect(connection_.get(), closed_handler_);
+    closed_.disconnect();
     subscription_ = 0;
     name_watch_ = 0;
-    closed_handler_ = 0;
     owner_.clear();
     // A connection still open is closed; its calls in flight answer with errors.
     if (!g_dbus_connection_is_closed(connection_.get())) g_dbus_connection_close(connection_.get(), nullptr, nullptr, nullptr);

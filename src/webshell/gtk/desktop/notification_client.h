@@ -25,6 +25,7 @@
 
 #include "webshell/core/result.h"
 #include "handles/glib_handles.h"
+#include "webshell/gtk/gobject/signal_connection.h"
 
 namespace webshell::gtk {
 
@@ -82,7 +83,7 @@ class NotificationClient {
     std::vector<Connected> waiting_;  // calls made while connecting
     guint subscription_ = 0;
     guint name_watch_ = 0;
-    gulong closed_handler_ = 0;
+    SignalConnection closed_;  // the connection's own end
     std::string owner_;  // the unique bus name owning the service now; empty while none does
 };
 

@@ -1,5 +1,7 @@
 #include "webshell/gtk/downloads/download_bar.h"
 
+#include "webshell/gtk/gobject/signal_connection.h"
+
 namespace webshell::gtk {
 
 struct DownloadBar::Row {
@@ -10,6 +12,7 @@ struct DownloadBar::Row {
     GtkWidget* buttons;
     std::vector<std::string> labels;
     std::vector<std::pair<GtkWidget*, std::function<void()>>> actions;
+    std::vector<SignalConnection> clicks;  // one for each button of `actions`
 };
 
 DownloadBar::DownloadBar() : box_(sink(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0))) {
@@ -70,15 +73,13 @@ void DownloadBar::set_buttons(Row& row, std::vector<std::pair<std::string, std::
         for (std::size_t i = 0; i < buttons.size(); ++i) row.actions[i].second = std::move(buttons[i].second);
         return;
     }
-    for (auto& [button, action] : row.actions) {
-        g_signal_handlers_disconnect_by_data(button, &row);
-        gtk_widget_destroy(button);
-    }
+    row.clicks.clear();
+    for (auto& [button, action] : row.actions) gtk_widget_destroy(button);
     row.actions.clear();
     for (auto& [label, action] : buttons) {
         GtkWidget* button = gtk_button_new_with_label(label.c_str());
         gtk_box_pack_start(GTK_BOX(row.buttons), button, FALSE, FALSE, 0);
-        g_signal_connect(button, "clicked", G_CALLBACK(on_button), &row);
+        row.clicks.emplace_back(button, "clicked", G_CALLBACK(on_button), &row);
         row.actions.emplace_back(button, std::move(action));
     }
     row.labels = std::move(labels);
@@ -87,7 +88,7 @@ void DownloadBar::set_buttons(Row& row, std::vector<std::pair<std::string, std::
 void DownloadBar::remove(std::uint64_t id) {
     auto it = rows_.find(id);
     if (it == rows_.end()) return;
-    for (auto& [button, action] : it->second->actions) g_signal_handlers_disconnect_by_data(button, it->second.get());
+    it->second->clicks.clear();
     gtk_widget_destroy(it->second->widget);
     rows_.erase(it);
     if (rows_.empty()) gtk_widget_hide(box_.get());

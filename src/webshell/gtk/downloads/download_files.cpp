@@ -3,13 +3,13 @@
 #include <fcntl.h>
 #include <glib.h>
 #include <glib/gstdio.h>
-#include <stdio.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "handles/glib_handles.h"
 #include "handles/posix_handles.h"
+#include "webshell/gtk/storage/rename_without_replacing.h"
 
 namespace webshell::gtk {
 
@@ -26,14 +26,7 @@ Result<std::string> PosixDownloadFiles::create_unique(const std::string& pattern
 }
 
 Result<bool> PosixDownloadFiles::move_unless_taken(const std::string& from, const std::string& to) {
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno == EINVAL) {
-        // A file system that cannot refuse to replace in one step.
-        if (link(from.c_str(), to.c_str()) == 0) {
-            g_unlink(from.c_str());
-            return true;
-        }
-    }
+    if (rename_without_replacing(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str())) return true;
     if (errno == EEXIST) return false;
     return error(g_strerror(errno));
 }

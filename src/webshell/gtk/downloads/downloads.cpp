@@ -16,15 +16,12 @@ constexpr const char* kEngineScratchSuffix = ".wkdownload";
 
 class EngineDownloadOfView final : public EngineDownload {
   public:
-    explicit EngineDownloadOfView(WebKitDownload* download) : download_(retain(download)) {
-        g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide), this);
-        g_signal_connect(download, "received-data", G_CALLBACK(on_received), this);
-        g_signal_connect(download, "failed", G_CALLBACK(on_failed), this);
-        g_signal_connect(download, "finished", G_CALLBACK(on_finished), this);
-    }
-    ~EngineDownloadOfView() override { g_signal_handlers_disconnect_by_data(download_.get(), this); }
-    EngineDownloadOfView(const EngineDownloadOfView&) = delete;
-    EngineDownloadOfView& operator=(const EngineDownloadOfView&) = delete;
+    explicit EngineDownloadOfView(WebKitDownload* download)
+        : download_(retain(download)),
+          decide_(download, "decide-destination", G_CALLBACK(on_decide), this),
+          received_(download, "received-data", G_CALLBACK(on_received), this),
+          failed_(download, "failed", G_CALLBACK(on_failed), this),
+          finished_(download, "finished", G_CALLBACK(on_finished), this) {}
 
     void report_to(EngineDownloadEvents& events) override { events_ = &events; }
     void set_destination(const std::string& path) override {
@@ -83,6 +80,7 @@ class EngineDownloadOfView final : public EngineDownload {
     }
 
     GObjectPtr<WebKitDownload> download_;
+    SignalConnection decide_, received_, failed_, finished_;  // go before the download
     EngineDownloadEvents* events_ = nullptr;
     std::string destination_;
 };
@@ -90,11 +88,7 @@ class EngineDownloadOfView final : public EngineDownload {
 }  // namespace
 
 Downloads::Downloads(WebKitWebContext* context, DownloadController& controller)
-    : context_(context), controller_(controller) {
-    g_signal_connect(context_, "download-started", G_CALLBACK(on_started), this);
-}
-
-Downloads::~Downloads() { g_signal_handlers_disconnect_by_data(context_, this); }
+    : controller_(controller), started_(context, "download-started", G_CALLBACK(on_started), this) {}
 
 void Downloads::on_started(WebKitWebContext*, WebKitDownload* download, gpointer self_ptr) {
     auto* self = static_cast<Downloads*>(self_ptr);

@@ -7,21 +7,21 @@
 #include <webkit2/webkit2.h>
 
 #include "webshell/core/downloads/download_controller.h"
+#include "webshell/gtk/gobject/signal_connection.h"
 
 namespace webshell::gtk {
 
 class Downloads {
   public:
     Downloads(WebKitWebContext* context, DownloadController& controller);
-    ~Downloads();
     Downloads(const Downloads&) = delete;
     Downloads& operator=(const Downloads&) = delete;
 
   private:
     static void on_started(WebKitWebContext*, WebKitDownload* download, gpointer self);
 
-    WebKitWebContext* context_;
     DownloadController& controller_;
+    SignalConnection started_;
 };
 
 }  // namespace webshell::gtk

@@ -14,12 +14,12 @@ SaveChooser::SaveChooser(GtkWindow* parent, const std::string& title, const std:
     if (!folder.empty()) gtk_file_chooser_set_current_folder(chooser, folder.c_str());
     gtk_file_chooser_set_current_name(chooser, name.c_str());
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog_.get()), TRUE);
-    g_signal_connect(dialog_.get(), "response", G_CALLBACK(on_response), this);
+    response_ = SignalConnection(dialog_.get(), "response", G_CALLBACK(on_response), this);
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog_.get()));
 }
 
 SaveChooser::~SaveChooser() {
-    g_signal_handlers_disconnect_by_data(dialog_.get(), this);
+    response_.disconnect();
     gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(dialog_.get()));
 }
 

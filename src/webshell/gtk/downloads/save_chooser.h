@@ -12,6 +12,7 @@
 
 #include "handles/glib_handles.h"
 #include "webshell/core/downloads/download_seam.h"
+#include "webshell/gtk/gobject/signal_connection.h"
 
 namespace webshell::gtk {
 
@@ -32,6 +33,7 @@ class SaveChooser final : public ShownDialog {
 
     GObjectPtr<GtkFileChooserNative> dialog_;
     Answer answer_;
+    SignalConnection response_;
 };
 
 }  // namespace webshell::gtk

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "webshell/core/engine_policy.h"
 #include "webshell/gtk/engine/media_system.h"
 #include "webshell/gtk/engine/webkit_handles.h"
 
@@ -36,7 +37,8 @@ gboolean as_gboolean(bool on) { return on ? TRUE : FALSE; }
 }  // namespace
 
 // Every feature the application decides on is set here, on or off, so that
-// no engine default decides for it (docs/media.md gives each and why).
+// no engine default decides for it (docs/media.md gives each and why), and
+// so is the core's policy (engine_policy.h).
 GObjectPtr<WebKitSettings> make_engine_settings(const EngineFeatures& features) {
     auto settings = adopt(webkit_settings_new());
     WebKitSettings* s = settings.get();
@@ -58,15 +60,14 @@ GObjectPtr<WebKitSettings> make_engine_settings(const EngineFeatures& features) 
     set({"FileSystem", "FileSystemWritableStream"}, features.file_system);
     set({"AllowWebGLInWorkers"}, features.web_gl_in_workers);
     set_features(s, choices);
-    // A page opens a window only in answer to the user's act (and then within
-    // the gesture budget), never by itself.
-    webkit_settings_set_javascript_can_open_windows_automatically(s, FALSE);
+    webkit_settings_set_javascript_can_open_windows_automatically(
+        s, as_gboolean(!kEnginePolicy.windows_open_only_on_a_gesture));
     return settings;
 }
 
-GObjectPtr<WebKitWebsitePolicies> make_website_policies(const EngineFeatures& features) {
+GObjectPtr<WebKitWebsitePolicies> make_website_policies(bool autoplay_with_sound) {
     return adopt(webkit_website_policies_new_with_policies(
-        "autoplay", features.autoplay_with_sound ? WEBKIT_AUTOPLAY_ALLOW : WEBKIT_AUTOPLAY_ALLOW_WITHOUT_SOUND, nullptr));
+        "autoplay", autoplay_with_sound ? WEBKIT_AUTOPLAY_ALLOW : WEBKIT_AUTOPLAY_ALLOW_WITHOUT_SOUND, nullptr));
 }
 
 }  // namespace webshell::gtk

@@ -10,7 +10,7 @@ namespace webshell::gtk {
 
 GObjectPtr<WebKitSettings> make_engine_settings(const EngineFeatures& features);
 
-// The autoplay rules of the application's own views.
-GObjectPtr<WebKitWebsitePolicies> make_website_policies(const EngineFeatures& features);
+// A view's autoplay rule: with sound, or with sound only from a click.
+GObjectPtr<WebKitWebsitePolicies> make_website_policies(bool autoplay_with_sound);
 
 }  // namespace webshell::gtk

@@ -3,7 +3,6 @@
 #include <gio/gio.h>
 
 #include "handles/glib_handles.h"
-#include "webshell/core/app.h"
 #include "webshell/gtk/app/local_origin.h"
 
 namespace webshell::gtk {
@@ -39,9 +38,3 @@ void register_local_scheme(WebKitWebContext* context, const PackagedContent& con
 }
 
 }  // namespace webshell::gtk
-
-namespace webshell {
-
-std::string_view platform_local_origin() { return gtk::kLocalOrigin; }
-
-}  // namespace webshell

@@ -20,8 +20,8 @@ void prepare_media_environment();
 // Whether the system's GStreamer has what the engine's recorder builds its
 // pipeline from (GStreamer 1.24 or later with its flip, encoding and muxing
 // elements). Older releases lack them, and a recording there kills or
-// freezes the web process. Waits for the answer prepare_media_environment
-// started, or asks now.
+// freezes the web process. Waits at most 5 s for the answer
+// prepare_media_environment started (or asks now): past that, false.
 bool media_framework_can_record();
 
 }  // namespace webshell::gtk

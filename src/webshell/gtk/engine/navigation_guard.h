@@ -1,40 +1,35 @@
-// The window's navigation decisions: a user's click on a link to an outside
-// address goes to the user's browser and the page stays; a request for a new
-// window becomes a child window of the application, goes outside, or is
-// refused (see browsing/navigation_policy.h).
+// Carries the engine's navigation decisions to the core and does what it
+// answers: a navigation goes on or is ignored; a request for a new window
+// gets the child window's view, or none (the rules are the core's,
+// browsing/navigation_policy.h, applied in WindowEvents::on_navigation and
+// on_new_window).
 #pragma once
 
 #include <webkit2/webkit2.h>
 
 #include <functional>
-#include <string>
 
-#include "webshell/core/origin_cover.h"
+#include "webshell/core/native_platform.h"
+#include "webshell/gtk/gobject/signal_connection.h"
 
 namespace webshell::gtk {
 
 class NavigationGuard {
   public:
-    // Makes the child window's view for a request of `opener`, related to
-    // it so that the opener relation holds; null refuses the window.
-    using ChildFactory = std::function<WebKitWebView*(WebKitWebView* opener)>;
-    // Asks for an address to go to the user's own programs; whether it goes
-    // is decided beyond the window (one per act of the user).
-    using OpenOutside = std::function<void(const std::string& uri)>;
+    // Asks the core for a new window for `request`; the child's view,
+    // related to the opener's so that the opener relation holds, or null.
+    using OpenChild = std::function<WebKitWebView*(const NavigationRequest& request)>;
 
-    NavigationGuard(WebKitWebView* view, OriginCover covered, ChildFactory make_child, OpenOutside open_outside);
-    ~NavigationGuard();
-    NavigationGuard(const NavigationGuard&) = delete;
-    NavigationGuard& operator=(const NavigationGuard&) = delete;
+    NavigationGuard(WebKitWebView* view, NativeWindow& window, WindowEvents& events, OpenChild open_child);
 
   private:
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);
     static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer self);
 
-    WebKitWebView* view_;  // owned by its window, which outlives this guard
-    OriginCover covered_;
-    ChildFactory make_child_;
-    OpenOutside open_outside_;
+    NativeWindow& window_;
+    WindowEvents& events_;
+    OpenChild open_child_;
+    SignalConnection decide_, create_;
 };
 
 }  // namespace webshell::gtk

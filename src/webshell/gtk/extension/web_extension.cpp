@@ -20,8 +20,11 @@
 #include <string_view>
 
 #include "webshell/core/call_text.h"
+#include "webshell/core/text/page_errors.h"
 #include "webshell/gtk/transport/byte_variant.h"
+#include "webshell/gtk/extension/file_handover.h"
 #include "webshell/gtk/extension/media_framework.h"
+#include "webshell/gtk/gobject/weak_ref.h"
 #include "handles/glib_handles.h"
 #include "handles/posix_handles.h"
 #include "webshell/gtk/transport/transport_protocol.h"
@@ -33,12 +36,12 @@ namespace protocol = transport;
 
 constexpr const char* kDocumentKey = "webshell-document";  // on a WebKitFrame: its document's serial
 constexpr const char* kDeliverKey = "webshell-deliver";    // on a WebKitWebPage: its top document's event delivery
-constexpr std::string_view kNoAnswer = "\"the shell gave no answer\"";
 
 struct Settings {
     bool page_api = false;
     std::string api_script;
     std::uint64_t call_limit = 0;
+    bool apart_from_opener = false;  // the documents of a window a page opened, from its opener's
 };
 Settings settings;
 std::uint64_t last_document = 0;
@@ -46,23 +49,15 @@ WebKitScriptWorld* origin_world = nullptr;  // ours alone: page scripts cannot c
 
 // What one entry function knows about where it was made.
 struct EntryBinding {
-    GWeakRef frame;
-    GWeakRef page;
+    WeakRef<WebKitFrame> frame;
+    WeakRef<WebKitWebPage> page;
     std::uint64_t document;
-    // The document's origin, read at its first call: a document keeps its
-    // origin for life, and this binding never outlives its document's turn.
-    std::string origin;
+    // The document's origin as the message carries it, read at its first
+    // call: a document keeps its origin for life, and this binding never
+    // outlives its document's turn. Every call's message shares it.
+    GVariantPtr origin;
 
-    EntryBinding(WebKitFrame* f, WebKitWebPage* p, std::uint64_t d) : document(d) {
-        g_weak_ref_init(&frame, f);
-        g_weak_ref_init(&page, p);
-    }
-    ~EntryBinding() {
-        g_weak_ref_clear(&frame);
-        g_weak_ref_clear(&page);
-    }
-    EntryBinding(const EntryBinding&) = delete;
-    EntryBinding& operator=(const EntryBinding&) = delete;
+    EntryBinding(WebKitFrame* f, WebKitWebPage* p, std::uint64_t d) : frame(f), page(p), document(d) {}
 };
 
 std::uint64_t document_of(WebKitFrame* frame) {
@@ -125,17 +120,23 @@ CallBody body_of(JSCValue* text) {
     return {{data == nullptr ? "" : data, data == nullptr ? 0 : size}, std::move(bytes)};
 }
 
+// The opaque origin as a message part, made once.
+GVariant* opaque_origin() {
+    static const GVariantPtr opaque(g_variant_ref_sink(g_variant_new_string("null")));
+    return opaque.get();
+}
+
 // A call as a message: the text inline, or a large one as a sealed file.
-// The variant is put together from its parts: a format string would be
-// parsed anew at every call.
-WebKitUserMessage* call_message(const std::string& origin, const CallBody& body) {
+// The variant is put together from its parts (a format string would be
+// parsed anew at every call), the origin being the binding's own.
+WebKitUserMessage* call_message(GVariant* origin, const CallBody& body) {
     if (body.text.size() >= protocol::kSharedTextFrom) {
         if (const UniqueFd fd = sealed_file_of(body.text)) {
             auto files = adopt(g_unix_fd_list_new());
             const int index = g_unix_fd_list_append(files.get(), fd.get(), nullptr);  // keeps a copy of its own
             if (index >= 0) {
                 return webkit_user_message_new_with_fd_list(
-                    protocol::kCall, g_variant_new("(sh)", origin.c_str(), index), files.get());
+                    protocol::kCall, g_variant_new("(@sh)", origin, index), files.get());
             }
         }
     }
@@ -145,8 +146,7 @@ WebKitUserMessage* call_message(const std::string& origin, const CallBody& body)
         copied.reset(g_bytes_new(body.text.data(), body.text.size()));
         bytes = copied.get();
     }
-    GVariant* parts[] = {g_variant_new_string(origin.c_str()),
-                         g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, bytes, TRUE)};
+    GVariant* parts[] = {origin, g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, bytes, TRUE)};
     return webkit_user_message_new(protocol::kCall, g_variant_new_tuple(parts, 2));
 }
 
@@ -162,15 +162,21 @@ void settle(JSCValue* answer, bool ok, std::string_view json) {
     jsc_context_clear_exception(context);
 }
 
+// A text of the core's tables as a JSON string: they hold no character
+// that JSON escapes.
+std::string json_of(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+std::string no_answer() { return json_of(page_errors::kNoShellAnswer); }
+
 void on_reply(GObject* page, GAsyncResult* result, gpointer answer_ptr) {
     auto answer = adopt(static_cast<JSCValue*>(answer_ptr));
     GError* failure = nullptr;
     auto reply = adopt(webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(page), result, &failure));
     GErrorPtr failed(failure);
-    if (!reply) return settle(answer.get(), false, kNoAnswer);
+    if (!reply) return settle(answer.get(), false, no_answer());
     GVariant* parameters = webkit_user_message_get_parameters(reply.get());
     if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE_BYTESTRING)) {
-        return settle(answer.get(), false, kNoAnswer);
+        return settle(answer.get(), false, no_answer());
     }
     const bool ok = std::string_view(webkit_user_message_get_name(reply.get())) == protocol::kResolved;
     settle(answer.get(), ok, byte_view(parameters));
@@ -181,19 +187,21 @@ void on_reply(GObject* page, GAsyncResult* result, gpointer answer_ptr) {
 void on_post(JSCValue* text, JSCValue* answer, gpointer binding_ptr) {
     auto* binding = static_cast<EntryBinding*>(binding_ptr);
     if (!jsc_value_is_function(answer)) return;  // only the shell API calls this, always with one
-    auto page = adopt(static_cast<WebKitWebPage*>(g_weak_ref_get(&binding->page)));
-    if (!page) return settle(answer, false, kNoAnswer);
+    auto page = binding->page.get();
+    if (!page) return settle(answer, false, no_answer());
 
     const CallBody body = body_of(text);
     if (body.text.size() > settings.call_limit) {
-        return settle(answer, false, "\"" + std::string(kCallTooLarge) + "\"");
+        return settle(answer, false, json_of(kCallTooLarge));
     }
 
-    std::string origin = "null";
-    if (auto frame = adopt(static_cast<WebKitFrame*>(g_weak_ref_get(&binding->frame)))) {
+    GVariant* origin = opaque_origin();
+    if (auto frame = binding->frame.get()) {
         if (document_of(frame.get()) == binding->document) {
-            if (binding->origin.empty()) binding->origin = origin_of(frame.get());
-            origin = binding->origin;
+            if (!binding->origin) {
+                binding->origin.reset(g_variant_ref_sink(g_variant_new_string(origin_of(frame.get()).c_str())));
+            }
+            origin = binding->origin.get();
         }
     }
     webkit_web_page_send_message_to_view(page.get(), call_message(origin, body), nullptr, on_reply,
@@ -201,7 +209,8 @@ void on_post(JSCValue* text, JSCValue* answer, gpointer binding_ptr) {
 }
 
 // A document of a window that a page opened, with its opener still there,
-// is set apart from the opener's documents: its own `document.domain` is set
+// is set apart from the opener's documents (the core's rule, in the
+// initialization data): its own `document.domain` is set
 // (to what it is), so the engine no longer counts the two as the same origin
 // and refuses every script access between them; postMessage and the other
 // cross-origin operations stay. A script's own call into the opener's shell
@@ -242,7 +251,7 @@ constexpr std::string_view kWatchArrowKeys = R"((function (report) {
 // Bound to its frame and page like an entry; its document is not looked at.
 void on_arrow_key(unsigned modifiers, const char* key, gpointer binding_ptr) {
     auto* binding = static_cast<EntryBinding*>(binding_ptr);
-    auto page = adopt(static_cast<WebKitWebPage*>(g_weak_ref_get(&binding->page)));
+    auto page = binding->page.get();
     if (!page || key == nullptr) return;
     webkit_web_page_send_message_to_view(
         page.get(),
@@ -263,8 +272,8 @@ constexpr std::string_view kReportInput = R"((function (report) {
 // Bound to its frame and page like an entry; its document is not looked at.
 void on_frame_input(gpointer binding_ptr) {
     auto* binding = static_cast<EntryBinding*>(binding_ptr);
-    auto frame = adopt(static_cast<WebKitFrame*>(g_weak_ref_get(&binding->frame)));
-    auto page = adopt(static_cast<WebKitWebPage*>(g_weak_ref_get(&binding->page)));
+    auto frame = binding->frame.get();
+    auto page = binding->page.get();
     if (!frame || !page) return;
     const std::string origin = origin_of(frame.get());
     webkit_web_page_send_message_to_view(
@@ -322,7 +331,7 @@ bool text_entered = false;
 
 void on_text_entry(gpointer binding_ptr) {
     auto* binding = static_cast<EntryBinding*>(binding_ptr);
-    auto page = adopt(static_cast<WebKitWebPage*>(g_weak_ref_get(&binding->page)));
+    auto page = binding->page.get();
     if (text_entered || !page) return;
     text_entered = true;
     webkit_web_page_send_message_to_view(page.get(), webkit_user_message_new(protocol::kTextEntry, nullptr), nullptr,
@@ -336,6 +345,33 @@ void watch_text_entry(JSCContext* ours, WebKitWebPage* page, WebKitFrame* frame)
     });
 }
 
+// The top document's window.print() asks the view for its print dialog at
+// once. The engine's own window.print() waits while anything of the document
+// is still loading and shows the dialog when the loading ends; once a
+// navigation of the top frame ended without a new document (a download, a
+// refused address) while something loaded, that end is never seen and every
+// later window.print() made while a request ran was lost without a word.
+// Installed before any page script, with the engine's property attributes.
+constexpr std::string_view kAnswerPrint = R"((function (ask) {
+  Object.defineProperty(window, 'print', {
+    value: function print() { ask(); }, writable: true, enumerable: true, configurable: true});
+}))";
+
+// Bound to its frame and page like an entry; its document is not looked at.
+void on_print_asked(gpointer binding_ptr) {
+    auto* binding = static_cast<EntryBinding*>(binding_ptr);
+    auto page = binding->page.get();
+    if (!page) return;
+    webkit_web_page_send_message_to_view(page.get(), webkit_user_message_new(protocol::kPrintAsked, nullptr), nullptr,
+                                         nullptr, nullptr);
+}
+
+void answer_print(JSCContext* page_world, WebKitWebPage* page, WebKitFrame* frame) {
+    install_reporter(page_world, kAnswerPrint, [page, frame](JSCContext* context) {
+        return bound_reporter(context, page, frame, G_CALLBACK(on_print_asked), 0);
+    });
+}
+
 // A new script global in the page's world of `frame`: a new document, or the
 // first script of a frame. The shell API goes in before any page script.
 void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
@@ -343,13 +379,15 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
     g_object_set_data(G_OBJECT(frame), kDocumentKey, GSIZE_TO_POINTER(static_cast<gsize>(document)));
     // Our own world's context of the frame, once for every watcher.
     if (auto ours = adopt(webkit_frame_get_js_context_for_script_world(frame, origin_world))) {
-        separate_from_opener(ours.get());
+        if (settings.apart_from_opener) separate_from_opener(ours.get());
         watch_arrow_keys(ours.get(), page, frame);
         if (!webkit_frame_is_main_frame(frame)) report_input(ours.get(), page, frame);
         watch_text_entry(ours.get(), page, frame);
+        watch_file_handover(ours.get(), page);
     }
     auto context = adopt(webkit_frame_get_js_context_for_script_world(frame, world));
     guard_first_media_use(context.get());
+    if (webkit_frame_is_main_frame(frame)) answer_print(context.get(), page, frame);
     if (!settings.page_api) return;
 
     auto factory = adopt(jsc_context_evaluate_with_source_uri(context.get(), settings.api_script.data(),
@@ -396,6 +434,7 @@ gboolean on_page_message(WebKitWebPage* page, WebKitUserMessage* message, gpoint
 
 void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
     g_signal_connect(page, "user-message-received", G_CALLBACK(on_page_message), nullptr);
+    hear_handover_state(page);
     webkit_web_page_send_message_to_view(page, webkit_user_message_new(protocol::kReady, nullptr), nullptr, nullptr,
                                          nullptr);
 }
@@ -413,12 +452,14 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(W
     gboolean page_api = FALSE;
     GVariant* script = nullptr;
     guint64 limit = 0;
-    g_variant_get(data, "(b@ayt)", &page_api, &script, &limit);
+    gboolean apart_from_opener = FALSE;
+    g_variant_get(data, "(b@aytb)", &page_api, &script, &limit, &apart_from_opener);
     webshell::GVariantPtr script_owner(script);
     settings.page_api = page_api;
     settings.api_script = std::string(webshell::gtk::byte_view(script));
     settings.call_limit = limit;
-    origin_world = webkit_script_world_new_with_name("webshell-origin");
+    settings.apart_from_opener = apart_from_opener != FALSE;
+    origin_world = webkit_script_world_new_with_name(webshell::gtk::transport::kOurWorld);
 
     g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(on_window_object_cleared),
                      nullptr);

@@ -15,8 +15,11 @@ namespace webshell::gtk {
 class SignalConnection {
   public:
     SignalConnection() = default;
-    SignalConnection(gpointer instance, const char* signal, GCallback callback, gpointer data)
-        : instance_(std::make_unique<WeakRef>(instance)), id_(g_signal_connect(instance, signal, callback, data)) {}
+    // G_CONNECT_AFTER in `flags` runs the handler after the object's own.
+    SignalConnection(gpointer instance, const char* signal, GCallback callback, gpointer data,
+                     GConnectFlags flags = GConnectFlags{})
+        : instance_(std::make_unique<WeakRef<>>(instance)),
+          id_(g_signal_connect_data(instance, signal, callback, data, nullptr, flags)) {}
     ~SignalConnection() { disconnect(); }
     SignalConnection(SignalConnection&& other) noexcept
         : instance_(std::move(other.instance_)), id_(std::exchange(other.id_, 0)) {}
@@ -38,7 +41,7 @@ class SignalConnection {
     }
 
   private:
-    std::unique_ptr<WeakRef> instance_;
+    std::unique_ptr<WeakRef<>> instance_;
     gulong id_ = 0;
 };
 

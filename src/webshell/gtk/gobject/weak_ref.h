@@ -1,4 +1,5 @@
-// A weak reference to a GObject: reads back null once the object is gone.
+// A weak reference to a GObject (of type T): reads back null once the
+// object is gone.
 #pragma once
 
 #include <glib-object.h>
@@ -7,6 +8,7 @@
 
 namespace webshell::gtk {
 
+template <typename T = GObject>
 class WeakRef {
   public:
     explicit WeakRef(gpointer object) { g_weak_ref_init(&ref_, object); }
@@ -15,7 +17,7 @@ class WeakRef {
     WeakRef& operator=(const WeakRef&) = delete;
 
     // A strong reference while the object lives, else null.
-    GObjectPtr<GObject> get() { return adopt(static_cast<GObject*>(g_weak_ref_get(&ref_))); }
+    GObjectPtr<T> get() { return adopt(static_cast<T*>(g_weak_ref_get(&ref_))); }
 
   private:
     GWeakRef ref_;

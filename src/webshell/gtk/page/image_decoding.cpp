@@ -1,12 +1,19 @@
 #include "webshell/gtk/page/image_decoding.h"
 #include "webshell/core/text/page_errors.h"
 
+#include <fcntl.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
 #include "handles/glib_handles.h"
+#include "handles/posix_handles.h"
 #include "webshell/gtk/gobject/signal_connection.h"
 
 namespace webshell::gtk {
@@ -94,16 +101,31 @@ Result<Image> decode_image(std::span<const std::uint8_t> encoded) {
     return to_rgba(decoded);
 }
 
-Result<std::vector<std::uint8_t>> read_file(const std::string& path) {
-    gchar* contents_raw = nullptr;
-    gsize length = 0;
-    GError* raw_error = nullptr;
-    const bool read = g_file_get_contents(path.c_str(), &contents_raw, &length, &raw_error);
-    GCharPtr contents(contents_raw);
-    GErrorPtr read_error(raw_error);
-    if (!read) return error(read_error->message);
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(contents.get());
-    return std::vector<std::uint8_t>(bytes, bytes + length);
+Result<std::vector<std::uint8_t>> read_file(const std::string& path, std::uint64_t limit) {
+    // Not held up by a FIFO put in the file's place since it was looked at.
+    const UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!file) return error(g_strerror(errno));
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0) return error(g_strerror(errno));
+    if (!S_ISREG(info.st_mode)) return error("not a regular file");
+    // One byte past the limit tells a larger file, however large it is.
+    const std::uint64_t most = limit < UINT64_MAX ? limit + 1 : limit;
+    std::vector<std::uint8_t> bytes;
+    constexpr std::size_t kPiece = 1 << 20;
+    while (bytes.size() < most) {
+        const std::size_t had = bytes.size();
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, most - had));
+        bytes.resize(had + want);
+        const ssize_t got = ::read(file.get(), bytes.data() + had, want);
+        if (got < 0 && errno == EINTR) {
+            bytes.resize(had);
+            continue;
+        }
+        if (got < 0) return error(g_strerror(errno));
+        bytes.resize(had + static_cast<std::size_t>(got));
+        if (got == 0) break;
+    }
+    return bytes;
 }
 
 }  // namespace webshell::gtk

@@ -13,7 +13,8 @@ namespace webshell::gtk {
 
 Result<Image> decode_image(std::span<const std::uint8_t> encoded);
 
-// A whole file, read with GLib; the error is GLib's description.
-Result<std::vector<std::uint8_t>> read_file(const std::string& path);
+// A file's bytes, at most `limit` + 1 of them (more than `limit` says the
+// file is larger); the error is the system's description.
+Result<std::vector<std::uint8_t>> read_file(const std::string& path, std::uint64_t limit);
 
 }  // namespace webshell::gtk

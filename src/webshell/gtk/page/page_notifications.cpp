@@ -1,6 +1,7 @@
 #include "webshell/gtk/page/page_notifications.h"
 
 #include "handles/glib_handles.h"
+#include "webshell/gtk/gobject/signal_connection.h"
 
 namespace webshell::gtk {
 namespace {
@@ -8,35 +9,28 @@ namespace {
 class PageNotification final : public EngineNotification {
   public:
     explicit PageNotification(GObjectPtr<WebKitNotification> notification) : notification_(std::move(notification)) {}
-    ~PageNotification() override {
-        if (handler_ != 0) g_signal_handler_disconnect(notification_.get(), handler_);
-    }
-    PageNotification(const PageNotification&) = delete;
-    PageNotification& operator=(const PageNotification&) = delete;
 
     void clicked() override { webkit_notification_clicked(notification_.get()); }
     void closed() override {
         // Not heard back as the page's own close.
-        if (handler_ != 0) g_signal_handler_disconnect(notification_.get(), handler_);
-        handler_ = 0;
+        page_close_.disconnect();
         webkit_notification_close(notification_.get());
     }
     void on_page_close(std::function<void()> closed) override {
         page_closed_ = std::move(closed);
-        if (handler_ == 0) {
-            handler_ = g_signal_connect(notification_.get(), "closed", G_CALLBACK(+[](WebKitNotification*, gpointer self) {
-                                            auto* me = static_cast<PageNotification*>(self);
-                                            // May drop this object.
-                                            if (auto closed = me->page_closed_) closed();
-                                        }),
-                                        this);
-        }
+        page_close_ = SignalConnection(notification_.get(), "closed",
+                                       G_CALLBACK(+[](WebKitNotification*, gpointer self) {
+                                           auto* me = static_cast<PageNotification*>(self);
+                                           // May drop this object.
+                                           if (auto closed = me->page_closed_) closed();
+                                       }),
+                                       this);
     }
 
   private:
     GObjectPtr<WebKitNotification> notification_;
     std::function<void()> page_closed_;
-    gulong handler_ = 0;
+    SignalConnection page_close_;  // goes before the notification it listens to
 };
 
 const char* or_empty(const gchar* text) { return text != nullptr ? text : ""; }
@@ -44,11 +38,7 @@ const char* or_empty(const gchar* text) { return text != nullptr ? text : ""; }
 }  // namespace
 
 NotificationRelay::NotificationRelay(WebKitWebView* view, NativeWindow& window, WindowEvents& events)
-    : view_(view), window_(window), events_(events) {
-    g_signal_connect(view, "show-notification", G_CALLBACK(on_show), this);
-}
-
-NotificationRelay::~NotificationRelay() { g_signal_handlers_disconnect_by_data(view_, this); }
+    : window_(window), events_(events), shown_(view, "show-notification", G_CALLBACK(on_show), this) {}
 
 gboolean NotificationRelay::on_show(WebKitWebView*, WebKitNotification* notification, gpointer self_ptr) {
     auto* self = static_cast<NotificationRelay*>(self_ptr);

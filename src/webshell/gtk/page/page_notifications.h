@@ -6,22 +6,22 @@
 #include <webkit2/webkit2.h>
 
 #include "webshell/core/native_platform.h"
+#include "webshell/gtk/gobject/signal_connection.h"
 
 namespace webshell::gtk {
 
 class NotificationRelay {
   public:
     NotificationRelay(WebKitWebView* view, NativeWindow& window, WindowEvents& events);
-    ~NotificationRelay();
     NotificationRelay(const NotificationRelay&) = delete;
     NotificationRelay& operator=(const NotificationRelay&) = delete;
 
   private:
     static gboolean on_show(WebKitWebView*, WebKitNotification*, gpointer self);
 
-    WebKitWebView* view_;
     NativeWindow& window_;
     WindowEvents& events_;
+    SignalConnection shown_;
 };
 
 }  // namespace webshell::gtk

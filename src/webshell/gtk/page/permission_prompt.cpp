@@ -39,6 +39,7 @@ class DialogPrompt final : public ShownPrompt {
 }  // namespace
 
 std::unique_ptr<ShownPrompt> show_permission_prompt(GtkWindow* parent, const PermissionPromptText& text,
+                                                    PromptAnswer default_answer,
                                                     std::function<void(PromptAnswer)> done) {
     GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_QUESTION,
                                                GTK_BUTTONS_NONE, "%s", text.question.c_str());
@@ -48,7 +49,7 @@ std::unique_ptr<ShownPrompt> show_permission_prompt(GtkWindow* parent, const Per
     if (text.right_to_left) gtk_widget_set_direction(dialog, GTK_TEXT_DIR_RTL);
     gtk_dialog_add_button(GTK_DIALOG(dialog), text.deny.c_str(), kDeny);
     gtk_dialog_add_button(GTK_DIALOG(dialog), text.allow.c_str(), kAllow);
-    gtk_dialog_set_default_response(GTK_DIALOG(dialog), kDeny);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), default_answer == PromptAnswer::allow ? kAllow : kDeny);
 
     auto prompt = std::make_shared<Prompt>(Prompt{std::move(done), dialog});
     g_object_set_data_full(G_OBJECT(dialog), "webshell-prompt", new std::shared_ptr<Prompt>(prompt),

@@ -1,6 +1,6 @@
 // The native prompt that asks the user about one permission request: a
 // dialog over the page's window with the question, "allow" and "don't
-// allow"; the default is "don't allow".
+// allow", the core's default answer on the default button.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -17,6 +17,7 @@ namespace webshell::gtk {
 // dialog is closed or goes with its window; never after the returned prompt
 // is dropped, which takes the dialog down.
 std::unique_ptr<ShownPrompt> show_permission_prompt(GtkWindow* parent, const PermissionPromptText& text,
+                                                    PromptAnswer default_answer,
                                                     std::function<void(PromptAnswer)> done);
 
 }  // namespace webshell::gtk

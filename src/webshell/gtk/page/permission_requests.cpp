@@ -66,12 +66,10 @@ std::string origin_of(WebKitSecurityOrigin* origin) {
 }  // namespace
 
 PermissionRelay::PermissionRelay(WebKitWebView* view, NativeWindow& window, WindowEvents& events)
-    : view_(view), window_(window), events_(events) {
-    g_signal_connect(view, "permission-request", G_CALLBACK(on_request), this);
-    g_signal_connect(view, "query-permission-state", G_CALLBACK(on_query), this);
-}
-
-PermissionRelay::~PermissionRelay() { g_signal_handlers_disconnect_by_data(view_, this); }
+    : window_(window),
+      events_(events),
+      requested_(view, "permission-request", G_CALLBACK(on_request), this),
+      queried_(view, "query-permission-state", G_CALLBACK(on_query), this) {}
 
 gboolean PermissionRelay::on_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer self_ptr) {
     auto* self = static_cast<PermissionRelay*>(self_ptr);

@@ -6,13 +6,13 @@
 #include <webkit2/webkit2.h>
 
 #include "webshell/core/native_platform.h"
+#include "webshell/gtk/gobject/signal_connection.h"
 
 namespace webshell::gtk {
 
 class PermissionRelay {
   public:
     PermissionRelay(WebKitWebView* view, NativeWindow& window, WindowEvents& events);
-    ~PermissionRelay();
     PermissionRelay(const PermissionRelay&) = delete;
     PermissionRelay& operator=(const PermissionRelay&) = delete;
 
@@ -20,9 +20,9 @@ class PermissionRelay {
     static gboolean on_request(WebKitWebView*, WebKitPermissionRequest*, gpointer self);
     static gboolean on_query(WebKitWebView*, WebKitPermissionStateQuery*, gpointer self);
 
-    WebKitWebView* view_;
     NativeWindow& window_;
     WindowEvents& events_;
+    SignalConnection requested_, queried_;
 };
 
 }  // namespace webshell::gtk

@@ -14,21 +14,19 @@
 namespace webshell::gtk {
 namespace {
 
-// The state is the user's answers, a line of about a hundred bytes each:
-// a few kilobytes at most. A file a thousand times larger is not ours, and
-// reading it would only cost memory and time before the window.
-constexpr off_t kMaxStateBytes = 1 << 20;
+// The core's limit (StateStorage), in the file system's terms.
+constexpr off_t kMaxFileBytes = static_cast<off_t>(kMaxStateBytes);
 
 }  // namespace
 
 std::optional<std::string> StateFile::read() {
-    // Never waits and never follows a link: a FIFO, a device or a link put in
-    // the file's place reads as nothing remembered at once (the next change
-    // replaces it with a file of our own).
+    // As the core's StateStorage says: never waits and never follows a link,
+    // so a FIFO, a device or a link put in the file's place reads as nothing
+    // remembered at once (the next change replaces it with a file of our own).
     UniqueFd fd(::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
     if (!fd) return std::nullopt;
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxStateBytes) return std::nullopt;
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxFileBytes) return std::nullopt;
     // Read to the limit, not to the size seen: the file may grow meanwhile.
     std::string text(static_cast<std::size_t>(info.st_size) + 1, '\0');
     std::size_t filled = 0;
@@ -38,8 +36,8 @@ std::optional<std::string> StateFile::read() {
         if (got < 0) return std::nullopt;
         if (got == 0) break;
         filled += static_cast<std::size_t>(got);
-        if (filled > static_cast<std::size_t>(kMaxStateBytes)) return std::nullopt;
-        if (filled == text.size()) text.resize(std::min(text.size() * 2, static_cast<std::size_t>(kMaxStateBytes) + 1));
+        if (filled > kMaxStateBytes) return std::nullopt;
+        if (filled == text.size()) text.resize(std::min(text.size() * 2, kMaxStateBytes + 1));
     }
     text.resize(filled);
     return text;
@@ -51,7 +49,8 @@ Result<void> StateFile::replace(std::string_view text) {
     // DURABLE: flushed to disk before the rename.
     const gboolean ok = g_file_set_contents_full(
         path_.c_str(), text.data(), static_cast<gssize>(text.size()),
-        static_cast<GFileSetContentsFlags>(G_FILE_SET_CONTENTS_CONSISTENT | G_FILE_SET_CONTENTS_DURABLE), 0600,
+        static_cast<GFileSetContentsFlags>(G_FILE_SET_CONTENTS_CONSISTENT | G_FILE_SET_CONTENTS_DURABLE),
+        static_cast<int>(kStateFileMode),
         &raw_error);
     GErrorPtr failure(raw_error);
     if (!ok) return error(failure ? failure->message : "cannot write " + path_);

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "handles/posix_handles.h"
+#include "webshell/gtk/storage/rename_without_replacing.h"
 #include "webshell/gtk/storage/state_file.h"
 
 namespace webshell::gtk {
@@ -55,9 +56,12 @@ class PosixFolder final : public OpenFolder {
         return open(name);
     }
 
+    // Never over an entry `into` holds already: that one is newer, and what
+    // would have replaced it stays behind.
     bool move(const std::string& name, OpenFolder& into) override {
         auto* target = dynamic_cast<PosixFolder*>(&into);
-        return target != nullptr && ::renameat(fd_.get(), name.c_str(), target->fd_.get(), name.c_str()) == 0;
+        return target != nullptr &&
+               rename_without_replacing(fd_.get(), name.c_str(), target->fd_.get(), name.c_str());
     }
 
     void remove_if_empty(const std::string& name) override {

@@ -36,9 +36,33 @@ inline constexpr const char* kArrowKeyType = "(us)";
 inline constexpr const char* kFrameInput = "frame-input";
 inline constexpr const char* kFrameInputType = "(s)";
 
+// Web process → view: the top document called window.print(); no
+// parameters, no reply. The view shows its print dialog for it.
+inline constexpr const char* kPrintAsked = "print-asked";
+
 // Web process → view, once per process: the user entered a text field (the
-// view then starts spell checking); no parameters, no reply.
+// view reports it to the core, which starts spell checking); no parameters,
+// no reply.
 inline constexpr const char* kTextEntry = "text-entry";
+
+// Web process → view: the page's drop of file addresses ("drop") or its
+// paste while the clipboard holds an image ("paste") is held back for the
+// files it should carry, as (kind, number, the frame's origin) "(sts)"; no
+// reply. The view answers by running `webshellHandOver(number, token or
+// null, several)` in kOurWorld of the top frame (gtk/page/file_handover).
+inline constexpr const char* kHeldBack = "held-back";
+inline constexpr const char* kHeldBackType = "(sts)";
+
+// View → web process: whether the page's top document may be handed files
+// (else the page side holds nothing back) and whether the clipboard holds an
+// image, "(bb)", with each new document and each change of the clipboard; no
+// reply. The engine shows a paste of an image with text beside it as the
+// text alone.
+inline constexpr const char* kHandoverState = "handover-state";
+inline constexpr const char* kHandoverStateType = "(bb)";
+
+// The script world of the shell's own, which page scripts cannot reach.
+inline constexpr const char* kOurWorld = "webshell-origin";
 
 // View → web process: an event for the page's top frame, (name, payload
 // JSON) as "(ayay)".
@@ -46,7 +70,9 @@ inline constexpr const char* kEvent = "event";
 inline constexpr const char* kEventType = "(ayay)";
 
 // The extension's initialization data: whether pages get the shell API, the
-// shell API script, and the largest call text in bytes, as "(bayt)".
-inline constexpr const char* kInitType = "(bayt)";
+// shell API script, the largest call text in bytes, and whether the
+// documents of a window a page opened are set apart from its opener's, as
+// "(baytb)".
+inline constexpr const char* kInitType = "(baytb)";
 
 }  // namespace webshell::gtk::transport

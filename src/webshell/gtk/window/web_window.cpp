@@ -8,13 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "webshell/core/engine_policy.h"
 #include "webshell/core/fatal.h"
 #include "webshell/core/json_text.h"
 #include "handles/posix_handles.h"
 #include "webshell/gtk/page/permission_prompt.h"
 #include "webshell/gtk/transport/byte_variant.h"
 #include "webshell/gtk/engine/context_menu.h"
-#include "webshell/gtk/engine/web_context.h"
 #include "webshell/gtk/engine/engine_settings.h"
 #include "webshell/gtk/transport/message_reply.h"
 #include "webshell/gtk/engine/page_scripts.h"
@@ -104,10 +104,6 @@ Result<std::unique_ptr<WebWindow>> WebWindow::create_child(WebKitWebView* opener
                                                            WindowEvents& events) {
     std::unique_ptr<WebWindow> self(new WebWindow(std::move(label), surroundings, events));
     self->build(nullptr, opener, {});
-    if (GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(opener)); GTK_IS_WINDOW(top)) {
-        gtk_window_set_transient_for(self->window_, GTK_WINDOW(top));
-        gtk_window_set_position(self->window_, GTK_WIN_POS_CENTER_ON_PARENT);
-    }
     self->add_behaviour(nullptr);
     g_signal_connect(self->view_, "ready-to-show", G_CALLBACK(on_ready_to_show), self.get());
     return self;
@@ -124,18 +120,20 @@ void WebWindow::build(WebKitWebContext* web_context, WebKitWebView* opener,
     }
 
     // A child's view is related to its opener's: the same web process,
-    // session and settings, so the page keeps its window.opener; it keeps the
-    // engine's own autoplay rules.
+    // session and settings, so the page keeps its window.opener; its
+    // autoplay rule is the core's for children.
     GObjectPtr<WebKitSettings> settings;
     GObjectPtr<WebKitWebsitePolicies> policies;
     if (opener == nullptr) {
         settings = make_engine_settings(surroundings_.app->engine);
-        policies = make_website_policies(surroundings_.app->engine);
+        policies = make_website_policies(surroundings_.app->engine.autoplay_with_sound);
+    } else {
+        policies = make_website_policies(kEnginePolicy.child_autoplay_with_sound);
     }
     GtkWidget* view = opener != nullptr
                           ? GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opener, "settings",
-                                                    webkit_web_view_get_settings(opener), "user-content-manager",
-                                                    manager, nullptr))
+                                                    webkit_web_view_get_settings(opener), "website-policies",
+                                                    policies.get(), "user-content-manager", manager, nullptr))
                           : GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
                                                     "settings", settings.get(), "website-policies",
                                                     policies.get(), "user-content-manager", manager, nullptr));
@@ -170,21 +168,20 @@ void WebWindow::build(WebKitWebContext* web_context, WebKitWebView* opener,
     // The page's own permission requests and notifications, in every window.
     permissions_ = std::make_unique<PermissionRelay>(view_, *this, events_);
     notifications_ = std::make_unique<NotificationRelay>(view_, *this, events_);
+    handover_ = std::make_unique<FileHandoverRelay>(view_, *this, events_);
 }
 
-WebKitWebView* WebWindow::open_child(WebKitWebView* opener) {
-    NativeWindow* child = events_.on_child_requested(*this, [&](std::string label) -> Result<std::unique_ptr<NativeWindow>> {
-        WEBSHELL_TRY_LET(window, create_child(opener, std::move(label), surroundings_, events_));
+WebKitWebView* WebWindow::open_child(const NavigationRequest& request) {
+    NativeWindow* child = events_.on_new_window(*this, request, [&](std::string label) -> Result<std::unique_ptr<NativeWindow>> {
+        WEBSHELL_TRY_LET(window, create_child(view_, std::move(label), surroundings_, events_));
         return std::unique_ptr<NativeWindow>(std::move(window));
     });
     return child == nullptr ? nullptr : static_cast<WebWindow*>(child)->view_;
 }
 
 void WebWindow::add_behaviour(const WindowConfig* config) {
-    const AppContext& app_context = *surroundings_.app;
     navigation_ = std::make_unique<NavigationGuard>(
-        view_, app_context.covered_origin, [this](WebKitWebView* opener) { return open_child(opener); },
-        [this](const std::string& uri) { events_.on_open_outside(*this, uri); });
+        view_, *this, events_, [this](const NavigationRequest& request) { return open_child(request); });
     loads_ = std::make_unique<LoadReports>(view_, *this, events_);
     // A child window's view shares its opener's settings, and with them the
     // opener's choice about the inspector.
@@ -268,10 +265,10 @@ void WebWindow::print() {
     if (printing_) printing_->show();
 }
 
-std::unique_ptr<ShownPrompt> WebWindow::show_prompt(const PermissionPromptText& text,
+std::unique_ptr<ShownPrompt> WebWindow::show_prompt(const PermissionPromptText& text, PromptAnswer default_answer,
                                                     std::function<void(PromptAnswer)> done) {
     if (window_ == nullptr) return nullptr;
-    return show_permission_prompt(window_, text, std::move(done));
+    return show_permission_prompt(window_, text, default_answer, std::move(done));
 }
 
 WebWindow* WebWindow::of_view(WebKitWebView* view) {
@@ -288,6 +285,7 @@ WebWindow::~WebWindow() {
         printing_.reset();
         loads_.reset();
         navigation_.reset();
+        handover_.reset();
         notifications_.reset();
         permissions_.reset();
         g_signal_handlers_disconnect_by_data(view_, this);
@@ -310,6 +308,19 @@ void WebWindow::deliver_event(const std::string& event, const std::string& paylo
 gboolean WebWindow::on_message(WebKitWebView*, WebKitUserMessage* message, gpointer self_ptr) {
     auto* self = static_cast<WebWindow*>(self_ptr);
     const std::string_view name = webkit_user_message_get_name(message);
+    // Calls first: they are nearly every message a view gets.
+    if (name == transport::kCall) {
+        auto call = read_call(message);
+        if (!call) {
+            webkit_user_message_send_reply(
+                message, webkit_user_message_new(transport::kRejected, byte_variant(json::quote(call.error()))));
+            return TRUE;
+        }
+        auto& [origin, text] = call.value();
+        self->events_.on_call(*self, std::move(origin), std::move(text),
+                              std::make_unique<MessageReplyResponder>(message));
+        return TRUE;
+    }
     if (name == transport::kReady) {
         self->extension_ready_ = true;
         return FALSE;  // nothing to answer
@@ -326,8 +337,12 @@ gboolean WebWindow::on_message(WebKitWebView*, WebKitUserMessage* message, gpoin
             self->keys_->arrow_key_left_by_page(Accelerator{static_cast<std::uint8_t>(modifiers & 0xF), key});
         return TRUE;
     }
+    if (name == transport::kPrintAsked) {
+        self->print();
+        return TRUE;
+    }
     if (name == transport::kTextEntry) {
-        start_spell_checking(webkit_web_view_get_context(self->view_));
+        self->events_.on_text_field_entered(*self);
         return TRUE;
     }
     if (name == transport::kFrameInput) {
@@ -339,16 +354,7 @@ gboolean WebWindow::on_message(WebKitWebView*, WebKitUserMessage* message, gpoin
         }
         return TRUE;
     }
-    if (name != transport::kCall) return FALSE;
-    auto call = read_call(message);
-    if (!call) {
-        webkit_user_message_send_reply(
-            message, webkit_user_message_new(transport::kRejected, byte_variant(json::quote(call.error()))));
-        return TRUE;
-    }
-    auto& [origin, text] = call.value();
-    self->events_.on_call(*self, std::move(origin), std::move(text), std::make_unique<MessageReplyResponder>(message));
-    return TRUE;
+    return self->handover_ && self->handover_->take_message(message) ? TRUE : FALSE;
 }
 
 void WebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self_ptr) {
@@ -363,14 +369,17 @@ void WebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer 
 }
 
 gboolean WebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self_ptr) {
-    // The core is asked first, then the page (its beforeunload handler, and
-    // the engine's question if it asks one); the engine answers with "close"
-    // when the window may go.
+    // The core decides what comes of it; the window stays until then.
     auto* self = static_cast<WebWindow*>(self_ptr);
     if (self->view_ == nullptr) return FALSE;
-    if (!self->events_.on_close_requested(*self)) return TRUE;
-    webkit_web_view_try_close(self->view_);
+    self->events_.on_close_requested(*self);
     return TRUE;
+}
+
+void WebWindow::ask_page_to_close() {
+    // The page's beforeunload handler, and the engine's question if it asks
+    // one; the engine answers with "close" when the window may go.
+    if (view_ != nullptr) webkit_web_view_try_close(view_);
 }
 
 void WebWindow::on_close(WebKitWebView*, gpointer self_ptr) {
@@ -396,6 +405,14 @@ void WebWindow::set_first_size(Extent size) {
     if (window_ == nullptr) return;
     gtk_window_set_default_size(window_, size.width, size.height);
     gtk_window_resize(window_, size.width, size.height);
+}
+
+void WebWindow::keep_over(NativeWindow& opener) {
+    // Every window the core hands back is one of ours.
+    GtkWindow* parent = static_cast<WebWindow&>(opener).window_;
+    if (window_ == nullptr || parent == nullptr) return;
+    gtk_window_set_transient_for(window_, parent);
+    gtk_window_set_position(window_, GTK_WIN_POS_CENTER_ON_PARENT);
 }
 
 void WebWindow::show() {
@@ -427,6 +444,7 @@ void WebWindow::on_destroy(GtkWidget*, gpointer self_ptr) {
     self->printing_.reset();
     self->loads_.reset();
     self->navigation_.reset();
+    self->handover_.reset();
     self->notifications_.reset();
     self->permissions_.reset();
     g_object_set_data(G_OBJECT(self->view_), kWindowOfView, nullptr);

@@ -22,6 +22,7 @@
 #include "webshell/gtk/menu/menu_popup.h"
 #include "webshell/gtk/menu/window_menu_bar.h"
 #include "webshell/gtk/engine/navigation_guard.h"
+#include "webshell/gtk/page/file_handover.h"
 #include "webshell/gtk/page/page_notifications.h"
 #include "webshell/gtk/window/page_printing.h"
 #include "webshell/gtk/page/permission_requests.h"
@@ -65,6 +66,7 @@ class WebWindow final : public NativeWindow {
     void toggle_maximize() override;
     Result<void> toggle_devtools() override;
     void deliver_event(const std::string& event, const std::string& payload_json) override;
+    void ask_page_to_close() override;
     void close() override;
     Result<void> set_menu_bar(std::shared_ptr<NativeMenu> menu) override;
     Result<void> popup_menu(std::shared_ptr<NativeMenu> menu, std::optional<Point> at) override;
@@ -72,6 +74,7 @@ class WebWindow final : public NativeWindow {
     double zoom_level() const override;
     void present() override;
     void set_first_size(Extent size) override;
+    void keep_over(NativeWindow& opener) override;
     void show() override;
     void set_title(const std::string& title) override;
     std::string address() const override;
@@ -86,7 +89,7 @@ class WebWindow final : public NativeWindow {
                                                    std::function<void(std::optional<SaveAnswer>)> answer) override;
     void show_download_row(std::uint64_t id, DownloadRow row) override;
     void remove_download_row(std::uint64_t id) override;
-    std::unique_ptr<ShownPrompt> show_prompt(const PermissionPromptText& text,
+    std::unique_ptr<ShownPrompt> show_prompt(const PermissionPromptText& text, PromptAnswer default_answer,
                                              std::function<void(PromptAnswer)> done) override;
 
     // The window showing `view`, or null when it is none of ours or gone.
@@ -103,7 +106,7 @@ class WebWindow final : public NativeWindow {
     static Result<std::unique_ptr<WebWindow>> create_child(WebKitWebView* opener, std::string label,
                                                            const WindowSurroundings& surroundings,
                                                            WindowEvents& events);
-    WebKitWebView* open_child(WebKitWebView* opener);
+    WebKitWebView* open_child(const NavigationRequest& request);
 
     void build(WebKitWebContext* web_context, WebKitWebView* opener,
                const std::vector<std::string>& main_frame_scripts);
@@ -127,6 +130,7 @@ class WebWindow final : public NativeWindow {
     std::unique_ptr<NavigationGuard> navigation_;
     std::unique_ptr<PermissionRelay> permissions_;      // the page's permission requests and queries
     std::unique_ptr<NotificationRelay> notifications_;  // the page's notifications
+    std::unique_ptr<FileHandoverRelay> handover_;       // files from other programs for the page
     std::unique_ptr<LoadReports> loads_;
     std::unique_ptr<WindowKeys> keys_;
     std::unique_ptr<PagePrinting> printing_;

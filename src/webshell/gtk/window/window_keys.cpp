@@ -25,7 +25,7 @@ MouseButton button_of(guint number) {
 }  // namespace
 
 WindowKeys::WindowKeys(GtkWindow* window, WebKitWebView* view, Reports reports)
-    : window_(window), view_(view), reports_(std::move(reports)) {
+    : view_(view), reports_(std::move(reports)) {
     // The window sees a key before its focused view does. A key the page
     // did not prevent comes to the window a second time, re-sent by the
     // engine, and this time passes through the view unhandled: the handler
@@ -33,15 +33,10 @@ WindowKeys::WindowKeys(GtkWindow* window, WebKitWebView* view, Reports reports)
     // the page took stops in the view). A key pressed while something other
     // than the page has the focus, and that thing does not use, ends there
     // too.
-    g_signal_connect(window_, "key-press-event", G_CALLBACK(on_key), this);
-    g_signal_connect_after(window_, "key-press-event", G_CALLBACK(on_key_left), this);
-    gtk_widget_add_events(GTK_WIDGET(view_), GDK_BUTTON_PRESS_MASK);
-    g_signal_connect(view_, "button-press-event", G_CALLBACK(on_button), this);
-}
-
-WindowKeys::~WindowKeys() {
-    g_signal_handlers_disconnect_by_data(window_, this);
-    g_signal_handlers_disconnect_by_data(view_, this);
+    key_ = SignalConnection(window, "key-press-event", G_CALLBACK(on_key), this);
+    key_left_ = SignalConnection(window, "key-press-event", G_CALLBACK(on_key_left), this, G_CONNECT_AFTER);
+    gtk_widget_add_events(GTK_WIDGET(view), GDK_BUTTON_PRESS_MASK);
+    button_ = SignalConnection(view, "button-press-event", G_CALLBACK(on_button), this);
 }
 
 gboolean WindowKeys::on_key(GtkWidget*, GdkEventKey* event, gpointer self) {

@@ -14,6 +14,7 @@
 
 #include "webshell/core/menu/accelerator.h"
 #include "webshell/core/native_window.h"
+#include "webshell/gtk/gobject/signal_connection.h"
 
 namespace webshell::gtk {
 
@@ -27,7 +28,6 @@ class WindowKeys {
     };
 
     WindowKeys(GtkWindow* window, WebKitWebView* view, Reports reports);
-    ~WindowKeys();
     WindowKeys(const WindowKeys&) = delete;
     // The page's document did not prevent this arrow key (the engine's
     // scrolling takes arrow keys without sending them back to the window).
@@ -39,9 +39,9 @@ class WindowKeys {
     static gboolean on_key_left(GtkWidget*, GdkEventKey* event, gpointer self);
     static gboolean on_button(GtkWidget*, GdkEventButton* event, gpointer self);
 
-    GtkWindow* window_;  // owns view_; both outlive this object
-    WebKitWebView* view_;
+    WebKitWebView* view_;  // its window's, which outlives this object
     Reports reports_;
+    SignalConnection key_, key_left_, button_;
 };
 
 }  // namespace webshell::gtk

@@ -24,6 +24,8 @@ TEST_F(PermissionRequestsTest, PromptsComeOneAtATimeInTheOrderAsked) {
 
     ASSERT_EQ(main.prompts.size(), 1u);
     EXPECT_EQ(main.prompt_up()->text.question, "https://panel.kivro.io wants to use your microphone.");
+    // Enter keeps the page from the device.
+    EXPECT_EQ(main.prompt_up()->default_answer, PromptAnswer::deny);
     ASSERT_NE(window(1).prompt_up(), nullptr);
 
     main.prompt_up()->answer(PromptAnswer::allow);

@@ -55,7 +55,7 @@ class RecoveryTest : public ::testing::Test {
     }
     FakeWindow* open_child() {
         events().on_button_down(*main, MouseButton::primary);
-        return static_cast<FakeWindow*>(events().on_child_requested(*main, [](std::string label) {
+        return static_cast<FakeWindow*>(shell->open_child(*main, [](std::string label) {
             return Result<std::unique_ptr<NativeWindow>>(std::make_unique<FakeWindow>(std::move(label)));
         }));
     }
@@ -167,11 +167,14 @@ TEST_F(RecoveryTest, AnEndedPageLoadsAgainOnceThenShowsTheFailurePage) {
     EXPECT_EQ(main->reloads, 1);
     EXPECT_EQ(main->notice, "The page stopped working and was loaded again.");
     // Dead until its next document: closing asks the page nothing.
-    EXPECT_FALSE(events().on_close_requested(*main));
+    events().on_close_requested(*main);
     EXPECT_TRUE(main->closed);
+    EXPECT_EQ(main->page_asked_to_close, 0);
     main->closed = false;
     commit(*main, kPanel);
-    EXPECT_TRUE(events().on_close_requested(*main));
+    events().on_close_requested(*main);
+    EXPECT_FALSE(main->closed);
+    EXPECT_EQ(main->page_asked_to_close, 1);
     platform.clock.advance(8s);
     EXPECT_EQ(main->notice, "");
 

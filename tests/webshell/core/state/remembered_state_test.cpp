@@ -113,5 +113,23 @@ TEST(RememberedState, TornMissingOrUnwritableStoreRemembersNothingAndNeverCrashe
     EXPECT_EQ(nowhere.get("zoom"), "2");
 }
 
+// A store larger than the limit is not ours, even in the right form; what
+// would grow past it stays for this run, unwritten, so every write reads back.
+TEST(RememberedState, ReadsAndWritesNoMoreThanTheLimit) {
+    const std::string at_limit_value(kMaxStateBytes - state::encode({{"k", ""}}).size(), 'v');
+    EXPECT_EQ(state::encode({{"k", at_limit_value}}).size(), kMaxStateBytes);
+    EXPECT_EQ(RememberedState(std::make_unique<MemoryStorage>(state::encode({{"k", at_limit_value}}))).get("k"),
+              at_limit_value);
+    EXPECT_EQ(RememberedState(std::make_unique<MemoryStorage>(state::encode({{"k", at_limit_value + "v"}}))).get("k"),
+              std::nullopt);
+    auto near_full = std::make_unique<MemoryStorage>(state::encode({{"k", at_limit_value}}));
+    MemoryStorage* near_full_seen = near_full.get();
+    RememberedState full(std::move(near_full));
+    EXPECT_FALSE(full.set("zoom", "2"));
+    EXPECT_EQ(full.get("zoom"), "2");
+    EXPECT_EQ(near_full_seen->writes, 0);
+    EXPECT_EQ(state::decode(*near_full_seen->text_)->count("zoom"), 0u);
+}
+
 }  // namespace
 }  // namespace webshell

@@ -162,14 +162,14 @@ TEST_F(WindowActionsTest, EveryKeyAndButtonIsAnActOfTheUser) {
         return Result<std::unique_ptr<NativeWindow>>(std::make_unique<FakeWindow>(std::move(label)));
     };
     ::testing::internal::CaptureStderr();
-    EXPECT_NE(platform.events->on_child_requested(*window, child), nullptr);
-    EXPECT_EQ(platform.events->on_child_requested(*window, child), nullptr);  // one per act
+    EXPECT_NE(shell.open_child(*window, child), nullptr);
+    EXPECT_EQ(shell.open_child(*window, child), nullptr);  // one per act
     // A key without a name here, which the page then takes, still counts.
     platform.events->on_key_down(*window, Accelerator{});
-    EXPECT_NE(platform.events->on_child_requested(*window, child), nullptr);
-    EXPECT_EQ(platform.events->on_child_requested(*window, child), nullptr);
+    EXPECT_NE(shell.open_child(*window, child), nullptr);
+    EXPECT_EQ(shell.open_child(*window, child), nullptr);
     platform.events->on_button_down(*window, MouseButton::primary);
-    EXPECT_NE(platform.events->on_child_requested(*window, child), nullptr);
+    EXPECT_NE(shell.open_child(*window, child), nullptr);
     (void)::testing::internal::GetCapturedStderr();
 }
 
