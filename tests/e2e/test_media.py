@@ -293,8 +293,8 @@ PLAY = """
     const listening = new AudioContext();
     // Plays a video element until its clock has moved by a second and its
     // sound was heard, or to its end; its sound goes through an analyser that
-    // hears whether the audio was decoded. A loaded machine may start the
-    // sound later than the clock, so one second alone is not enough to hear it.
+    // hears whether the audio was decoded. On a loaded machine one second
+    // of the clock was at times too short to hear it.
     async function play(video) {
       document.body.append(video);
       const analyser = listening.createAnalyser();
