@@ -57,7 +57,12 @@ async function steps() {
   var off = await make({kind: 'item', id: 'off', text: 'Disabled', enabled: false});
   var file = await make({kind: 'submenu', id: 'file', text: '_File', items: [save, wrap, line, off]});
   var undo = await make({kind: 'item', id: 'undo', text: '_Undo', accelerator: 'Ctrl+Shift+Z'});
-  var edit = await make({kind: 'submenu', id: 'edit', text: '_Edit', items: [undo]});
+  // The page has every key first: what it prevents fires no item.
+  var kept = await make({kind: 'item', id: 'kept', text: '_Kept by the page', accelerator: 'Ctrl+U'});
+  document.addEventListener('keydown', function (e) {
+    if (e.ctrlKey && e.key === 'u') { e.preventDefault(); report('page-key', e.key); }
+  });
+  var edit = await make({kind: 'submenu', id: 'edit', text: '_Edit', items: [undo, kept]});
   var help = await make({kind: 'submenu', id: 'help', text: '_Help', items: []});
   var bar = await make({items: [file, edit, help]}, 'menu.create_menu');
   var cut = await make({kind: 'item', id: 'cut', text: 'Cu_t'});
@@ -178,6 +183,10 @@ class MenuBarTest(session.TestCase):
                              "key", "ctrl+s", "sleep", "0.2", "key", "ctrl+shift+z")
             self.assertEqual(sorted((a["id"], a["source"]) for a in self.activations(4)[2:]),
                              [("save", "menubar"), ("undo", "menubar")])
+            self.display.run("xdotool", "key", "ctrl+u")
+            self.assertEqual(self.server.wait_for_report("page-key")["data"], "u")
+            wait_until(lambda: False, timeout=0.5)  # room for an activation, which must not come
+            self.assertEqual(len(self.server.reports("activated")), 4)
 
         with self.subTest("a pop-up at a point in the view"):
             shown = steps.run(["menu.popup", {"rid": rid["context"], "x": 300, "y": 200}])

@@ -260,11 +260,13 @@ class NativePlatform {
     virtual std::string program_name() const { return {}; }
 
     // ---- one running shell per session ----------------------------------------
-    // Begins claiming `names` on the session bus (instance_seam.h); `raise`
-    // runs on the loop when a later start asks. Null where the platform has
-    // no such bus: each start runs alone.
-    virtual std::unique_ptr<InstanceClaim> claim_instance(const InstanceNames& names, std::function<void()> raise) {
+    // Begins claiming `names` on the session bus (instance_seam.h), its
+    // calls bounded by `times`; `raise` runs on the loop when a later start
+    // asks. Null where the platform has no such bus: each start runs alone.
+    virtual std::unique_ptr<InstanceClaim> claim_instance(const InstanceNames& names, const InstanceTimes& times,
+                                                          std::function<void()> raise) {
         (void)names;
+        (void)times;
         (void)raise;
         return nullptr;
     }

@@ -142,6 +142,7 @@ class Shell final : public App, private WindowEvents {
         .user_acted = [this] { gestures_.user_acted(); },
         .reload_asked = [this](NativeWindow& window) { recovery_.reload(window); },
         .zoom_chosen = [this](NativeWindow& window, double level) { remember_zoom(window, level); },
+        .menu_key = [this](NativeWindow& window, const Accelerator& key) { return menus_.key_pressed(window.label(), key); },
     }};
     // The one way to the desktop's notifications; before every controller
     // that posts through it.

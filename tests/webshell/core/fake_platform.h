@@ -111,6 +111,7 @@ struct FakeInstanceBus {
     ClaimOutcome answer = ClaimOutcome::ours;
     bool present = true;  // false: the platform has no such bus
     std::vector<InstanceNames> claimed;
+    std::vector<InstanceTimes> times;
     std::function<void()> serve_raise;  // what a later start's call runs
     int waits = 0;
     int raises_asked = 0;
@@ -148,9 +149,11 @@ class FakePlatform final : public NativePlatform {
     std::string user_locale() const override { return locale; }
     StorageFiles* storage_files() override { return keeps_files ? &storage : nullptr; }
     std::string program_name() const override { return program; }
-    std::unique_ptr<InstanceClaim> claim_instance(const InstanceNames& names, std::function<void()> raise) override {
+    std::unique_ptr<InstanceClaim> claim_instance(const InstanceNames& names, const InstanceTimes& times,
+                                                  std::function<void()> raise) override {
         if (!instance_bus.present) return nullptr;
         instance_bus.claimed.push_back(names);
+        instance_bus.times.push_back(times);
         instance_bus.serve_raise = std::move(raise);
         return std::make_unique<FakeInstanceBus::Claim>(instance_bus);
     }

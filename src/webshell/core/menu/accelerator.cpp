@@ -69,6 +69,35 @@ std::optional<NamedKey> named_key(std::string_view key) {
     return std::nullopt;
 }
 
+std::optional<KeyName> key_parts(std::string_view key) {
+    using Kind = KeyName::Kind;
+    if (key.size() == 1 && key[0] >= 'A' && key[0] <= 'Z')
+        return KeyName{Kind::letter, static_cast<std::uint8_t>(key[0] - 'A')};
+    if (key.size() == 1 && key[0] >= '0' && key[0] <= '9')
+        return KeyName{Kind::digit, static_cast<std::uint8_t>(key[0] - '0')};
+    if (key.size() >= 2 && key.size() <= 3 && key[0] == 'F' && key[1] >= '1' && key[1] <= '9') {
+        int n = key[1] - '0';
+        if (key.size() == 3) {
+            if (key[2] < '0' || key[2] > '9') return std::nullopt;
+            n = n * 10 + (key[2] - '0');
+        }
+        if (n <= kFunctionKeyCount) return KeyName{Kind::function, static_cast<std::uint8_t>(n - 1)};
+        return std::nullopt;
+    }
+    if (const auto named = named_key(key)) return KeyName{Kind::named, static_cast<std::uint8_t>(*named)};
+    return std::nullopt;
+}
+
+std::string key_text(const KeyName& key) {
+    switch (key.kind) {
+        case KeyName::Kind::letter: return std::string(1, static_cast<char>('A' + key.index));
+        case KeyName::Kind::digit: return std::string(1, static_cast<char>('0' + key.index));
+        case KeyName::Kind::function: return "F" + std::to_string(key.index + 1);
+        case KeyName::Kind::named: return std::string(key_name(static_cast<NamedKey>(key.index)));
+    }
+    return {};
+}
+
 Result<Accelerator> parse_accelerator(std::string_view text) {
     if (text.empty()) return unparsable(text, "it is empty");
     if (text.size() > 64) return error("cannot parse the accelerator: it is longer than 64 bytes");

@@ -52,6 +52,23 @@ std::string_view key_name(NamedKey key);
 // The named key a canonical key text stands for (exact case).
 std::optional<NamedKey> named_key(std::string_view key);
 
+// Every key the shell names, taken apart, so that a backend maps its key
+// codes by kind and number with no rule of spelling of its own: one of the
+// letters A–Z, the digits 0–9, the function keys F1–F24, or a named key.
+struct KeyName {
+    enum class Kind : std::uint8_t { letter, digit, function, named };
+    Kind kind = Kind::letter;
+    // 'A' + index, '0' + index, F(1 + index), or the NamedKey's value.
+    std::uint8_t index = 0;
+    bool operator==(const KeyName&) const = default;
+};
+inline constexpr int kFunctionKeyCount = 24;
+// The parts of a canonical key text ("R", "7", "F12", "PageUp", exact case);
+// none for "" or a text that names no key.
+std::optional<KeyName> key_parts(std::string_view key);
+// The canonical text of a key.
+std::string key_text(const KeyName& key);
+
 // A key with its modifiers: an accelerator of a menu item, or a key the
 // user pressed.
 struct Accelerator {

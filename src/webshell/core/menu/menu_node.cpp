@@ -167,6 +167,18 @@ std::shared_ptr<MenuNode> MenuNode::find_by_rid(ResourceId rid) const {
     return nullptr;
 }
 
+std::shared_ptr<MenuNode> MenuNode::item_for_key(const Accelerator& key) const {
+    for (const auto& item : items_) {
+        if (item->closed_ || !item->enabled_) continue;
+        if (item->kind_ == MenuKind::Submenu) {
+            if (auto below = item->item_for_key(key)) return below;
+        } else if ((item->kind_ == MenuKind::Item || item->kind_ == MenuKind::Check) && item->accelerator_ == key) {
+            return item;
+        }
+    }
+    return nullptr;
+}
+
 void MenuNode::activate(std::string_view source) {
     // Only items and check items send anything: a submenu's row opens its
     // items, wherever it is drawn.

@@ -114,6 +114,11 @@ class MenuNode final : public Resource {
     // The first node with `id` among the items, depth first; null for none.
     std::shared_ptr<MenuNode> find(std::string_view id) const;
     std::shared_ptr<MenuNode> find_by_rid(ResourceId rid) const;
+    // The item a pressed key fires: the first item or check item among the
+    // items, depth first, whose accelerator is exactly `key`, enabled and
+    // below enabled submenus only (a greyed-out row fires nothing, nor does
+    // what it holds); null for none.
+    std::shared_ptr<MenuNode> item_for_key(const Accelerator& key) const;
     bool contains(const MenuNode& node) const;  // itself or anywhere below
 
     // A click on the item, wherever it is shown: a check item's mark flips

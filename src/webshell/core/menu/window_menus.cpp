@@ -56,6 +56,16 @@ Result<std::shared_ptr<MenuNode>> WindowMenus::window_menu(const std::string& la
     return it->second;
 }
 
+bool WindowMenus::key_pressed(const std::string& label, const Accelerator& key) {
+    auto it = bars_.find(label);
+    if (it == bars_.end() || it->second->is_closed() || key.key.empty()) return false;
+    auto item = it->second->item_for_key(key);
+    if (!item) return false;
+    // Through a shared reference: the page's event may close it.
+    item->activate("menubar");
+    return true;
+}
+
 Result<void> WindowMenus::set_app_menu(std::shared_ptr<MenuNode> menu) {
     if (main_window_.empty() || windows_.find(main_window_) == nullptr)
         return error("there is no main window to show the application menu");

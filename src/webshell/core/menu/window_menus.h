@@ -46,6 +46,11 @@ class WindowMenus {
     // Desktops on Linux have no application menu of their own: it is the
     // main window's bar.
     Result<void> set_app_menu(std::shared_ptr<MenuNode> menu);
+    // A key the page left alone in window `label`: true when an item of the
+    // window's bar has it as its accelerator, which is then activated (as
+    // a click on the bar). Pop-ups take no keys; they are open only while
+    // the user picks from them.
+    bool key_pressed(const std::string& label, const Accelerator& key);
     // Shows `menu` over the view of window `label` at `at`, or at the pointer.
     Result<void> popup(const std::string& label, std::shared_ptr<MenuNode> menu, std::optional<MenuPoint> at);
 

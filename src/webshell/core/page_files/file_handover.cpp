@@ -65,23 +65,30 @@ void FileHandover::page_pasted(NativeWindow& window, std::string_view frame_orig
     if (!std::exchange(leftovers_removed_, true)) seam_.clipboard->remove_leftovers(seam_.pasted_folder);
     const std::string label = window.label();
     const std::uint64_t document = documents_[&window];
-    seam_.clipboard->save_image(seam_.pasted_folder,
-                                [this, label, document, answer = std::move(answer)](Result<std::string> path) {
-                                    if (!path) {
-                                        answer(std::nullopt);
-                                        return;
-                                    }
-                                    // The window or its document may have gone while the image was written.
-                                    NativeWindow* window = seam_.find_window ? seam_.find_window(label) : nullptr;
-                                    auto now = window == nullptr ? documents_.end() : documents_.find(window);
-                                    if (now == documents_.end() || now->second != document) {
-                                        seam_.clipboard->remove(path.value());
-                                        answer(std::nullopt);
-                                        return;
-                                    }
-                                    pasted_[window].push_back(path.value());
-                                    answer(issue(*window, {std::move(path).value()}, false));
-                                });
+    const std::weak_ptr<bool> alive = alive_;
+    ClipboardImages* clipboard = seam_.clipboard;
+    auto written = [this, alive, clipboard, label, document, answer = std::move(answer)](Result<std::string> path) {
+        // The shell ended while the image was written: only the file goes.
+        if (alive.expired()) {
+            if (path) clipboard->remove(path.value());
+            return;
+        }
+        if (!path) {
+            answer(std::nullopt);
+            return;
+        }
+        // The window or its document may have gone while the image was written.
+        NativeWindow* window = seam_.find_window ? seam_.find_window(label) : nullptr;
+        auto now = window == nullptr ? documents_.end() : documents_.find(window);
+        if (now == documents_.end() || now->second != document) {
+            clipboard->remove(path.value());
+            answer(std::nullopt);
+            return;
+        }
+        pasted_[window].push_back(path.value());
+        answer(issue(*window, {std::move(path).value()}, false));
+    };
+    clipboard->save_image(seam_.pasted_folder, std::move(written));
 }
 
 HandoverTicket FileHandover::issue(const NativeWindow& window, std::vector<std::string> paths, bool several) {

@@ -127,6 +127,8 @@ class FileHandover {
     std::map<const NativeWindow*, std::vector<std::string>> pasted_;  // the files of each window's document
     std::map<const NativeWindow*, std::uint64_t> documents_;          // each window's documents so far
     bool leftovers_removed_ = false;  // what an earlier run left, once, before this run's first paste
+    // Writes still running hold it weakly: they touch nothing of this once it is gone.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace webshell

@@ -4,6 +4,7 @@
 // answer are the core's (single_instance.h).
 #pragma once
 
+#include <chrono>
 #include <string>
 
 namespace webshell {
@@ -16,13 +17,21 @@ struct InstanceNames {
     std::string raise_method; // "Raise": the one method, no arguments, no answer but success
 };
 
+// How long the claim's two calls may take, decided in the core
+// (single_instance.h): a bus that hangs must not hold the start for long.
+struct InstanceTimes {
+    std::chrono::milliseconds claim;  // asking for the name
+    std::chrono::milliseconds raise;  // a later start's call of the owner's raise method
+};
+
 enum class ClaimOutcome {
     ours,   // this start owns the name now
     alone,  // there is no bus to share (or it refused the claim): this start runs on its own
     taken,  // another start owns the name
 };
 
-// A claim under way. Before the name is asked for, the backend serves an
+// A claim under way, asked for within the claim time (no answer by then:
+// alone). Before the name is asked for, the backend serves an
 // object at `object_path` whose `raise_method` runs the `raise` it was
 // given on the loop; when the name turns out to be taken it withdraws the
 // object.
@@ -31,8 +40,9 @@ class InstanceClaim {
     virtual ~InstanceClaim() = default;
     // Waits for the bus's answer.
     virtual ClaimOutcome outcome() = 0;
-    // Calls the owner's `raise_method`, waiting a bounded time (a start
-    // that hangs must not keep a later one waiting long). Only after `taken`.
+    // Calls the owner's `raise_method`, waiting at most the raise time (a
+    // start that hangs must not keep a later one waiting long). Only after
+    // `taken`.
     virtual void ask_owner_to_raise() = 0;
 };
 

@@ -43,7 +43,7 @@ std::optional<InstanceNames> instance_names(std::string_view identifier) {
 }
 
 void SingleInstance::begin(NativePlatform& platform, std::string_view identifier, std::function<void()> raise) {
-    if (auto names = instance_names(identifier)) claim_ = platform.claim_instance(*names, std::move(raise));
+    if (auto names = instance_names(identifier)) claim_ = platform.claim_instance(*names, kInstanceTimes, std::move(raise));
 }
 
 bool SingleInstance::this_start_runs() {

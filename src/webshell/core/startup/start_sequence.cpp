@@ -28,7 +28,9 @@ Result<void> StartSequence::prepare() {
 
 int StartSequence::run() {
     if (another_start_runs_) return 0;
-    steps_.end_loop_on_signals([handle = shell_.handle()](int status) { handle->exit(status); });
+    steps_.end_loop_on_signals(kEndingSignals, [handle = shell_.handle()](int signal_number) {
+        handle->exit(status_after_signal(signal_number));
+    });
     steps_.run_loop([this] { shell_.run_setup(); });
     // Downloads still running take their partial files with them.
     return shell_.finish();

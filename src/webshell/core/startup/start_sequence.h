@@ -11,7 +11,7 @@
 //      settings and the local scheme;
 //   7. the backend's services on the engine (downloads, ...);
 //   8. the default window icon;
-//   9. the ending signals, then the loop, whose first idle moment runs the
+//   9. the ending signals (ending_signals.h), then the loop, whose first idle moment runs the
 //      setup step; when the loop ends, the shell finishes (downloads
 //      cancelled, values tidied) and the status is the one to exit with.
 #pragma once

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <functional>
+#include <span>
 
 #include "webshell/core/app_context.h"
 #include "webshell/core/result.h"
+#include "webshell/core/startup/ending_signals.h"
 #include "webshell/core/storage/app_folders.h"
 
 namespace webshell {
@@ -33,10 +35,11 @@ class StartSteps {
     virtual void start_services() {}
     // The icon of windows that set none.
     virtual void set_default_icon(const WindowIcon& icon) { (void)icon; }
-    // From now on SIGTERM, SIGINT and SIGHUP (or what the system has for
-    // them) end the loop through `end` with 128 + the signal's number;
-    // nothing runs inside a signal handler.
-    virtual void end_loop_on_signals(std::function<void(int status)> end) = 0;
+    // From now on each of `signals` (the system's own for them) calls
+    // `ended` on the loop with the signal's number; nothing runs inside a
+    // signal handler.
+    virtual void end_loop_on_signals(std::span<const EndingSignal> signals,
+                                     std::function<void(int signal_number)> ended) = 0;
     // Runs the loop until it ends; `first_ready` runs once, at its first
     // idle moment.
     virtual void run_loop(std::function<void()> first_ready) = 0;

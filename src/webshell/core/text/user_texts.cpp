@@ -140,7 +140,6 @@ PermissionPromptText permission_prompt_text(Language language, std::string_view 
         text.detail = "پاسخ شما برای این نشانی به خاطر سپرده می‌شود.";
         text.allow = "_اجازه بده";
         text.deny = "اجازه _نده";
-        text.right_to_left = true;
     } else {
         text.title = "Permission request";
         text.question = std::string(origin) + " wants to " + join_kinds(kinds, false) + ".";
@@ -148,11 +147,41 @@ PermissionPromptText permission_prompt_text(Language language, std::string_view 
         text.allow = "_Allow";
         text.deny = "_Don't Allow";
     }
+    text.right_to_left = webshell::right_to_left(language);
     return text;
 }
 
 std::string_view notification_open_label(Language language) {
     return language == Language::persian ? "باز کردن" : "Open";
 }
+
+// ---- the desktop's services ------------------------------------------------------
+
+namespace desktop_texts {
+
+std::string no_session_bus(std::string_view reason) { return join({"no session bus: ", reason}); }
+std::string cannot_publish_tray_icon(std::string_view reason) { return join({"cannot publish the tray icon: ", reason}); }
+std::string cannot_publish_tray_menu(std::string_view reason) { return join({"cannot publish the tray menu: ", reason}); }
+std::string tray_name_taken(std::string_view name) { return join({"the bus name ", name, " is taken"}); }
+std::string tray_refused_later(std::string_view reason) {
+    return join({"a status-notifier watcher refused the tray icon: ", reason});
+}
+std::string notification_bus_closed(std::string_view reason) {
+    return join({"the notification service's bus connection closed (", reason.empty() ? "no reason given" : reason,
+                 "); the next notice connects again"});
+}
+std::string cannot_open_outside(std::string_view uri, std::string_view reason) {
+    return join({"cannot open ", uri, ": ", reason});
+}
+std::string cannot_claim_instance(std::string_view name, std::string_view reason) {
+    return join({"cannot claim ", name, " on the session bus: ", reason});
+}
+std::string owner_did_not_raise(std::string_view reason) {
+    return join({"the running shell did not raise its window: ", reason});
+}
+
+}  // namespace desktop_texts
+
+bool right_to_left(Language language) { return language == Language::persian; }
 
 }  // namespace webshell

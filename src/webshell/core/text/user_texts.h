@@ -81,4 +81,48 @@ PermissionPromptText permission_prompt_text(Language language, std::string_view 
 // The label of a page notification's click, where the service shows one.
 std::string_view notification_open_label(Language language);
 
+// ---- the desktop's services: tray icons, notifications, the instance, the start --
+
+// The words of what the shell says about the desktop around it. A page reads
+// them as its calls' errors and matches them, and the log lines go to
+// whoever reads the shell's output, so they are the same in every language.
+namespace desktop_texts {
+
+// Tray icons (a page's tray.create hears these).
+inline constexpr std::string_view kNoTrayHost = "tray icons need a status-notifier host, and this desktop has none";
+inline constexpr std::string_view kBusSilent = "the bus did not answer";
+std::string no_session_bus(std::string_view reason);
+std::string cannot_publish_tray_icon(std::string_view reason);
+std::string cannot_publish_tray_menu(std::string_view reason);
+std::string tray_name_taken(std::string_view name);
+// A log line: a watcher that came later would not show an icon already made.
+std::string tray_refused_later(std::string_view reason);
+
+// The session bus (the reasons after "no session bus: ").
+inline constexpr std::string_view kNoBusNamed = "none is named in the environment";
+inline constexpr std::string_view kCannotConnect = "cannot connect";
+inline constexpr std::string_view kConnectionClosed = "the connection closed";
+
+// The desktop's notification service.
+inline constexpr std::string_view kNoNotificationService = "no notification service";
+inline constexpr std::string_view kNotificationServiceSilent = "the notification service did not answer";
+// A log line; `reason` may be empty.
+std::string notification_bus_closed(std::string_view reason);
+
+// Opening an address in the user's own programs (a log line).
+std::string cannot_open_outside(std::string_view uri, std::string_view reason);
+
+// The single instance (log lines).
+std::string cannot_claim_instance(std::string_view name, std::string_view reason);
+std::string owner_did_not_raise(std::string_view reason);
+
+// The start: the toolkit has no display to draw on.
+inline constexpr std::string_view kNoDisplay = "cannot open a display";
+
+}  // namespace desktop_texts
+
+// The direction a menu's or a prompt's text reads in: right to left for a
+// Persian interface.
+bool right_to_left(Language language);
+
 }  // namespace webshell

@@ -11,6 +11,8 @@ void WindowActions::key_down(NativeWindow&, const Accelerator&) {
 }
 
 bool WindowActions::key_left_by_page(NativeWindow& window, const Accelerator& key) {
+    // The application chose its menu's keys; they go before the shell's own.
+    if (hooks_.menu_key && hooks_.menu_key(window, key)) return true;
     const auto action = shortcut_action(key);
     if (!action) return false;
     run(window, *action);

@@ -22,14 +22,19 @@ class WindowActions {
         std::function<void(NativeWindow& window)> reload_asked;
         // The user chose a zoom level for the window with the keys.
         std::function<void(NativeWindow& window, double level)> zoom_chosen;
+        // A key the page left alone, offered to the window's menu bar first;
+        // true when an item's accelerator took it.
+        std::function<bool(NativeWindow& window, const Accelerator& key)> menu_key;
     };
     explicit WindowActions(Hooks hooks) : hooks_(std::move(hooks)) {}
 
     // A key went down in the window, before the page sees it.
     void key_down(NativeWindow& window, const Accelerator& key);
-    // The page did not prevent the key. True when it is a shortcut: it is
-    // taken then, even where its action cannot run (the inspector in a
-    // build without developer tools), so nothing else reads it.
+    // The page did not prevent the key. The page has every key first; then
+    // the window's menu bar (an item's accelerator), then the shortcuts.
+    // True when one of them took it: a shortcut takes it even where its
+    // action cannot run (the inspector in a build without developer tools),
+    // so nothing else reads it.
     bool key_left_by_page(NativeWindow& window, const Accelerator& key);
     // A mouse button went down over the page. True when the shell takes it
     // (the page does not see it).

@@ -1,14 +1,16 @@
-// The signals that ask a program to end (SIGTERM, SIGINT, SIGHUP) end the
-// loop instead of the process, so the application ends in order, as when
-// its last window closes: what it keeps on disk is tidied up on the way out.
+// The core's ending signals (core/startup/ending_signals.h) as the system's
+// own: SIGTERM, SIGINT and SIGHUP, heard through GLib's signal sources.
 #pragma once
 
 #include <functional>
+#include <span>
+
+#include "webshell/core/startup/ending_signals.h"
 
 namespace webshell::gtk {
 
-// From now on, each of those signals calls `end` on the loop's thread with
-// the exit status a shell reports for it (128 + the signal's number).
-void end_loop_on_ending_signals(std::function<void(int status)> end);
+// From now on, each of `signals` calls `ended` on the loop's thread with
+// the signal's number.
+void end_loop_on_ending_signals(std::span<const EndingSignal> signals, std::function<void(int signal_number)> ended);
 
 }  // namespace webshell::gtk

@@ -16,6 +16,7 @@
 #include "webshell/core/path_commands.h"
 #include "webshell/core/shell.h"
 #include "webshell/core/startup/start_sequence.h"
+#include "webshell/core/text/user_texts.h"
 #include "webshell/gtk/downloads/download_files.h"
 #include "webshell/gtk/page/clipboard_images.h"
 #include "webshell/gtk/downloads/downloads.h"
@@ -70,7 +71,7 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform, private
     void prepare_environment() override { prepare_media_environment(); }
 
     Result<void> start_toolkit() override {
-        if (!gtk_init_check(nullptr, nullptr)) return error("cannot open a display");
+        if (!gtk_init_check(nullptr, nullptr)) return error(std::string(desktop_texts::kNoDisplay));
         return {};
     }
 
@@ -102,8 +103,8 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform, private
         gtk_window_set_default_icon(pixbuf.get());
     }
 
-    void end_loop_on_signals(std::function<void(int status)> end) override {
-        end_loop_on_ending_signals(std::move(end));
+    void end_loop_on_signals(std::span<const EndingSignal> signals, std::function<void(int)> ended) override {
+        end_loop_on_ending_signals(signals, std::move(ended));
     }
 
     void run_loop(std::function<void()> first_ready) override {
@@ -182,8 +183,9 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform, private
             nullptr);
     }
 
-    std::unique_ptr<InstanceClaim> claim_instance(const InstanceNames& names, std::function<void()> raise) override {
-        return std::make_unique<BusInstanceClaim>(names, std::move(raise));
+    std::unique_ptr<InstanceClaim> claim_instance(const InstanceNames& names, const InstanceTimes& times,
+                                                  std::function<void()> raise) override {
+        return std::make_unique<BusInstanceClaim>(names, times, std::move(raise));
     }
 
     StorageFiles* storage_files() override { return &storage_files_; }
@@ -208,7 +210,7 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform, private
     DesktopNotifications notifications_;
     GObjectPtr<WebKitWebContext> web_context_;  // shared by every window
     WindowSurroundings surroundings_;
-    StatusNotifierHost trays_;
+    StatusNotifierHost trays_{user_language(user_locale())};
     PosixDownloadFiles download_files_;
     std::unique_ptr<Downloads> downloads_;
     SignalConnection network_;

@@ -3,12 +3,14 @@
 #include <cstdio>
 #include <memory>
 
+#include "webshell/core/text/user_texts.h"
+#include "webshell/gtk/desktop/session_bus.h"
+
 namespace webshell::gtk {
 namespace {
 
-// A start that owns the name answers at once; one that hangs must not keep
-// the later start waiting for long.
-constexpr int kRaiseTimeoutMs = 5000;
+int milliseconds(std::chrono::milliseconds time) { return static_cast<int>(time.count()); }
+
 // RequestName's flag and answers (the bus daemon's own numbers).
 constexpr guint32 kDoNotQueue = 4;
 constexpr guint32 kPrimaryOwner = 1;
@@ -19,8 +21,8 @@ constexpr guint32 kAlreadyOwner = 4;
 // The object registered from the claiming thread still answers on the
 // loop: that thread pushes no main context of its own, so the method calls
 // go to the default one.
-BusInstanceClaim::BusInstanceClaim(InstanceNames names, std::function<void()> raise)
-    : names_(std::move(names)), raise_(std::move(raise)) {
+BusInstanceClaim::BusInstanceClaim(InstanceNames names, InstanceTimes times, std::function<void()> raise)
+    : names_(std::move(names)), times_(times), raise_(std::move(raise)) {
     claiming_ = std::thread([this] { outcome_ = claim(); });
 }
 
@@ -35,12 +37,11 @@ ClaimOutcome BusInstanceClaim::outcome() {
 }
 
 ClaimOutcome BusInstanceClaim::claim() {
+    auto bus = connect_to_session_bus_waiting();
+    // No bus: nothing to share, as a desktop without one expects.
+    if (!bus) return ClaimOutcome::alone;
+    bus_ = std::move(bus).value();
     GError* raw = nullptr;
-    bus_ = adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
-    if (!bus_) {
-        GErrorPtr failure(raw);
-        return ClaimOutcome::alone;  // no bus: nothing to share, as a desktop without one expects
-    }
     // The object is there before the name, so no call can find it missing.
     const std::string xml = "<node><interface name='" + names_.interface + "'><method name='" +
                             names_.raise_method + "'/></interface></node>";
@@ -53,10 +54,10 @@ ClaimOutcome BusInstanceClaim::claim() {
     GVariantPtr answer(g_dbus_connection_call_sync(
         bus_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
         g_variant_new("(su)", names_.bus_name.c_str(), kDoNotQueue), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE,
-        -1, nullptr, &raw));
+        milliseconds(times_.claim), nullptr, &raw));
     if (!answer) {
         GErrorPtr failure(raw);
-        std::fprintf(stderr, "cannot claim %s on the session bus: %s\n", names_.bus_name.c_str(), failure->message);
+        std::fprintf(stderr, "%s\n", desktop_texts::cannot_claim_instance(names_.bus_name, failure->message).c_str());
         return ClaimOutcome::alone;
     }
     guint32 outcome = 0;
@@ -72,11 +73,11 @@ void BusInstanceClaim::ask_owner_to_raise() {
     GError* raw = nullptr;
     GVariantPtr raised(g_dbus_connection_call_sync(bus_.get(), names_.bus_name.c_str(), names_.object_path.c_str(),
                                                    names_.interface.c_str(), names_.raise_method.c_str(), nullptr,
-                                                   G_VARIANT_TYPE_UNIT, G_DBUS_CALL_FLAGS_NONE, kRaiseTimeoutMs,
-                                                   nullptr, &raw));
+                                                   G_VARIANT_TYPE_UNIT, G_DBUS_CALL_FLAGS_NONE,
+                                                   milliseconds(times_.raise), nullptr, &raw));
     if (!raised) {
         GErrorPtr failure(raw);
-        std::fprintf(stderr, "the running shell did not raise its window: %s\n", failure->message);
+        std::fprintf(stderr, "%s\n", desktop_texts::owner_did_not_raise(failure->message).c_str());
     }
 }
 

@@ -1,7 +1,9 @@
 // The single-instance claim on the session bus: the core names what to
-// claim and decides what follows (core/startup/single_instance.h); this
-// only does the bus work. The claim runs on a thread of its own, so that
-// the bus's round trips overlap the toolkit's start.
+// claim, bounds its calls and decides what follows
+// (core/startup/single_instance.h); this only does the bus work, on a
+// connection of its own (desktop/session_bus.h). The claim runs on a thread
+// of its own, the one place the backend waits for the bus, so that the
+// bus's round trips overlap the toolkit's start.
 #pragma once
 
 #include <gio/gio.h>
@@ -18,7 +20,7 @@ namespace webshell::gtk {
 class BusInstanceClaim final : public InstanceClaim {
   public:
     // `raise` runs on the loop whenever a later start calls the method.
-    BusInstanceClaim(InstanceNames names, std::function<void()> raise);
+    BusInstanceClaim(InstanceNames names, InstanceTimes times, std::function<void()> raise);
     ~BusInstanceClaim() override;
     BusInstanceClaim(const BusInstanceClaim&) = delete;
     BusInstanceClaim& operator=(const BusInstanceClaim&) = delete;
@@ -33,6 +35,7 @@ class BusInstanceClaim final : public InstanceClaim {
                           gpointer self);
 
     InstanceNames names_;
+    InstanceTimes times_;
     std::function<void()> raise_;
     GObjectPtr<GDBusConnection> bus_;
     guint registration_ = 0;

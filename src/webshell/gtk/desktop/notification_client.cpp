@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <utility>
 
+#include "webshell/core/text/user_texts.h"
+#include "webshell/gtk/desktop/session_bus.h"
+
 namespace webshell::gtk {
 namespace {
 
@@ -13,29 +16,14 @@ constexpr const char* kInterface = "org.freedesktop.Notifications";
 // hung one does not keep a page's request open for the bus's 25 s default.
 constexpr int kCallTimeoutMs = 10000;
 
-std::string error_text(const GError* failure, const char* fallback) {
-    if (failure == nullptr) return fallback;
+std::string error_text(const GError* failure, std::string_view fallback) {
+    if (failure == nullptr) return std::string(fallback);
     // A missing service is the common case; say so plainly.
     if (g_error_matches(failure, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
         g_error_matches(failure, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER)) {
-        return "no notification service";
+        return std::string(desktop_texts::kNoNotificationService);
     }
     return failure->message;
-}
-
-// The session bus's address, found without blocking: the environment's, or
-// the user's bus socket. Never the toolkit's autolaunch, which would start a
-// program and wait for it.
-Result<std::string> session_bus_address() {
-    if (const char* address = g_getenv("DBUS_SESSION_BUS_ADDRESS"); address != nullptr && *address != '\0') {
-        return std::string(address);
-    }
-    GCharPtr socket(g_build_filename(g_get_user_runtime_dir(), "bus", nullptr));
-    if (g_file_test(socket.get(), G_FILE_TEST_EXISTS)) {
-        GCharPtr escaped(g_dbus_address_escape_value(socket.get()));
-        return std::string("unix:path=") + escaped.get();
-    }
-    return error("no session bus: none is named in the environment");
 }
 
 // Hears the call's reply, or its error; never once the client has cancelled
@@ -77,57 +65,37 @@ void NotificationClient::with_connection(Connected then) {
     }
     waiting_.push_back(std::move(then));
     if (connecting_) return;
-    auto address = bus_address_.empty() ? session_bus_address() : Result<std::string>(bus_address_);
-    if (!address) {
+    connecting_ = true;
+    auto arrived = [this](Result<GObjectPtr<GDBusConnection>> bus) {
+        connecting_ = false;
         auto waiting = std::move(waiting_);
         waiting_.clear();
-        for (auto& call : waiting) call(error(address.error()));
-        return;
-    }
-    connecting_ = true;
-    g_dbus_connection_new_for_address(
-        address.value().c_str(),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, cancellable_.get(),
-        [](GObject*, GAsyncResult* result, gpointer self_ptr) {
-            GError* raw_error = nullptr;
-            auto bus = adopt(g_dbus_connection_new_for_address_finish(result, &raw_error));
-            GErrorPtr failure(raw_error);
-            if (g_error_matches(failure.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;  // the client is gone
-            auto* self = static_cast<NotificationClient*>(self_ptr);
-            self->connecting_ = false;
-            auto waiting = std::move(self->waiting_);
-            self->waiting_.clear();
-            if (!bus) {
-                const std::string reason = "no session bus: " + error_text(failure.get(), "cannot connect");
-                for (auto& call : waiting) call(error(reason));
-                return;
+        if (!bus) {
+            for (auto& call : waiting) call(error(bus.error()));
+            return;
+        }
+        connected(std::move(bus).value());
+        for (auto& call : waiting) {
+            if (connection_) {
+                call(connection_.get());
+            } else {
+                call(error(desktop_texts::no_session_bus(desktop_texts::kConnectionClosed)));
             }
-            self->connected(std::move(bus));
-            for (auto& call : waiting) {
-                if (self->connection_) {
-                    call(self->connection_.get());
-                } else {
-                    call(error("no session bus: the connection closed"));
-                }
-            }
-        },
-        this);
+        }
+    };
+    connect_to_session_bus(cancellable_.get(), std::move(arrived), bus_address_);
 }
 
 void NotificationClient::connected(GObjectPtr<GDBusConnection> owned) {
     connection_ = std::move(owned);
     GDBusConnection* bus = connection_.get();
-    // Ours alone, so a drop ends nothing but this connection.
-    g_dbus_connection_set_exit_on_close(bus, FALSE);
     closed_ = SignalConnection(bus, "closed", G_CALLBACK(+[](GDBusConnection*, gboolean, GError* reason,
                                                              gpointer self_ptr) {
                                    auto* self = static_cast<NotificationClient*>(self_ptr);
-                                   std::fprintf(stderr,
-                                                "the notification service's bus connection closed (%s); "
-                                                "the next notice connects again\n",
-                                                reason != nullptr ? reason->message : "no reason given");
+                                   std::fprintf(stderr, "%s\n",
+                                                desktop_texts::notification_bus_closed(
+                                                    reason != nullptr ? reason->message : "")
+                                                    .c_str());
                                    self->disconnect();
                                }),
                                this);
@@ -184,7 +152,7 @@ void NotificationClient::show(const Notice& notice, Shown done) {
         call_service(bus.value(), "Notify", parameters->get(), G_VARIANT_TYPE("(u)"), cancellable_.get(),
                      [done = std::move(done)](GVariantPtr reply, GErrorPtr failure) {
                          if (!reply) {
-                             done(error(error_text(failure.get(), "the notification service did not answer")));
+                             done(error(error_text(failure.get(), desktop_texts::kNotificationServiceSilent)));
                              return;
                          }
                          guint32 id = 0;
@@ -203,7 +171,7 @@ void NotificationClient::capabilities(Capabilities done) {
         call_service(bus.value(), "GetCapabilities", nullptr, G_VARIANT_TYPE("(as)"), cancellable_.get(),
                      [done = std::move(done)](GVariantPtr reply, GErrorPtr failure) {
                          if (!reply) {
-                             done(error(error_text(failure.get(), "the notification service did not answer")));
+                             done(error(error_text(failure.get(), desktop_texts::kNotificationServiceSilent)));
                              return;
                          }
                          std::vector<std::string> names;

@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "handles/glib_handles.h"
+#include "webshell/core/text/user_texts.h"
+#include "webshell/gtk/desktop/session_bus.h"
 
 namespace webshell::gtk {
 namespace {
@@ -23,43 +25,42 @@ void open_with_xdg_open(const std::string& uri) {
                                                 G_SPAWN_STDERR_TO_DEV_NULL),
                        nullptr, nullptr, nullptr, &raw)) {
         GErrorPtr error(raw);
-        std::fprintf(stderr, "cannot open %s: %s\n", uri.c_str(), error->message);
+        std::fprintf(stderr, "%s\n", desktop_texts::cannot_open_outside(uri, error->message).c_str());
     }
 }
 
+// The address and the connection it goes on, until the portal answers.
+struct Asked {
+    std::string uri;
+    GObjectPtr<GDBusConnection> bus;
+};
+
 void on_portal_answer(GObject* source, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<std::string> uri(static_cast<std::string*>(data));
+    std::unique_ptr<Asked> asked(static_cast<Asked*>(data));
     GError* raw = nullptr;
     GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw));
+    GErrorPtr error(raw);
+    // The connection was made for this one call.
+    g_dbus_connection_close(asked->bus.get(), nullptr, nullptr, nullptr);
     if (reply) return;
     // No portal on this session, or it would not open this kind of address
     // (the portal takes no file: URIs here): the desktop's own opener.
-    GErrorPtr error(raw);
-    open_with_xdg_open(*uri);
-}
-
-void on_bus(GObject*, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<std::string> uri(static_cast<std::string*>(data));
-    GError* raw = nullptr;
-    auto bus = adopt(g_bus_get_finish(result, &raw));
-    if (!bus) {
-        GErrorPtr error(raw);
-        open_with_xdg_open(*uri);
-        return;
-    }
-    GVariantBuilder options;
-    g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
-    const std::string& address = *uri;
-    g_dbus_connection_call(bus.get(), kPortalName, kPortalPath, kOpenUri, "OpenURI",
-                           g_variant_new("(ssa{sv})", "", address.c_str(), &options), G_VARIANT_TYPE("(o)"),
-                           G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, on_portal_answer, uri.release());
+    open_with_xdg_open(asked->uri);
 }
 
 }  // namespace
 
 void open_outside(const std::string& uri) {
-    // The session bus is reached without waiting: the first use may connect.
-    g_bus_get(G_BUS_TYPE_SESSION, nullptr, on_bus, new std::string(uri));
+    connect_to_session_bus(nullptr, [uri](Result<GObjectPtr<GDBusConnection>> bus) {
+        if (!bus) return open_with_xdg_open(uri);
+        // Owned by the answer's callback from here on.
+        auto* asked = new Asked{uri, std::move(bus).value()};
+        GVariantBuilder options;
+        g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
+        g_dbus_connection_call(asked->bus.get(), kPortalName, kPortalPath, kOpenUri, "OpenURI",
+                               g_variant_new("(ssa{sv})", "", asked->uri.c_str(), &options), G_VARIANT_TYPE("(o)"),
+                               G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, on_portal_answer, asked);
+    });
 }
 
 }  // namespace webshell::gtk

@@ -34,7 +34,7 @@ Result<void> MenuPopup::show(const GtkNativeMenu& menu, std::optional<Point> at)
     shown_.reset();
     GtkWidget* shown = gtk_menu_new();
     shown_.reset(GTK_WIDGET(g_object_ref_sink(shown)));
-    fill_menu_shell(GTK_MENU_SHELL(shown), *menu.model, nullptr, "popup");
+    fill_menu_shell(GTK_MENU_SHELL(shown), *menu.model, "popup");
     gtk_menu_attach_to_widget(GTK_MENU(shown), GTK_WIDGET(window_), nullptr);
     gtk_widget_show_all(shown);
     const GdkRectangle rect{x, y, 1, 1};

@@ -33,7 +33,7 @@ GtkWidget* icon_widget(const MenuIcon& icon) {
 }
 
 // The item's own row: an icon when it has one, the text with its mnemonic,
-// and the accelerator at the end.
+// and the accelerator's label at the end.
 void fill_item(GtkWidget* item, const MenuNode& node) {
     GtkWidget* label = gtk_accel_label_new("");
     gtk_label_set_text_with_mnemonic(GTK_LABEL(label), node.text().c_str());
@@ -55,29 +55,11 @@ void fill_item(GtkWidget* item, const MenuNode& node) {
 
 }  // namespace
 
-void fill_menu_shell(GtkMenuShell* shell, const MenuNode& menu, GtkAccelGroup* accelerators, const char* source) {
-    for (const auto& item : menu.items()) gtk_menu_shell_append(shell, build_menu_item(item, accelerators, source));
+void fill_menu_shell(GtkMenuShell* shell, const MenuNode& menu, const char* source) {
+    for (const auto& item : menu.items()) gtk_menu_shell_append(shell, build_menu_item(item, source));
 }
 
-GtkAccelerator gtk_accelerator(const Accelerator& accelerator) {
-    GtkAccelerator out;
-    unsigned modifiers = 0;
-    if (accelerator.modifiers & Accelerator::Ctrl) modifiers |= GDK_CONTROL_MASK;
-    if (accelerator.modifiers & Accelerator::Shift) modifiers |= GDK_SHIFT_MASK;
-    if (accelerator.modifiers & Accelerator::Alt) modifiers |= GDK_MOD1_MASK;
-    if (accelerator.modifiers & Accelerator::Super) modifiers |= GDK_SUPER_MASK;
-    out.modifiers = static_cast<GdkModifierType>(modifiers);
-    const std::string& key = accelerator.key;
-    if (key.size() == 1 && key[0] >= 'A' && key[0] <= 'Z') out.key = GDK_KEY_a + static_cast<guint>(key[0] - 'A');
-    else if (key.size() == 1 && key[0] >= '0' && key[0] <= '9') out.key = GDK_KEY_0 + static_cast<guint>(key[0] - '0');
-    else if (key.size() > 1 && key[0] == 'F' && key[1] >= '0' && key[1] <= '9')
-        out.key = GDK_KEY_F1 + static_cast<guint>(std::stoi(key.substr(1)) - 1);
-    else if (const auto named = named_key(key))
-        out.key = gdk_key_of(*named);
-    return out;
-}
-
-GtkWidget* build_menu_item(const std::shared_ptr<MenuNode>& node, GtkAccelGroup* accelerators, const char* source) {
+GtkWidget* build_menu_item(const std::shared_ptr<MenuNode>& node, const char* source) {
     GtkWidget* item = nullptr;
     switch (node->kind()) {
         case MenuKind::Separator: return gtk_separator_menu_item_new();
@@ -94,14 +76,9 @@ GtkWidget* build_menu_item(const std::shared_ptr<MenuNode>& node, GtkAccelGroup*
     gtk_widget_set_sensitive(item, node->enabled());
     if (node->kind() == MenuKind::Submenu) {
         GtkWidget* submenu = gtk_menu_new();
-        if (accelerators != nullptr) gtk_menu_set_accel_group(GTK_MENU(submenu), accelerators);
-        fill_menu_shell(GTK_MENU_SHELL(submenu), *node, accelerators, source);
+        fill_menu_shell(GTK_MENU_SHELL(submenu), *node, source);
         gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), submenu);
         return item;
-    }
-    if (accelerators != nullptr && node->accelerator()) {
-        const GtkAccelerator keys = gtk_accelerator(*node->accelerator());
-        gtk_widget_add_accelerator(item, "activate", accelerators, keys.key, keys.modifiers, GTK_ACCEL_VISIBLE);
     }
     g_signal_connect_data(item, "activate", G_CALLBACK(on_activate), new Activation{node, source},
                           [](gpointer data, GClosure*) { delete static_cast<Activation*>(data); },

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "handles/glib_handles.h"
-#include "webshell/gtk/menu/menu_widgets.h"
+#include "webshell/gtk/window/key_codes.h"
 
 namespace webshell::gtk {
 namespace {
@@ -136,19 +136,21 @@ void EncodedIcons::drop_unused() {
 }
 
 Result<std::unique_ptr<DbusMenu>> DbusMenu::publish(GDBusConnection* connection, const char* path,
-                                                    std::shared_ptr<MenuHub> hub, CurrentMenu menu) {
-    std::unique_ptr<DbusMenu> self(new DbusMenu(connection, path, std::move(hub), std::move(menu)));
+                                                    std::shared_ptr<MenuHub> hub, Language language,
+                                                    CurrentMenu menu) {
+    std::unique_ptr<DbusMenu> self(new DbusMenu(connection, path, std::move(hub), language, std::move(menu)));
     static const GDBusInterfaceVTable vtable{on_call, on_get, nullptr, {}};
     GError* raw_error = nullptr;
     self->registration_ = g_dbus_connection_register_object(connection, path, interface_info(), &vtable,
                                                             self.get(), nullptr, &raw_error);
     GErrorPtr failure(raw_error);
-    if (self->registration_ == 0) return error(std::string("cannot publish the tray menu: ") + failure->message);
+    if (self->registration_ == 0) return error(desktop_texts::cannot_publish_tray_menu(failure->message));
     return self;
 }
 
-DbusMenu::DbusMenu(GDBusConnection* connection, const char* path, std::shared_ptr<MenuHub> hub, CurrentMenu menu)
-    : connection_(connection), path_(path), hub_(std::move(hub)), menu_(std::move(menu)) {
+DbusMenu::DbusMenu(GDBusConnection* connection, const char* path, std::shared_ptr<MenuHub> hub, Language language,
+                   CurrentMenu menu)
+    : connection_(connection), path_(path), hub_(std::move(hub)), menu_(std::move(menu)), language_(language) {
     watch_ = hub_->watch([this] { changed(); });
 }
 
@@ -254,10 +256,11 @@ void DbusMenu::on_call(GDBusConnection*, const gchar*, const gchar*, const gchar
 }
 
 GVariant* DbusMenu::on_get(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* property, GError**,
-                           gpointer) {
+                           gpointer self_ptr) {
+    const auto* self = static_cast<const DbusMenu*>(self_ptr);
     const std::string_view name(property);
     if (name == "Version") return g_variant_new_uint32(3);
-    if (name == "TextDirection") return g_variant_new_string("ltr");
+    if (name == "TextDirection") return g_variant_new_string(right_to_left(self->language_) ? "rtl" : "ltr");
     if (name == "Status") return g_variant_new_string("normal");
     return g_variant_new_strv(nullptr, 0);  // IconThemePath
 }

@@ -11,6 +11,7 @@
 
 #include "webshell/core/menu/menu_node.h"
 #include "webshell/core/result.h"
+#include "webshell/core/text/user_texts.h"
 #include "handles/glib_handles.h"
 
 namespace webshell::gtk {
@@ -37,9 +38,11 @@ class DbusMenu {
   public:
     using CurrentMenu = std::function<std::shared_ptr<MenuNode>()>;
 
-    // Exports the menu at `path` of `connection`, which must outlive this.
+    // Exports the menu at `path` of `connection`, which must outlive this;
+    // its text reads in the direction of `language`.
     static Result<std::unique_ptr<DbusMenu>> publish(GDBusConnection* connection, const char* path,
-                                                     std::shared_ptr<MenuHub> hub, CurrentMenu menu);
+                                                     std::shared_ptr<MenuHub> hub, Language language,
+                                                     CurrentMenu menu);
     ~DbusMenu();
     DbusMenu(const DbusMenu&) = delete;
     DbusMenu& operator=(const DbusMenu&) = delete;
@@ -48,7 +51,8 @@ class DbusMenu {
     void changed();
 
   private:
-    DbusMenu(GDBusConnection* connection, const char* path, std::shared_ptr<MenuHub> hub, CurrentMenu menu);
+    DbusMenu(GDBusConnection* connection, const char* path, std::shared_ptr<MenuHub> hub, Language language,
+             CurrentMenu menu);
     static void on_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
                         GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self);
     static GVariant* on_get(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* property,
@@ -58,6 +62,7 @@ class DbusMenu {
     std::string path_;
     std::shared_ptr<MenuHub> hub_;
     CurrentMenu menu_;
+    Language language_;
     EncodedIcons icons_;
     guint registration_ = 0;
     int watch_ = 0;

@@ -5,6 +5,9 @@
 #include <functional>
 #include <string_view>
 
+#include "webshell/core/text/user_texts.h"
+#include "webshell/core/tray/tray_publication.h"
+#include "webshell/gtk/desktop/session_bus.h"
 #include "webshell/gtk/tray/dbus_menu.h"
 
 namespace webshell::gtk {
@@ -16,8 +19,6 @@ constexpr const char* kItemInterface = "org.kde.StatusNotifierItem";
 constexpr const char* kItemPath = "/StatusNotifierItem";
 constexpr const char* kMenuPath = "/MenuBar";
 constexpr int kCallTimeoutMs = 5000;
-
-constexpr const char* kNoHost = "tray icons need a status-notifier host, and this desktop has none";
 
 constexpr const char* kXml = R"xml(<node><interface name="org.kde.StatusNotifierItem">
   <property name="Category" type="s" access="read"/>
@@ -58,10 +59,10 @@ bool no_owner(const GError* failure) {
            g_error_matches(failure, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER);
 }
 
-std::string dbus_error(const GError* failure, const char* fallback) {
-    if (failure == nullptr) return fallback;
-    if (no_owner(failure)) return kNoHost;
-    return failure->message;
+// A failed call as the core's rule reads it.
+TrayBusFault fault_of(const GError* failure) {
+    if (failure == nullptr) return {};
+    return {no_owner(failure), failure->message};
 }
 
 // What an asynchronous step does with its result; the item's steps check
@@ -71,17 +72,6 @@ using Ready = std::function<void(GObject* source, GAsyncResult* result)>;
 void on_ready(GObject* source, GAsyncResult* result, gpointer data) {
     std::unique_ptr<Ready> ready(static_cast<Ready*>(data));
     (*ready)(source, result);
-}
-
-// The session bus's address, which may mean asking an X server or starting
-// a helper: on a thread of its own, never on the loop.
-void find_session_address(GTask* task, gpointer, gpointer, GCancellable* cancellable) {
-    GError* raw_error = nullptr;
-    gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, cancellable, &raw_error);
-    if (address == nullptr)
-        g_task_return_error(task, raw_error);
-    else
-        g_task_return_pointer(task, address, g_free);
 }
 
 // The icon's pixels as the protocol wants them: ARGB, 32 bits each, in
@@ -112,16 +102,18 @@ const char* status_of(const TrayIcon& icon) {
 
 // One published icon: its own connection, so that its bus name, and with it
 // the icon on the desktop, goes when the connection closes. Every step with
-// the bus is asynchronous: the session's address (on a thread), the
-// connection, the question whether the desktop has a tray, the name, and a
-// registration with every watcher that appears for as long as the icon
-// lives, so that a panel that restarts or starts late shows it again.
+// the bus is asynchronous: the connection, the question whether the desktop
+// has a tray, the name, and a registration with every watcher that appears
+// for as long as the icon lives, so that a panel that restarts or starts
+// late shows it again. What each answer means is the core's
+// (TrayPublication); this only reports them.
 class StatusNotifierItem final : public NativeTray {
   public:
-    StatusNotifierItem(TrayIcon& icon, std::string name, TrayHost::Published published)
+    StatusNotifierItem(TrayIcon& icon, std::string name, Language language, TrayHost::Published published)
         : icon_(icon),
           name_(std::move(name)),
-          published_(std::move(published)),
+          language_(language),
+          publication_(std::move(published)),
           cancellable_(adopt(g_cancellable_new())),
           icon_pixmaps_(g_variant_ref_sink(pixmaps(icon.icon))) {}
 
@@ -138,15 +130,11 @@ class StatusNotifierItem final : public NativeTray {
     }
 
     void start() {
-        GObjectPtr<GTask> task(
-            g_task_new(nullptr, cancellable_.get(), on_ready, step([this](GObject*, GAsyncResult* result) {
-                           GError* raw_error = nullptr;
-                           GCharPtr address(static_cast<gchar*>(g_task_propagate_pointer(G_TASK(result), &raw_error)));
-                           GErrorPtr failure(raw_error);
-                           if (!address) return finish(error(std::string("no session bus: ") + failure->message));
-                           connect(address.get());
-                       })));
-        g_task_run_in_thread(task.get(), find_session_address);
+        connect_to_session_bus(cancellable_.get(), [this](Result<GObjectPtr<GDBusConnection>> bus) {
+            if (!bus) return publication_.failed(bus.error());
+            bus_ = std::move(bus).value();
+            ask_for_a_host();
+        });
     }
 
     void update() override {
@@ -193,31 +181,14 @@ class StatusNotifierItem final : public NativeTray {
                                }));
     }
 
-    void connect(const gchar* address) {
-        g_dbus_connection_new_for_address(
-            address,
-            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-            nullptr, cancellable_.get(), on_ready, step([this](GObject*, GAsyncResult* result) {
-                GError* raw_error = nullptr;
-                GObjectPtr<GDBusConnection> bus(g_dbus_connection_new_for_address_finish(result, &raw_error));
-                GErrorPtr failure(raw_error);
-                if (!bus) return finish(error(std::string("no session bus: ") + failure->message));
-                g_dbus_connection_set_exit_on_close(bus.get(), FALSE);
-                bus_ = std::move(bus);
-                ask_for_a_host();
-            }));
-    }
-
     // Ask first, so a desktop without a tray gets a clear answer and no
-    // half-made icon. No watcher at all is no answer yet: the icon waits for
-    // one.
+    // half-made icon.
     void ask_for_a_host() {
         call(kWatcher, kWatcherPath, "org.freedesktop.DBus.Properties", "Get",
              g_variant_new("(ss)", kWatcher, "IsStatusNotifierHostRegistered"), "(v)",
              [this](GVariantPtr reply, GErrorPtr failure) {
-                 if (!reply && !no_owner(failure.get()))
-                     return finish(error(dbus_error(failure.get(), "the bus did not answer")));
+                 std::optional<TrayBusFault> fault;
+                 TrayHostAnswer answer = TrayHostAnswer::no_watcher;
                  if (reply) {
                      GVariantPtr value;
                      {
@@ -225,11 +196,14 @@ class StatusNotifierItem final : public NativeTray {
                          g_variant_get(reply.get(), "(v)", &raw);
                          value.reset(raw);
                      }
-                     if (!g_variant_is_of_type(value.get(), G_VARIANT_TYPE_BOOLEAN) ||
-                         !g_variant_get_boolean(value.get()))
-                         return finish(error(kNoHost));
+                     answer = !g_variant_is_of_type(value.get(), G_VARIANT_TYPE_BOOLEAN) ? TrayHostAnswer::unreadable
+                              : g_variant_get_boolean(value.get())                       ? TrayHostAnswer::host
+                                                                                         : TrayHostAnswer::no_host;
+                 } else if (!no_owner(failure.get())) {
+                     fault = fault_of(failure.get());
                  }
-                 if (auto exported = export_objects(); !exported) return finish(std::move(exported));
+                 if (!publication_.host_answered(answer, fault)) return;
+                 if (auto exported = export_objects(); !exported) return publication_.failed(exported.error());
                  own_name();
              });
     }
@@ -240,8 +214,8 @@ class StatusNotifierItem final : public NativeTray {
         registration_ = g_dbus_connection_register_object(bus_.get(), kItemPath, interface_info(), &vtable, this,
                                                           nullptr, &raw_error);
         GErrorPtr failure(raw_error);
-        if (registration_ == 0) return error(std::string("cannot publish the tray icon: ") + failure->message);
-        WEBSHELL_TRY_LET(menu, DbusMenu::publish(bus_.get(), kMenuPath, icon_.menu_hub(), [this] {
+        if (registration_ == 0) return error(desktop_texts::cannot_publish_tray_icon(failure->message));
+        WEBSHELL_TRY_LET(menu, DbusMenu::publish(bus_.get(), kMenuPath, icon_.menu_hub(), language_, [this] {
                              return icon_.menu && !icon_.menu->is_closed() ? icon_.menu : nullptr;
                          }));
         menu_ = std::move(menu);
@@ -252,11 +226,13 @@ class StatusNotifierItem final : public NativeTray {
         call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
              g_variant_new("(su)", name_.c_str(), 4u /* do not queue */), "(u)",
              [this](GVariantPtr reply, GErrorPtr failure) {
-                 if (!reply) return finish(error(dbus_error(failure.get(), "the bus did not answer")));
-                 guint32 outcome = 0;
-                 g_variant_get(reply.get(), "(u)", &outcome);
-                 if (outcome != 1) return finish(error("the bus name " + name_ + " is taken"));
-                 follow_the_watcher();
+                 std::optional<bool> ours;
+                 if (reply) {
+                     guint32 outcome = 0;
+                     g_variant_get(reply.get(), "(u)", &outcome);
+                     ours = outcome == 1;  // the primary owner
+                 }
+                 if (publication_.name_answered(ours, name_, fault_of(failure.get()))) follow_the_watcher();
              });
     }
 
@@ -269,8 +245,7 @@ class StatusNotifierItem final : public NativeTray {
                 static_cast<StatusNotifierItem*>(self)->register_with_the_watcher();
             },
             [](GDBusConnection*, const gchar*, gpointer self) {
-                // No watcher now: the icon is made, and shows once one comes.
-                static_cast<StatusNotifierItem*>(self)->finish({});
+                static_cast<StatusNotifierItem*>(self)->publication_.watcher_absent();
             },
             this, nullptr);
     }
@@ -278,22 +253,11 @@ class StatusNotifierItem final : public NativeTray {
     void register_with_the_watcher() {
         call(kWatcher, kWatcherPath, kWatcher, "RegisterStatusNotifierItem", g_variant_new("(s)", name_.c_str()), "()",
              [this](GVariantPtr reply, GErrorPtr failure) {
-                 if (!published_) {
-                     if (!reply) g_message("a status-notifier watcher refused the tray icon: %s", failure->message);
-                     return;
-                 }
-                 if (!reply) return finish(error(dbus_error(failure.get(), "the bus did not answer")));
-                 finish({});
+                 // The last thing a step does: a refusal takes the icon, and
+                 // this item with it, away.
+                 publication_.registration_answered(reply ? std::nullopt
+                                                          : std::optional<TrayBusFault>(fault_of(failure.get())));
              });
-    }
-
-    // The page hears the outcome once. The last thing a step does: a
-    // refusal takes the icon, and this item with it, away.
-    void finish(Result<void> outcome) {
-        if (!published_) return;
-        TrayHost::Published published = std::move(published_);
-        published_ = nullptr;
-        published(std::move(outcome));
     }
 
     static void on_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
@@ -334,7 +298,8 @@ class StatusNotifierItem final : public NativeTray {
 
     TrayIcon& icon_;
     std::string name_;
-    TrayHost::Published published_;
+    Language language_;
+    TrayPublication publication_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     GObjectPtr<GCancellable> cancellable_;
     GVariantPtr icon_pixmaps_;
@@ -350,7 +315,7 @@ class StatusNotifierItem final : public NativeTray {
 std::unique_ptr<NativeTray> StatusNotifierHost::publish(TrayIcon& icon, Published published) {
     const std::string name = "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-" +
                              std::to_string(++published_);
-    auto item = std::make_unique<StatusNotifierItem>(icon, name, std::move(published));
+    auto item = std::make_unique<StatusNotifierItem>(icon, name, language_, std::move(published));
     item->start();
     return item;
 }

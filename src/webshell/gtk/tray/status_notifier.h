@@ -2,9 +2,9 @@
 // each icon is an org.kde.StatusNotifierItem with its menu as a
 // com.canonical.dbusmenu, on a bus connection of its own, registered with
 // the desktop's org.kde.StatusNotifierWatcher, and again with each watcher
-// that appears later (a panel that restarts or starts late). A watcher that
-// says it has no host means a desktop without a tray: publishing fails.
-// Without any watcher yet, the icon waits for one.
+// that appears later (a panel that restarts or starts late). When that
+// means the desktop can show it, and what the page hears, is the core's
+// (core/tray/tray_publication.h).
 #pragma once
 
 #include <gio/gio.h>
@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "webshell/core/text/user_texts.h"
 #include "webshell/core/tray/tray_icon.h"
 #include "handles/glib_handles.h"
 
@@ -19,9 +20,12 @@ namespace webshell::gtk {
 
 class StatusNotifierHost final : public TrayHost {
   public:
+    // `language` is the interface's, which sets the menus' direction.
+    explicit StatusNotifierHost(Language language) : language_(language) {}
     std::unique_ptr<NativeTray> publish(TrayIcon& icon, Published published) override;
 
   private:
+    Language language_;
     unsigned published_ = 0;  // numbers the bus names
 };
 

@@ -5,35 +5,6 @@
 namespace webshell::gtk {
 namespace {
 
-// The core's name for a key code, or "" for none.
-std::string key_text(guint keyval) {
-    if (keyval >= GDK_KEY_a && keyval <= GDK_KEY_z)
-        return std::string(1, static_cast<char>('A' + (keyval - GDK_KEY_a)));
-    if (keyval >= GDK_KEY_A && keyval <= GDK_KEY_Z)
-        return std::string(1, static_cast<char>('A' + (keyval - GDK_KEY_A)));
-    if (keyval >= GDK_KEY_0 && keyval <= GDK_KEY_9)
-        return std::string(1, static_cast<char>('0' + (keyval - GDK_KEY_0)));
-    if (keyval >= GDK_KEY_KP_0 && keyval <= GDK_KEY_KP_9) {
-        return std::string(1, static_cast<char>('0' + (keyval - GDK_KEY_KP_0)));
-    }
-    if (keyval >= GDK_KEY_F1 && keyval <= GDK_KEY_F24) return "F" + std::to_string(keyval - GDK_KEY_F1 + 1);
-    // The keypad's and shift's second codes for keys the core names once.
-    switch (keyval) {
-        case GDK_KEY_KP_Enter: return std::string(key_name(NamedKey::Enter));
-        case GDK_KEY_KP_Add: return std::string(key_name(NamedKey::Plus));
-        case GDK_KEY_KP_Subtract: return std::string(key_name(NamedKey::Minus));
-        case GDK_KEY_ISO_Left_Tab: return std::string(key_name(NamedKey::Tab));
-        default: break;
-    }
-    for (int i = 0; i < kNamedKeyCount; ++i) {
-        const auto named = static_cast<NamedKey>(i);
-        if (gdk_key_of(named) == keyval) return std::string(key_name(named));
-    }
-    return {};
-}
-
-}  // namespace
-
 guint gdk_key_of(NamedKey key) {
     switch (key) {
         case NamedKey::Enter: return GDK_KEY_Return;
@@ -65,6 +36,61 @@ guint gdk_key_of(NamedKey key) {
     return GDK_KEY_VoidSymbol;
 }
 
+KeyName named(NamedKey key) { return {KeyName::Kind::named, static_cast<std::uint8_t>(key)}; }
+KeyName numbered(KeyName::Kind kind, guint index) { return {kind, static_cast<std::uint8_t>(index)}; }
+
+// The core's name for a key press, as text; "" for a key it does not name.
+std::string key_text_of(guint keyval) {
+    const auto key = key_of_gdk(keyval);
+    return key ? key_text(*key) : std::string();
+}
+
+}  // namespace
+
+guint gdk_key_of(const KeyName& key) {
+    switch (key.kind) {
+        case KeyName::Kind::letter: return GDK_KEY_a + key.index;
+        case KeyName::Kind::digit: return GDK_KEY_0 + key.index;
+        case KeyName::Kind::function: return GDK_KEY_F1 + key.index;
+        case KeyName::Kind::named: return gdk_key_of(static_cast<NamedKey>(key.index));
+    }
+    return GDK_KEY_VoidSymbol;
+}
+
+std::optional<KeyName> key_of_gdk(guint keyval) {
+    using Kind = KeyName::Kind;
+    if (keyval >= GDK_KEY_a && keyval <= GDK_KEY_z) return numbered(Kind::letter, keyval - GDK_KEY_a);
+    if (keyval >= GDK_KEY_A && keyval <= GDK_KEY_Z) return numbered(Kind::letter, keyval - GDK_KEY_A);
+    if (keyval >= GDK_KEY_0 && keyval <= GDK_KEY_9) return numbered(Kind::digit, keyval - GDK_KEY_0);
+    if (keyval >= GDK_KEY_KP_0 && keyval <= GDK_KEY_KP_9) return numbered(Kind::digit, keyval - GDK_KEY_KP_0);
+    if (keyval >= GDK_KEY_F1 && keyval < GDK_KEY_F1 + kFunctionKeyCount)
+        return numbered(Kind::function, keyval - GDK_KEY_F1);
+    // The keypad's and shift's second codes for keys the core names once.
+    switch (keyval) {
+        case GDK_KEY_KP_Enter: return named(NamedKey::Enter);
+        case GDK_KEY_KP_Add: return named(NamedKey::Plus);
+        case GDK_KEY_KP_Subtract: return named(NamedKey::Minus);
+        case GDK_KEY_ISO_Left_Tab: return named(NamedKey::Tab);
+        default: break;
+    }
+    for (int i = 0; i < kNamedKeyCount; ++i) {
+        if (gdk_key_of(static_cast<NamedKey>(i)) == keyval) return named(static_cast<NamedKey>(i));
+    }
+    return std::nullopt;
+}
+
+GtkAccelerator gtk_accelerator(const Accelerator& accelerator) {
+    GtkAccelerator out;
+    unsigned modifiers = 0;
+    if (accelerator.modifiers & Accelerator::Ctrl) modifiers |= GDK_CONTROL_MASK;
+    if (accelerator.modifiers & Accelerator::Shift) modifiers |= GDK_SHIFT_MASK;
+    if (accelerator.modifiers & Accelerator::Alt) modifiers |= GDK_MOD1_MASK;
+    if (accelerator.modifiers & Accelerator::Super) modifiers |= GDK_SUPER_MASK;
+    out.modifiers = static_cast<GdkModifierType>(modifiers);
+    if (const auto key = key_parts(accelerator.key)) out.key = gdk_key_of(*key);
+    return out;
+}
+
 Accelerator pressed_key(const GdkEventKey& event) {
     Accelerator out;
     const guint state = event.state & gtk_accelerator_get_default_mod_mask();
@@ -72,7 +98,7 @@ Accelerator pressed_key(const GdkEventKey& event) {
     if (state & GDK_SHIFT_MASK) out.modifiers |= Accelerator::Shift;
     if (state & GDK_MOD1_MASK) out.modifiers |= Accelerator::Alt;
     if (state & GDK_SUPER_MASK) out.modifiers |= Accelerator::Super;
-    out.key = key_text(event.keyval);
+    out.key = key_text_of(event.keyval);
     if (out.key.empty()) {
         // Under a layout of another script (Persian, say) ctrl+R gives that
         // script's letter: the key is read as the first layout has it.
@@ -83,7 +109,7 @@ Accelerator pressed_key(const GdkEventKey& event) {
         if (keymap != nullptr && gdk_keymap_translate_keyboard_state(keymap, event.hardware_keycode,
                                                                      static_cast<GdkModifierType>(event.state), 0,
                                                                      &first_layout_key, nullptr, nullptr, nullptr)) {
-            out.key = key_text(first_layout_key);
+            out.key = key_text_of(first_layout_key);
         }
     }
     return out;

@@ -105,7 +105,7 @@ Result<std::unique_ptr<WebWindow>> WebWindow::create_child(WebKitWebView* opener
     std::unique_ptr<WebWindow> self(new WebWindow(std::move(label), surroundings, events));
     self->build(nullptr, opener, {});
     self->add_behaviour(nullptr);
-    g_signal_connect(self->view_, "ready-to-show", G_CALLBACK(on_ready_to_show), self.get());
+    self->signals_.emplace_back(self->view_, "ready-to-show", G_CALLBACK(on_ready_to_show), self.get());
     return self;
 }
 
@@ -154,16 +154,16 @@ void WebWindow::build(WebKitWebContext* web_context, WebKitWebView* opener,
     gtk_widget_set_no_show_all(notice_, TRUE);
     gtk_box_pack_end(GTK_BOX(box), notice_, FALSE, FALSE, 0);
     gtk_container_add(GTK_CONTAINER(window), box);
-    menu_bar_ = std::make_unique<WindowMenuBar>(window_, GTK_BOX(box));
+    menu_bar_ = std::make_unique<WindowMenuBar>(GTK_BOX(box));
     popup_ = std::make_unique<MenuPopup>(window_);
 
     g_object_set_data(G_OBJECT(view), kWindowOfView, this);
-    g_signal_connect(view, "user-message-received", G_CALLBACK(on_message), this);
-    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
-    g_signal_connect(view, "close", G_CALLBACK(on_close), this);
-    g_signal_connect(view, "notify::title", G_CALLBACK(on_title), this);
-    g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), this);
-    g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), this);
+    signals_.emplace_back(view, "user-message-received", G_CALLBACK(on_message), this);
+    signals_.emplace_back(view, "load-changed", G_CALLBACK(on_load_changed), this);
+    signals_.emplace_back(view, "close", G_CALLBACK(on_close), this);
+    signals_.emplace_back(view, "notify::title", G_CALLBACK(on_title), this);
+    signals_.emplace_back(window, "delete-event", G_CALLBACK(on_delete), this);
+    signals_.emplace_back(window, "destroy", G_CALLBACK(on_destroy), this);
     limit_context_menu(view_);
     // The page's own permission requests and notifications, in every window.
     permissions_ = std::make_unique<PermissionRelay>(view_, *this, events_);
@@ -288,8 +288,7 @@ WebWindow::~WebWindow() {
         handover_.reset();
         notifications_.reset();
         permissions_.reset();
-        g_signal_handlers_disconnect_by_data(view_, this);
-        g_signal_handlers_disconnect_by_data(window_, this);
+        signals_.clear();  // its destroy is not heard back here
         gtk_widget_destroy(GTK_WIDGET(window_));
     }
 }

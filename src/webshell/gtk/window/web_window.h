@@ -22,6 +22,7 @@
 #include "webshell/gtk/menu/menu_popup.h"
 #include "webshell/gtk/menu/window_menu_bar.h"
 #include "webshell/gtk/engine/navigation_guard.h"
+#include "webshell/gtk/gobject/signal_connection.h"
 #include "webshell/gtk/page/file_handover.h"
 #include "webshell/gtk/page/page_notifications.h"
 #include "webshell/gtk/window/page_printing.h"
@@ -127,6 +128,7 @@ class WebWindow final : public NativeWindow {
     GObjectPtr<WebKitUserContentManager> content_manager_;
     GtkWindow* window_ = nullptr;   // owned by GTK as a toplevel until destroyed
     WebKitWebView* view_ = nullptr; // owned by window_
+    std::vector<SignalConnection> signals_;  // this object's own on the view and the window
     std::unique_ptr<NavigationGuard> navigation_;
     std::unique_ptr<PermissionRelay> permissions_;      // the page's permission requests and queries
     std::unique_ptr<NotificationRelay> notifications_;  // the page's notifications

@@ -250,6 +250,12 @@ TEST_F(FileHandoverTest, APastedImageIsWrittenPrivatelyAndGoesWithItsDocument) {
     shell->finish();
     EXPECT_EQ(clipboard.removed.back(), "/p/paste-3/image.png");
     EXPECT_EQ(clipboard.tidied.size(), 1u);
+
+    // A write that ends after the shell is gone only removes its file.
+    paste(kPanel);
+    shell.reset();
+    clipboard.finish_write("/p/paste-4/image.png");
+    EXPECT_EQ(clipboard.removed.back(), "/p/paste-4/image.png");
 }
 
 TEST(HandoverToken, IsFreshAndPlainHex) {

@@ -17,7 +17,7 @@ namespace {
 using Steps = std::vector<std::string>;
 
 // Records each step; the loop runs its first-ready work, then ends as a
-// signal would when `signal_status` is set.
+// signal would when `signal_number` is set.
 struct RecordingSteps final : StartSteps {
     void prepare_environment() override { taken.push_back("environment"); }
     Result<void> start_toolkit() override {
@@ -33,19 +33,21 @@ struct RecordingSteps final : StartSteps {
     }
     void start_services() override { taken.push_back("services"); }
     void set_default_icon(const WindowIcon& icon) override { taken.push_back("icon " + std::to_string(icon.width)); }
-    void end_loop_on_signals(std::function<void(int)> end) override {
+    void end_loop_on_signals(std::span<const EndingSignal> signals, std::function<void(int)> ended) override {
         taken.push_back("signals");
-        on_signal = std::move(end);
+        subscribed.assign(signals.begin(), signals.end());
+        on_signal = std::move(ended);
     }
     void run_loop(std::function<void()> first_ready) override {
         taken.push_back("loop");
         first_ready();
-        if (signal_status != 0) on_signal(signal_status);
+        if (signal_number != 0) on_signal(signal_number);
     }
 
     bool display = true;
     bool extension = true;
-    int signal_status = 0;
+    int signal_number = 0;
+    std::vector<EndingSignal> subscribed;
     std::function<void(int)> on_signal;
     Steps taken;
 };
@@ -138,9 +140,12 @@ TEST_F(StartSequenceTest, AFailedStepEndsTheStartThere) {
 }
 
 TEST_F(StartSequenceTest, AnEndingSignalEndsTheLoopWithItsStatus) {
-    steps.signal_status = 128 + 15;
+    steps.signal_number = 15;
     ASSERT_TRUE(start.prepare());
     EXPECT_EQ(start.run(), 128 + 15);
+    // Asked to end, interrupted, or its terminal gone: each ends in order.
+    EXPECT_EQ(steps.subscribed, (std::vector<EndingSignal>{EndingSignal::terminate, EndingSignal::interrupt,
+                                                           EndingSignal::hang_up}));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // primitives.
 #include <gtest/gtest.h>
 
+#include "call_router.h"
 #include "fake_platform.h"
 #include "fake_window.h"
 #include "webshell/core/shell.h"
@@ -181,6 +182,90 @@ TEST(AcceleratorKeys, NamedKeysReadBackAndOnlyTheMenusKeysParse) {
         EXPECT_EQ(parse_accelerator("Ctrl+" + std::string(key_name(key))).ok(), in_menus) << key_name(key);
     }
     EXPECT_EQ(named_key("plus"), std::nullopt);  // exact spelling only
+}
+
+TEST(AcceleratorKeys, EveryKeyTextTakesApartAndBackAndNothingElseDoes) {
+    using Kind = KeyName::Kind;
+    const struct {
+        const char* text;
+        KeyName parts;
+    } keys[] = {
+        {"A", {Kind::letter, 0}},     {"Z", {Kind::letter, 25}},   {"0", {Kind::digit, 0}},
+        {"9", {Kind::digit, 9}},      {"F1", {Kind::function, 0}}, {"F10", {Kind::function, 9}},
+        {"F24", {Kind::function, 23}}, {"Enter", {Kind::named, 0}},
+        {"Forward", {Kind::named, static_cast<std::uint8_t>(NamedKey::Forward)}},
+    };
+    for (const auto& k : keys) {
+        EXPECT_EQ(key_parts(k.text), k.parts) << k.text;
+        EXPECT_EQ(key_text(k.parts), k.text);
+    }
+    for (int i = 0; i < kNamedKeyCount; ++i) {
+        const std::string text(key_name(static_cast<NamedKey>(i)));
+        EXPECT_EQ(key_text(key_parts(text).value()), text);
+    }
+    for (const char* none : {"", "a", "F0", "F25", "F01", "F1x", "AB", "Ctrl", "enter", "+"})
+        EXPECT_EQ(key_parts(none), std::nullopt) << none;
+}
+
+// The application's menu bar keys: after the page, before the shell's own.
+TEST(MenuKeys, AnEnabledBarItemsAcceleratorFiresOnceThePageLeftTheKeyBeforeAnyShortcut) {
+    FakePlatform platform;
+    AppContext context;
+    context.permission = [](std::string_view, const Caller&) -> Result<void> { return {}; };
+    Shell shell{std::move(context), AppParts{}, platform};
+    WindowConfig config;
+    config.label = "main";
+    ASSERT_TRUE(shell.create_window(config).ok());
+    FakeWindow& window = *platform.opened.at(0);
+    const auto call = [&](const std::string& cmd, const std::string& args) {
+        testing::Answer answer;
+        platform.events->on_call(window, "app://localhost",
+                                 CallText::copy_of(R"({"cmd":")" + cmd + R"(","args":)" + args + "}"),
+                                 std::make_unique<testing::RecordingResponder>(answer));
+        EXPECT_TRUE(answer.ok) << cmd << " " << args << ": " << answer.json;
+        return answer.json;
+    };
+    // Check items, so that each firing shows in the model.
+    const auto check = [&](const std::string& accelerator, bool enabled = true) {
+        return call("menu.create_item", R"({"kind":"check","text":"x","accelerator":")" + accelerator +
+                                            R"(","enabled":)" + (enabled ? "true" : "false") + "}");
+    };
+    const std::string save = check("Ctrl+S");
+    const std::string reload = check("Ctrl+R");  // the shell's reload key
+    const std::string off = check("Ctrl+Q", false);
+    const std::string inside = check("Ctrl+W");
+    const std::string greyed = call("menu.create_item", R"({"kind":"submenu","text":"G","enabled":false,"items":[)" +
+                                                             inside + "]}");
+    const std::string file =
+        call("menu.create_item", R"({"kind":"submenu","text":"F","items":[)" + save + "," + reload + "," + off + "]}");
+    const std::string bar = call("menu.create_menu", R"({"items":[)" + file + "," + greyed + "]}");
+    const std::string loose = check("Ctrl+L");  // in no menu the window shows
+    call("menu.set_window_menu", R"({"rid":)" + bar + "}");
+    const auto checked = [&](const std::string& rid) {
+        return call("menu.describe", R"({"rid":)" + rid + "}").find(R"("checked":true)") != std::string::npos;
+    };
+    const auto press = [&](const char* keys) {
+        const Accelerator key = parse_accelerator(keys).value();
+        platform.events->on_key_down(window, key);
+        return platform.events->on_key_left_by_page(window, key);
+    };
+
+    // A key the page prevented never comes back as left by it: nothing fires.
+    platform.events->on_key_down(window, parse_accelerator("Ctrl+S").value());
+    EXPECT_FALSE(checked(save));
+    EXPECT_TRUE(press("Ctrl+S"));
+    EXPECT_TRUE(checked(save));
+    EXPECT_FALSE(press("Ctrl+Shift+S"));  // exactly as pressed
+    const int reloads = window.reloads;
+    EXPECT_TRUE(press("Ctrl+R"));
+    EXPECT_TRUE(checked(reload));
+    EXPECT_EQ(window.reloads, reloads);  // the menu's item took it
+    for (const char* keys : {"Ctrl+Q", "Ctrl+W", "Ctrl+L"}) EXPECT_FALSE(press(keys)) << keys;
+    EXPECT_FALSE(checked(off) || checked(inside) || checked(loose));
+    // Without the bar the shell's own key is back.
+    call("menu.remove_window_menu", "{}");
+    EXPECT_TRUE(press("Ctrl+R"));
+    EXPECT_EQ(window.reloads, reloads + 1);
 }
 
 }  // namespace
