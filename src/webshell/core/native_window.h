@@ -137,6 +137,8 @@ class NativeWindow {
     virtual void reload() {}
     // A short line over the page, from the core's texts; empty takes it away.
     virtual void show_notice(const std::string& text) { (void)text; }
+    // Has the view lay itself out again, its size passed to the engine anew.
+    virtual void renew_view_layout() {}
 
     // ---- what the window's shortcuts carry out -------------------------------
     virtual void go_back() {}

@@ -61,6 +61,7 @@ class FakeWindow final : public NativeWindow {
     void load(const std::string& address) override { loads.push_back(address); }
     void reload() override { ++reloads; }
     void show_notice(const std::string& text) override { notice = text; }
+    void renew_view_layout() override { ++layouts_renewed; }
     Result<void> set_menu_bar(std::shared_ptr<NativeMenu> menu) override {
         bar = std::move(menu);
         return {};
@@ -158,6 +159,7 @@ class FakeWindow final : public NativeWindow {
     std::string shown;                // the address the view shows
     std::vector<std::string> loads;   // what the core asked the view to load
     int reloads = 0;
+    int layouts_renewed = 0;
     std::string notice;
     std::shared_ptr<NativeMenu> bar;
     std::vector<std::pair<std::shared_ptr<NativeMenu>, std::optional<Point>>> popups;

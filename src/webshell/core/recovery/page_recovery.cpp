@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <utility>
 
 #include "webshell/core/browsing/navigation_policy.h"
 #include "webshell/core/browsing/retry_schedule.h"
@@ -52,7 +53,8 @@ PageRecovery::PageRecovery(NativeWindow& window, Setup setup)
       show_(setup_.start_timer),
       retry_timer_(setup_.start_timer),
       came_back_(setup_.start_timer),
-      notice_(setup_.start_timer) {
+      notice_(setup_.start_timer),
+      renew_(setup_.start_timer) {
     if (setup_.failure_page) {
         failure_prefix_ = setup_.local_origin;
         if (!setup_.failure_page->starts_with('/')) failure_prefix_ += '/';
@@ -85,7 +87,23 @@ bool PageRecovery::refuses_answer(const std::string& address, int status) {
 
 void PageRecovery::document_committed(std::string_view address) {
     dead_ = false;
-    if (is_failure_page(address)) return;
+    const bool renew = std::exchange(renew_layout_, false);
+    if (is_failure_page(address)) {
+        // After a web process that ended before its first frame was on
+        // screen, the engine can leave the view blank for this page until
+        // the view's size next changes. A new layout puts the page up, but
+        // only once the page has drawn: at commit and 0.5 s after was too
+        // early on a loaded machine, so again 1 and 3 s after.
+        if (renew) {
+            window_.renew_view_layout();
+            renew_.start(std::chrono::milliseconds(1000), [this] {
+                window_.renew_view_layout();
+                renew_.start(std::chrono::milliseconds(2000), [this] { window_.renew_view_layout(); });
+            });
+        }
+        return;
+    }
+    renew_.cancel();
     // Another document made it: whatever failed is behind us.
     failed_address_.clear();
     retrying_ = false;
@@ -110,6 +128,7 @@ void PageRecovery::page_ended(PageEnd end) {
         retry_timer_.cancel();
         retrying_ = false;
         failed_address_ = address;
+        renew_layout_ = true;
         show(failure_page_url(setup_.local_origin, *setup_.failure_page, page_end_reason(end), address));
         return;
     }

@@ -87,10 +87,12 @@ class PageRecovery {
     bool retrying_ = false;       // the failure page tries again by itself
     unsigned attempt_ = 0;
     bool dead_ = false;
+    bool renew_layout_ = false;     // the failure page after a second end is on its way
     RestartableTimer show_;         // the failure page, once the backend's report is over
     RestartableTimer retry_timer_;  // the next retry
     RestartableTimer came_back_;    // running while a second end shows the failure page
     RestartableTimer notice_;       // the notice's time on screen
+    RestartableTimer renew_;        // the failure page's next new layout
 };
 
 // Every window's recovery, by label, and the network's state they share.

@@ -251,6 +251,20 @@ void WebWindow::show_notice(const std::string& text) {
     gtk_widget_set_visible(notice_, !text.empty());
 }
 
+void WebWindow::renew_view_layout() {
+    if (view_ == nullptr) return;
+    // A window resize is what brings a blank page up; the same size again
+    // may be no news to the engine. One pixel less now, and the box gives
+    // the view its full size back on its next layout.
+    GtkWidget* view = GTK_WIDGET(view_);
+    GtkAllocation area;
+    gtk_widget_get_allocation(view, &area);
+    if (area.height <= 1) return;
+    --area.height;
+    gtk_widget_size_allocate(view, &area);
+    gtk_widget_queue_resize(view);
+}
+
 std::unique_ptr<ShownDialog> WebWindow::show_save_chooser(const SaveQuestion& question,
                                                           std::function<void(std::optional<SaveAnswer>)> answer) {
     if (window_ == nullptr) return nullptr;

@@ -82,6 +82,7 @@ class WebWindow final : public NativeWindow {
     void load(const std::string& address) override;
     void reload() override;
     void show_notice(const std::string& text) override;
+    void renew_view_layout() override;
     void go_back() override;
     void go_forward() override;
     void print() override;

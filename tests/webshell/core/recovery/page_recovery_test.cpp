@@ -186,7 +186,16 @@ TEST_F(RecoveryTest, AnEndedPageLoadsAgainOnceThenShowsTheFailurePage) {
     const std::string page =
         std::string(kFailurePage) + "?reason=out-of-memory&address=https%3A%2F%2Fpanel.kivro.io%2Fapp";
     EXPECT_EQ(loads(*main), std::vector<std::string>{page});
+    // Its layout is renewed when it commits, and 1 and 3 s later.
+    EXPECT_EQ(main->layouts_renewed, 0);
     commit(*main, page);
+    EXPECT_EQ(main->layouts_renewed, 1);
+    platform.clock.advance(1s);
+    EXPECT_EQ(main->layouts_renewed, 2);
+    platform.clock.advance(2s);
+    EXPECT_EQ(main->layouts_renewed, 3);
+    platform.clock.advance(1min);
+    EXPECT_EQ(main->layouts_renewed, 3);
     shell->network_changed(true);
     platform.clock.advance(10min);
     EXPECT_EQ(loads(*main), std::vector<std::string>{});
@@ -202,6 +211,8 @@ TEST_F(RecoveryTest, AnEndedPageLoadsAgainOnceThenShowsTheFailurePage) {
     platform.clock.advance(31s);
     events().on_page_ended(*main, PageEnd::ended);
     EXPECT_EQ(main->reloads, 3);
+    // Only the failure page after a second end has it.
+    EXPECT_EQ(main->layouts_renewed, 3);
 }
 
 TEST_F(RecoveryTest, ChildWindowsLeaveFailedLoadsToTheEngineAndRecoverEndedPages) {
