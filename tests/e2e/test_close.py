@@ -18,6 +18,7 @@ GUARDED = """<!doctype html><meta charset=utf-8><script src='/__harness.js'></sc
 addEventListener('beforeunload', function (e) { e.preventDefault(); e.returnValue = ''; report('asked', null); });
 addEventListener('load', function () { report('panel', null); });
 </script>"""
+WHITE = (255, 255, 255)
 
 
 class CloseTest(session.TestCase):
@@ -35,22 +36,30 @@ class CloseTest(session.TestCase):
         self.display.run("xdotool", "type", "unsaved edit")
 
         # The engine draws its question in the middle of the view, "Stay on
-        # Page" on the left and "Leave Page" on the right of its foot.
+        # Page" on the left and "Leave Page" on the right of its foot; the
+        # window is maximized first, perhaps after the page's load.
+        self.assertTrue(wait_until(lambda: self.display.is_maximized(window), timeout=20))
         width, height = self.display.inner_size(window)
         stay, leave = (width // 2 - 80, height // 2 + 58), (width // 2 + 77, height // 2 + 58)
 
+        # The page's own white shows where the buttons will be until the
+        # question is drawn over it, and again once it has gone.
+        page = lambda: self.display.pixel(window, *stay) == WHITE
+        self.assertTrue(wait_until(page, timeout=20), self.display.pixel(window, *stay))
+
         self.display.close(window)
         self.server.wait_for_report("asked")
-        time.sleep(0.5)
+        self.assertTrue(wait_until(lambda: not page(), timeout=20), "the question was never drawn")
         self.display.screenshot(self.session.artifact("close-question.png"))
         self.display.click(window, *stay)
-        time.sleep(1)
+        self.assertTrue(wait_until(page, timeout=20), "the question stayed after its answer")
+        time.sleep(1)  # room for an end, which must not come
         self.assertTrue(program.running())
         self.assertEqual(self.display.windows(pid=program.pid), [window])
 
         self.display.close(window)
         self.server.wait_for_report("asked", count=2)
-        time.sleep(0.5)
+        self.assertTrue(wait_until(lambda: not page(), timeout=20), "the question was never drawn again")
         self.display.click(window, *leave)
         self.assertEqual(program.wait(timeout=20), 0, program.stderr)
 

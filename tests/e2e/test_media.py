@@ -291,8 +291,10 @@ class PermissionTest(ProfileCase):
 PLAY = """
     function once(target, name) { return new Promise(r => target.addEventListener(name, r, {once: true})); }
     const listening = new AudioContext();
-    // Plays a video element until its clock has moved by a second; its sound
-    // goes through an analyser that hears whether the audio was decoded.
+    // Plays a video element until its clock has moved by a second and its
+    // sound was heard, or to its end; its sound goes through an analyser that
+    // hears whether the audio was decoded. On a loaded machine one second
+    // of the clock was at times too short to hear it.
     async function play(video) {
       document.body.append(video);
       const analyser = listening.createAnalyser();
@@ -312,8 +314,9 @@ PLAY = """
         const poll = setInterval(() => {
           analyser.getFloatTimeDomainData(samples);
           for (const v of samples) peak = Math.max(peak, Math.abs(v));
-          if (video.currentTime - start >= 1 || performance.now() - began > 10000) {
-            clearInterval(poll); r(video.currentTime - start >= 1); }
+          const advanced = video.currentTime - start >= 1;
+          if ((advanced && (peak > 0.1 || video.ended)) || performance.now() - began > 20000) {
+            clearInterval(poll); r(advanced); }
         }, 50);
       });
       const out = {playing: true, advanced: moved, width: video.videoWidth, height: video.videoHeight,
