@@ -80,7 +80,12 @@ async function run() {
                    clockStep: clockStep(), isolated: self.crossOriginIsolated === true,
                    mibPerSecond: BIG_ROUNDS / seconds});
 }
-run();
+// Timed once the page has loaded and its window has drawn twice, and a
+// moment more: the first paints of a window (a maximized one paints more)
+// are start-up, not the cost of a call, and would fall on the first calls.
+addEventListener('load', function () {
+  requestAnimationFrame(function () { requestAnimationFrame(function () { setTimeout(run, 500); }); });
+});
 </script>"""
 
 # Cross-origin isolation gives the page the engine's finer clock.

@@ -11,15 +11,9 @@ using EventPtr = Owned<GdkEvent*, gdk_event_free>;
 
 }  // namespace
 
-void destroy_held_widget(GtkWidget* widget) {
-    gtk_widget_destroy(widget);
-    g_object_unref(widget);
-}
-
 Result<void> MenuPopup::show(const GtkNativeMenu& menu, std::optional<Point> at) {
     GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window_));
-    if (surface == nullptr || !gtk_widget_get_mapped(GTK_WIDGET(window_)))
-        return error(page_errors::kWindowNotShown);
+    if (surface == nullptr || !gtk_widget_get_mapped(GTK_WIDGET(window_))) return error(page_errors::kWindowNotShown);
 
     GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(surface)));
     int x = 0;
@@ -32,8 +26,8 @@ Result<void> MenuPopup::show(const GtkNativeMenu& menu, std::optional<Point> at)
         gdk_window_get_device_position(surface, pointer, &x, &y, nullptr);
     }
     shown_.reset();
-    GtkWidget* shown = gtk_menu_new();
-    shown_.reset(GTK_WIDGET(g_object_ref_sink(shown)));
+    shown_ = hold_widget(gtk_menu_new());
+    GtkWidget* shown = shown_.get();
     fill_menu_shell(GTK_MENU_SHELL(shown), *menu.model, "popup");
     gtk_menu_attach_to_widget(GTK_MENU(shown), GTK_WIDGET(window_), nullptr);
     gtk_widget_show_all(shown);

@@ -11,13 +11,10 @@
 #include "webshell/core/native_window.h"
 #include "webshell/core/owned.h"
 #include "webshell/core/result.h"
+#include "webshell/gtk/gobject/held_widget.h"
 #include "webshell/gtk/menu/native_menu.h"
 
 namespace webshell::gtk {
-
-// Takes a shown menu down and lets go of our reference to it.
-void destroy_held_widget(GtkWidget* widget);
-using HeldWidget = Owned<GtkWidget*, destroy_held_widget>;
 
 class MenuPopup {
   public:

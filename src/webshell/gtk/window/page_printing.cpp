@@ -6,17 +6,10 @@
 
 namespace webshell::gtk {
 
-PagePrinting::PagePrinting(GtkWindow* window, WebKitWebView* view) : window_(window), view_(view) {
-    // The page's window.print(): answered here, so the engine runs no
-    // dialog of its own.
-    g_signal_connect(view_, "print", G_CALLBACK(on_print_request), this);
-}
-
-PagePrinting::~PagePrinting() {
-    g_signal_handlers_disconnect_by_data(view_, this);
-    if (dialog_ != nullptr) gtk_widget_destroy(dialog_);
-    if (operation_ != nullptr) g_object_unref(operation_);
-}
+// The page's window.print(): answered here, so the engine runs no dialog
+// of its own.
+PagePrinting::PagePrinting(GtkWindow* window, WebKitWebView* view)
+    : window_(window), view_(view), print_request_(view, "print", G_CALLBACK(on_print_request), this) {}
 
 void PagePrinting::show() {
     auto operation = adopt(webkit_print_operation_new(view_));
@@ -30,13 +23,13 @@ gboolean PagePrinting::on_print_request(WebKitWebView*, WebKitPrintOperation* op
 
 void PagePrinting::show(WebKitPrintOperation* operation) {
     if (dialog_ != nullptr) {
-        gtk_window_present(GTK_WINDOW(dialog_));
+        gtk_window_present(GTK_WINDOW(dialog_.get()));
         return;
     }
-    operation_ = static_cast<WebKitPrintOperation*>(g_object_ref(operation));
+    operation_ = retain(operation);
     // The system's dialog, with every printer and "Print to File".
-    dialog_ = gtk_print_unix_dialog_new(nullptr, window_);
-    GtkPrintUnixDialog* dialog = GTK_PRINT_UNIX_DIALOG(dialog_);
+    dialog_ = hold_widget(gtk_print_unix_dialog_new(nullptr, window_));
+    GtkPrintUnixDialog* dialog = GTK_PRINT_UNIX_DIALOG(dialog_.get());
     gtk_print_unix_dialog_set_embed_page_setup(dialog, TRUE);
     if (GtkPrintSettings* settings = webkit_print_operation_get_print_settings(operation)) {
         gtk_print_unix_dialog_set_settings(dialog, settings);
@@ -48,15 +41,18 @@ void PagePrinting::show(WebKitPrintOperation* operation) {
         dialog, static_cast<GtkPrintCapabilities>(GTK_PRINT_CAPABILITY_GENERATE_PDF | GTK_PRINT_CAPABILITY_COPIES |
                                                   GTK_PRINT_CAPABILITY_COLLATE | GTK_PRINT_CAPABILITY_REVERSE |
                                                   GTK_PRINT_CAPABILITY_SCALE | GTK_PRINT_CAPABILITY_PAGE_SET));
-    g_signal_connect(dialog_, "response", G_CALLBACK(on_response), this);
-    gtk_window_set_modal(GTK_WINDOW(dialog_), TRUE);
-    gtk_widget_show(dialog_);
+    // The dialog is ours and goes before this object does, and its handler
+    // with it.
+    g_signal_connect(dialog_.get(), "response", G_CALLBACK(on_response), this);
+    gtk_window_set_modal(GTK_WINDOW(dialog_.get()), TRUE);
+    gtk_widget_show(dialog_.get());
 }
 
 void PagePrinting::on_response(GtkDialog* dialog, gint response, gpointer self_ptr) {
     auto* self = static_cast<PagePrinting*>(self_ptr);
-    auto operation = adopt(self->operation_);
-    self->operation_ = nullptr;
+    // Taken down when this handler returns, whatever the answer.
+    HeldWidget answered = std::move(self->dialog_);
+    auto operation = std::move(self->operation_);
     if (response == GTK_RESPONSE_OK) {
         GtkPrintUnixDialog* unix_dialog = GTK_PRINT_UNIX_DIALOG(dialog);
         auto settings = adopt(gtk_print_unix_dialog_get_settings(unix_dialog));
@@ -65,14 +61,15 @@ void PagePrinting::on_response(GtkDialog* dialog, gint response, gpointer self_p
         }
         webkit_print_operation_set_print_settings(operation.get(), settings.get());
         webkit_print_operation_set_page_setup(operation.get(), gtk_print_unix_dialog_get_page_setup(unix_dialog));
-        // Runs on without a loop of its own; the operation is held until it
-        // says it is done ("finished" comes after a failure too).
-        g_signal_connect(operation.get(), "finished",
-                         G_CALLBACK(+[](WebKitPrintOperation* done, gpointer) { g_object_unref(done); }), nullptr);
+        // Runs on without a loop of its own; the operation's reference
+        // goes to its own "finished" ("finished" comes after a failure too),
+        // so it lives until the printing is done, past this window if need be.
+        g_signal_connect(operation.get(), "finished", G_CALLBACK(+[](WebKitPrintOperation* done, gpointer) {
+                             GObjectPtr<WebKitPrintOperation> last(done);
+                         }),
+                         nullptr);
         webkit_print_operation_print(operation.release());
     }
-    self->dialog_ = nullptr;
-    gtk_widget_destroy(GTK_WIDGET(dialog));
 }
 
 }  // namespace webshell::gtk

@@ -8,12 +8,15 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "handles/glib_handles.h"
+#include "webshell/gtk/gobject/held_widget.h"
+#include "webshell/gtk/gobject/signal_connection.h"
+
 namespace webshell::gtk {
 
 class PagePrinting {
   public:
     PagePrinting(GtkWindow* window, WebKitWebView* view);
-    ~PagePrinting();
     PagePrinting(const PagePrinting&) = delete;
     PagePrinting& operator=(const PagePrinting&) = delete;
 
@@ -28,8 +31,9 @@ class PagePrinting {
 
     GtkWindow* window_;  // owns view_; both outlive this object
     WebKitWebView* view_;
-    GtkWidget* dialog_ = nullptr;                // the one shown, until answered
-    WebKitPrintOperation* operation_ = nullptr;  // its operation, held while it is up
+    HeldWidget dialog_;                           // the one shown, until answered
+    GObjectPtr<WebKitPrintOperation> operation_;  // its operation, held while it is up
+    SignalConnection print_request_;              // last: goes first
 };
 
 }  // namespace webshell::gtk
