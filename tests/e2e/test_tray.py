@@ -107,10 +107,10 @@ class TrayTest(session.TestCase):
         if not self.binary:
             self.skipTest("KIVRO_SHELL_BINARY is not set")
 
-    def start(self):
+    def start(self, env=None):
         steps = Steps(self)
         self.server.add_page(PANEL, PAGE)
-        self.program = self.launch(self.binary)
+        self.program = self.launch(self.binary, env=env)
         return steps, self.server.wait_for_report("built")["data"]
 
     def assert_answering(self, cheap):
@@ -145,6 +145,7 @@ class TrayTest(session.TestCase):
                              {"Id": "kivro-tray", "Title": "Kivro", "IconName": "video-x-generic",
                               "Status": "Active", "ItemIsMenu": False, "Menu": "/MenuBar"})
             self.assertEqual(props["ToolTip"], ["video-x-generic", [], "Kivro editor", ""])
+            self.assertEqual(item["direction"], "ltr")  # an English interface
             root = item["layout"][1]
             self.assertEqual(labels(root)[1], ["_Open editor", "_Mute", "separator", ["More", ["About"]]])
             open_props = root[2][0][1]
@@ -209,7 +210,7 @@ class TrayTest(session.TestCase):
     def test_the_icon_follows_the_watcher_that_comes_late_and_restarts(self):
         # No watcher when the page makes its icon: it is made, and waits.
         watcher = self.start_status_watcher(start=False)
-        steps, rid = self.start()
+        steps, rid = self.start(env={"LANGUAGE": "fa"})  # a Persian interface
         made = steps.run(["tray.create", {"id": "kivro-tray", "icon": "video-x-generic", "menu": rid["menu"]}],
                          ["tray.list", {}])["answers"]
         self.assertIn("ok", made[0], made)
@@ -220,7 +221,8 @@ class TrayTest(session.TestCase):
         first = watcher.wait_for_events(1)
         self.assertEqual([e["event"] for e in first], ["registered"])
         service = first[0]["service"]
-        self.assertEqual(watcher.show(service)["properties"]["Id"], "kivro-tray")
+        shown = watcher.show(service)
+        self.assertEqual((shown["properties"]["Id"], shown["direction"]), ("kivro-tray", "rtl"))
 
         for restart in (1, 2):
             with self.subTest(restart=restart):

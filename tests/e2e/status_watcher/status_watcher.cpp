@@ -8,7 +8,8 @@
 //       With a delay, it handles and answers each registration N ms late,
 //       as a busy panel may. Prints "ready" once it owns the name.
 //   test_status_watcher show SERVICE
-//       prints one JSON object: the item's properties and its menu.
+//       prints one JSON object: the item's properties, its menu and the
+//       menu's text direction.
 //   test_status_watcher layouts SERVICE COUNT
 //       asks for the item's whole menu COUNT times, one request after the
 //       other, as hosts do at each opening; prints the size in bytes of the
@@ -227,14 +228,22 @@ int show(const char* service) {
     GVariantPtr all(g_variant_get_child_value(props.get(), 0));
     GVariantPtr menu_path(g_variant_lookup_value(all.get(), "Menu", G_VARIANT_TYPE_OBJECT_PATH));
     std::string menu = "null";
+    std::string direction = "null";  // the menu's text direction
     if (menu_path) {
         const gchar* names[] = {nullptr};
         auto layout = call(bus.get(), service, g_variant_get_string(menu_path.get(), nullptr), "com.canonical.dbusmenu",
                            "GetLayout", g_variant_new("(ii^as)", 0, -1, names));
         if (!layout) return 1;
         menu = json_of(layout.get());
+        auto read = call(bus.get(), service, g_variant_get_string(menu_path.get(), nullptr),
+                         "org.freedesktop.DBus.Properties", "Get",
+                         g_variant_new("(ss)", "com.canonical.dbusmenu", "TextDirection"));
+        if (!read) return 1;
+        GVariantPtr value(g_variant_get_child_value(read.get(), 0));
+        direction = json_of(value.get());
     }
-    std::printf("{\"properties\":%s,\"layout\":%s}\n", json_of(all.get()).c_str(), menu.c_str());
+    std::printf("{\"properties\":%s,\"layout\":%s,\"direction\":%s}\n", json_of(all.get()).c_str(), menu.c_str(),
+                direction.c_str());
     return 0;
 }
 

@@ -77,7 +77,7 @@ TEST(TrayPublication, TheNameAndTheRegistrationSettleItOnceAndALaterRefusalIsOnl
         TrayBusFault fault;
         std::string heard;
     } refusals[] = {
-        {"the name is someone else's", false, {}, "the bus name org.kde.StatusNotifierItem-7-1 is taken"},
+        {"the name is someone else's", false, TrayBusFault{false, ""}, "the bus name org.kde.StatusNotifierItem-7-1 is taken"},
         {"the bus went mid-way", std::nullopt, TrayBusFault{true, "The name is not activatable"}, kNoHost},
         {"the bus refused", std::nullopt, TrayBusFault{false, "Access denied"}, "Access denied"},
     };
