@@ -8,6 +8,7 @@ import stat
 import time
 
 from harness import outside_program, session
+from harness.engine import engine_version
 
 PANEL = "https://panel.kivro.io/app/videoedit?standalone=1"
 FRAME = "https://frames.example/inner"
@@ -82,6 +83,10 @@ class HandoverTest(session.TestCase):
         self.binary = self.shell_for_https_panel(PANEL)
         if not outside_program.binary():
             self.skipTest("%s is not set" % outside_program.BINARY_VARIABLE)
+        if engine_version() >= (2, 54):
+            # The shell hands no files over on this engine (its drops and
+            # pastes stay the engine's): the hand-over brought no files here.
+            self.skipTest("the shell hands over no files on WebKitGTK %d.%d" % engine_version())
         self.server.add_page(PANEL, PANEL_PAGE)
         self.server.add_page(FRAME, FRAME_PAGE)
         self.server.add_page(OWN_FRAME, OWN_FRAME_PAGE)

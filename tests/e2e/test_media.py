@@ -22,8 +22,10 @@ import time
 import unittest
 import urllib.parse
 
+
 from harness import app, session
 from harness.display import wait_for, wait_until
+from harness.engine import engine_version
 from harness.server import Response
 
 PANEL = os.environ.get("KIVRO_E2E_PANEL_URL", "https://panel.kivro.io/app/videoedit?standalone=1")
@@ -722,12 +724,6 @@ class FirstEncoderTest(MediaCase):
             self.server.reset()
             self.start(encode_in_worker("vp8"))
             self.assertEqual(self.server.wait_for_report("encoded", timeout=40)["data"], encoded)
-
-
-def engine_version():
-    """The system's WebKitGTK as (major, minor), read from its library."""
-    library = ctypes.CDLL("libwebkit2gtk-4.1.so.0")
-    return library.webkit_get_major_version(), library.webkit_get_minor_version()
 
 
 def gstreamer_version():
