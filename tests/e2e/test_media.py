@@ -22,7 +22,6 @@ import time
 import unittest
 import urllib.parse
 
-
 from harness import app, session
 from harness.display import wait_for, wait_until
 from harness.engine import engine_version
