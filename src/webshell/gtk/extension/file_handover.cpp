@@ -90,7 +90,7 @@ constexpr std::string_view kWatchScript = R"((function (report, state) {
     }
   };
   if (window.top !== window) return;
-  self.webshellHandOver = function (number, token, several) {
+  self.webshellHandOver = function (number, type, several) {
     function holder(frame) {
       try { if (frame.webshellWaits && frame.webshellWaits(number)) return frame; } catch (e) {}
       for (var i = 0; i < frame.frames.length; ++i) {
@@ -101,11 +101,11 @@ constexpr std::string_view kWatchScript = R"((function (report, state) {
     }
     var frame = holder(window);
     if (!frame) return;
-    if (token === null) { frame.webshellSendOn(number, []); return; }
+    if (type === null) { frame.webshellSendOn(number, []); return; }
     var input = document.createElement('input');
     input.type = 'file';
     input.multiple = several;
-    input.accept = 'application/x-webshell-handover-' + token;
+    input.accept = type;
     var done = false;
     function finish(files) {
       if (done) return;

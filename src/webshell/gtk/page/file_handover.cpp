@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "handles/glib_handles.h"
+#include "webshell/core/page_files/file_handover.h"
 #include "webshell/gtk/transport/transport_protocol.h"
 
 namespace webshell::gtk {
@@ -22,9 +23,10 @@ DroppedFile dropped_file(const char* uri) {
 // Run from the UI process, the hand-over's script may open a file chooser:
 // the engine counts it as the user's act, and leaves the page no activation.
 void run_hand_over(WebKitWebView* view, std::uint64_t number, const std::optional<HandoverTicket>& ticket) {
-    // The token is hex digits of the core's making: nothing to quote.
+    // The accepted type is the core's, its token hex digits: nothing to quote.
     std::string script = "webshellHandOver(" + std::to_string(number) + ", ";
-    script += ticket ? "'" + ticket->token + "', " + (ticket->several ? "true" : "false") + ")" : "null, false)";
+    script += ticket ? "'" + handover_type(ticket->token) + "', " + (ticket->several ? "true" : "false") + ")"
+                     : "null, false)";
     webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), transport::kOurWorld,
                                         nullptr, nullptr, nullptr, nullptr);
 }

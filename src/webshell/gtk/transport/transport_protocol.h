@@ -48,8 +48,8 @@ inline constexpr const char* kTextEntry = "text-entry";
 // Web process → view: the page's drop of file addresses ("drop") or its
 // paste while the clipboard holds an image ("paste") is held back for the
 // files it should carry, as (kind, number, the frame's origin) "(sts)"; no
-// reply. The view answers by running `webshellHandOver(number, token or
-// null, several)` in kOurWorld of the top frame (gtk/page/file_handover).
+// reply. The view answers by running `webshellHandOver(number, the accepted
+// type of the core's hand-over or null, several)` in kOurWorld of the top frame (gtk/page/file_handover).
 inline constexpr const char* kHeldBack = "held-back";
 inline constexpr const char* kHeldBackType = "(sts)";
 
