@@ -43,35 +43,42 @@ TEST(ImageFiles, TheCoreTellsTheFormatAndWordsEveryFailure) {
     struct Case {
         const char* name;
         std::vector<std::uint8_t> bytes;
-        FakeDecoder decoder;
-        std::string error;  // empty: it decodes
+        std::int64_t width, height;  // what the header names
+        const char* detail;          // the decoder fails with these words; null: it makes the pixels
+        std::string error;           // empty: it decodes
         bool reaches_decoder;
     } cases[] = {
-        {"neither PNG nor JPEG", {'G', 'I', 'F', '8', '9', 'a'}, {}, "unsupported image format: PNG or JPEG expected", false},
-        {"a signature cut short", {0x89, 'P', 'N', 'G'}, {}, "unsupported image format: PNG or JPEG expected", false},
-        {"no bytes", {}, {}, "unsupported image format: PNG or JPEG expected", false},
-        {"a header of no width", kPng, {.width = 0, .height = 5}, "image has no pixels", true},
-        {"a header of a side below zero", kJpeg, {.width = 4, .height = -1}, "image has no pixels", true},
-        {"a side too long", kPng, {.width = 20000, .height = 10}, "image of 20000x10 is too large", true},
-        {"too many pixels", kJpeg, {.width = 16384, .height = 16384}, "image of 16384x16384 is too large", true},
-        {"the decoder's own words", kPng, {.detail = "bad CRC"}, "cannot decode the PNG image: bad CRC", true},
-        {"a decoder without words", kJpeg, {.detail = ""}, "cannot decode the JPEG image", true},
-        {"a good PNG", kPng, {}, "", true},
+        {"neither PNG nor JPEG", {'G', 'I', 'F', '8', '9', 'a'}, 2, 1, nullptr,
+         "unsupported image format: PNG or JPEG expected", false},
+        {"a signature cut short", {0x89, 'P', 'N', 'G'}, 2, 1, nullptr, "unsupported image format: PNG or JPEG expected",
+         false},
+        {"no bytes", {}, 2, 1, nullptr, "unsupported image format: PNG or JPEG expected", false},
+        {"a header of no width", kPng, 0, 5, nullptr, "image has no pixels", true},
+        {"a header of a side below zero", kJpeg, 4, -1, nullptr, "image has no pixels", true},
+        {"a side too long", kPng, 20000, 10, nullptr, "image of 20000x10 is too large", true},
+        {"too many pixels", kJpeg, 16384, 16384, nullptr, "image of 16384x16384 is too large", true},
+        {"the decoder's own words", kPng, 2, 1, "bad CRC", "cannot decode the PNG image: bad CRC", true},
+        {"a decoder without words", kJpeg, 2, 1, "", "cannot decode the JPEG image", true},
+        {"a good PNG", kPng, 2, 1, nullptr, "", true},
     };
-    for (auto& c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto image = decode_image(c.bytes, c.decoder.decoder());
-        EXPECT_EQ(c.decoder.calls, c.reaches_decoder ? 1 : 0);
+        FakeDecoder decoder;
+        decoder.width = c.width;
+        decoder.height = c.height;
+        if (c.detail != nullptr) decoder.detail = c.detail;
+        auto image = decode_image(c.bytes, decoder.decoder());
+        EXPECT_EQ(decoder.calls, c.reaches_decoder ? 1 : 0);
         if (c.error.empty()) {
             ASSERT_TRUE(image) << image.error();
             EXPECT_EQ(image.value().width(), 2u);
-            EXPECT_EQ(*c.decoder.format, ImageFormat::png);
+            EXPECT_EQ(*decoder.format, ImageFormat::png);
             continue;
         }
         ASSERT_FALSE(image);
         EXPECT_EQ(image.error(), c.error);
         // A size refused stops the decoder before any pixel.
-        EXPECT_FALSE(c.decoder.decoded_pixels);
+        EXPECT_FALSE(decoder.decoded_pixels);
     }
 }
 
