@@ -179,7 +179,16 @@ std::shared_ptr<MenuNode> MenuNode::item_for_key(const Accelerator& key) const {
     return nullptr;
 }
 
-void MenuNode::activate(std::string_view source) {
+std::string_view menu_source_name(MenuSource source) {
+    switch (source) {
+        case MenuSource::menubar: return "menubar";
+        case MenuSource::popup: return "popup";
+        case MenuSource::tray: return "tray";
+    }
+    return "menubar";
+}
+
+void MenuNode::activate(MenuSource source) {
     // Only items and check items send anything: a submenu's row opens its
     // items, wherever it is drawn.
     if (closed_ || !enabled_ || (kind_ != MenuKind::Item && kind_ != MenuKind::Check)) return;

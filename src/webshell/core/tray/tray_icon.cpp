@@ -4,6 +4,15 @@
 
 namespace webshell {
 
+std::string_view tray_click_name(TrayClick click) {
+    switch (click) {
+        case TrayClick::primary: return "primary";
+        case TrayClick::secondary: return "secondary";
+        case TrayClick::context: return "context";
+    }
+    return "primary";
+}
+
 void TrayRegistry::add(TrayIcon& icon) { icons_.emplace(icon.id(), &icon); }
 
 void TrayRegistry::drop(const TrayIcon& icon) {
