@@ -180,12 +180,8 @@ std::shared_ptr<MenuNode> MenuNode::item_for_key(const Accelerator& key) const {
 }
 
 std::string_view menu_source_name(MenuSource source) {
-    switch (source) {
-        case MenuSource::menubar: return "menubar";
-        case MenuSource::popup: return "popup";
-        case MenuSource::tray: return "tray";
-    }
-    return "menubar";
+    static constexpr std::string_view kNames[] = {"menubar", "popup", "tray"};  // in the enum's order
+    return kNames[static_cast<std::size_t>(source)];
 }
 
 void MenuNode::activate(MenuSource source) {

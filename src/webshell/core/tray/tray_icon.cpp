@@ -5,12 +5,8 @@
 namespace webshell {
 
 std::string_view tray_click_name(TrayClick click) {
-    switch (click) {
-        case TrayClick::primary: return "primary";
-        case TrayClick::secondary: return "secondary";
-        case TrayClick::context: return "context";
-    }
-    return "primary";
+    static constexpr std::string_view kNames[] = {"primary", "secondary", "context"};  // in the enum's order
+    return kNames[static_cast<std::size_t>(click)];
 }
 
 void TrayRegistry::add(TrayIcon& icon) { icons_.emplace(icon.id(), &icon); }
