@@ -6,7 +6,6 @@
 #include "webshell/core/call_text.h"
 #include "webshell/core/page_api.h"
 #include "webshell/core/page_scripts.h"
-#include "webshell/gtk/transport/transport_protocol.h"
 
 namespace webshell::gtk {
 namespace {
@@ -24,8 +23,10 @@ GVariant* extension_settings(bool page_api) {
     for (int i = 0; i < kPageScriptCount; ++i) {
         g_variant_builder_add_value(&scripts, bytes_of(page_script(static_cast<PageScript>(i))));
     }
-    return g_variant_new(transport::kInitType, page_api ? TRUE : FALSE, bytes_of(shell_api_script_source()),
-                         static_cast<guint64>(kMaxCallText), kChildApartFromOpener ? TRUE : FALSE, &scripts);
+    // Of transport::kInitType.
+    return g_variant_new("(b@aytb@aay)", page_api ? TRUE : FALSE, bytes_of(shell_api_script_source()),
+                         static_cast<guint64>(kMaxCallText), kChildApartFromOpener ? TRUE : FALSE,
+                         g_variant_builder_end(&scripts));
 }
 
 }  // namespace webshell::gtk
