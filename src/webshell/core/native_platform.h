@@ -198,8 +198,9 @@ class WindowEvents {
 // The system services the core's built-ins need.
 struct PlatformServices {
     DirectoryResolver directories;
-    // Both run on a worker thread, off the loop.
-    ImageDecoder decode_image;
+    // Both run on a worker thread, off the loop. The decoder only turns the
+    // bytes of a PNG or JPEG into pixels (core/image_files.h decides).
+    PixelDecoder decode_pixels;
     FileReader read_file;
 };
 

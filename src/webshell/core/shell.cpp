@@ -346,10 +346,14 @@ BuiltinServices Shell::builtin_services() const {
     }
     BuiltinServices services;
     services.directories = platform.directories;
-    services.images.decode = platform.decode_image;
-    if (platform.read_file && platform.decode_image)
-        services.images.load_file = [platform, image_roots](const std::string& path) {
-            return load_image_file(path, image_roots, platform.read_file, platform.decode_image);
+    if (!platform.decode_pixels) return services;
+    services.images.decode = [decode_pixels = platform.decode_pixels](std::span<const std::uint8_t> encoded) {
+        return decode_image(encoded, decode_pixels);
+    };
+    if (platform.read_file)
+        services.images.load_file = [decode = services.images.decode, read = platform.read_file,
+                                     image_roots](const std::string& path) {
+            return load_image_file(path, image_roots, read, decode);
         };
     return services;
 }

@@ -137,7 +137,7 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform, private
     PlatformServices services() const override {
         PlatformServices services;
         services.directories = user_directory;
-        services.decode_image = decode_image;
+        services.decode_pixels = decode_pixels;
         services.read_file = read_file;
         return services;
     }
