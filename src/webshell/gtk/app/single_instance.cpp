@@ -135,6 +135,10 @@ BusInstanceClaim::~BusInstanceClaim() {
         claiming_->withdraw();
         settled = claiming_->outcome.has_value();
     }
+    end_thread(settled);
+}
+
+void BusInstanceClaim::end_thread(bool settled) {
     if (!thread_.joinable()) return;
     // A thread still in the bus's hands ends when the bus lets it go; what it
     // uses is its own share.
@@ -165,7 +169,7 @@ ClaimOutcome BusInstanceClaim::outcome() {
     }
     const ClaimOutcome outcome = *claiming_->outcome;
     hold.unlock();
-    if (thread_.joinable()) thread_.join();
+    end_thread(true);
     return outcome;
 }
 
@@ -182,11 +186,7 @@ void BusInstanceClaim::give_up() {
     std::unique_lock hold(claiming_->lock);
     const bool ended = claiming_->settled.wait_for(hold, kThreadEnds, [this] { return claiming_->outcome.has_value(); });
     hold.unlock();
-    if (!thread_.joinable()) return;
-    if (ended)
-        thread_.join();
-    else
-        thread_.detach();
+    end_thread(ended);
 }
 
 void BusInstanceClaim::ask_owner_to_raise() {

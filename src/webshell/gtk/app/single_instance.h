@@ -43,6 +43,8 @@ class BusInstanceClaim final : public InstanceClaim {
   private:
     // Cancels the claim and lets its thread go; the start runs alone.
     void give_up();
+    // Joins a thread that has settled the claim, else lets it go.
+    void end_thread(bool settled);
 
     std::shared_ptr<Claiming> claiming_;
     std::chrono::steady_clock::time_point deadline_;
