@@ -76,6 +76,13 @@ class WindowEvents {
         (void)key;
         return false;
     }
+    // The page's document says that no listener of it prevented `key`, one
+    // the engine takes without handing it back to the window
+    // (PageScript::arrow_keys; `reported_by_document`).
+    virtual void on_key_left_by_document(NativeWindow& window, const Accelerator& key) {
+        (void)window;
+        (void)key;
+    }
     // A mouse button went down over the page. True: the shell took it, and
     // the page does not see it.
     virtual bool on_button_down(NativeWindow& window, MouseButton button) {

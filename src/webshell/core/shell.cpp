@@ -227,6 +227,10 @@ bool Shell::on_key_left_by_page(NativeWindow& window, const Accelerator& key) {
     return actions_.key_left_by_page(window, key);
 }
 
+void Shell::on_key_left_by_document(NativeWindow& window, const Accelerator& key) {
+    actions_.key_left_by_document(window, key);
+}
+
 bool Shell::on_button_down(NativeWindow& window, MouseButton button) { return actions_.button_down(window, button); }
 
 void Shell::on_frame_input(NativeWindow& window, const std::string& frame_origin) {

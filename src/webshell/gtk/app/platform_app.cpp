@@ -12,7 +12,6 @@
 #include <string_view>
 
 #include "webshell/core/app.h"
-#include "webshell/core/browsing/child_window.h"
 #include "webshell/core/path_commands.h"
 #include "webshell/core/shell.h"
 #include "webshell/core/startup/start_sequence.h"
@@ -37,7 +36,6 @@
 #include "webshell/gtk/gobject/signal_connection.h"
 #include "webshell/gtk/app/single_instance.h"
 #include "webshell/gtk/storage/storage_files.h"
-#include "webshell/gtk/transport/transport_protocol.h"
 #include "webshell/gtk/tray/status_notifier.h"
 #include "webshell/gtk/engine/web_extension_location.h"
 #include "webshell/gtk/storage/user_directories.h"
@@ -85,12 +83,8 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform, private
         WEBSHELL_TRY_LET(extension_dir, web_extension_directory());
         surroundings_.extension_dir = std::move(extension_dir);
         webkit_web_context_set_web_extensions_directory(web_context_.get(), surroundings_.extension_dir.c_str());
-        const auto script = shell_api_script();
-        webkit_web_context_set_web_extensions_initialization_user_data(
-            web_context_.get(), g_variant_new("(b@aytb)", shell_.context().page_api ? TRUE : FALSE,
-                                        g_variant_new_from_data(G_VARIANT_TYPE_BYTESTRING, script.data(),
-                                                                script.size(), TRUE, nullptr, nullptr),
-                                        static_cast<guint64>(kMaxCallText), kChildApartFromOpener ? TRUE : FALSE));
+        webkit_web_context_set_web_extensions_initialization_user_data(web_context_.get(),
+                                                                       extension_settings(shell_.context().page_api));
         register_local_scheme(web_context_.get(), shell_.context().content);
         return {};
     }
