@@ -25,8 +25,13 @@ enum class PageScript : std::uint8_t {
     // names → WindowEvents::on_key_left_by_document. Needed where the
     // engine's scrolling takes arrow keys without handing them back.
     arrow_keys,
+    // In the shell's own script world. report(): the user entered the
+    // document's first text field (what counts as one is the script's)
+    // → WindowEvents::on_text_field_entered. Reporting it again is
+    // harmless.
+    text_entry,
 };
-inline constexpr int kPageScriptCount = static_cast<int>(PageScript::arrow_keys) + 1;
+inline constexpr int kPageScriptCount = static_cast<int>(PageScript::text_entry) + 1;
 
 // The script's text: an expression that yields a function of its reporter.
 std::span<const unsigned char> page_script(PageScript script);

@@ -301,17 +301,9 @@ void report_input(JSCContext* ours, WebKitWebPage* page, WebKitFrame* frame) {
     });
 }
 
-// The first text field the user enters in this process: the view then loads
-// its spelling dictionaries, which no start pays for (they hold tens of MB).
-constexpr std::string_view kWatchTextEntry = R"((function (report) {
-  addEventListener('focusin', function entered(event) {
-    var target = event.target;
-    if (!target || !(target.isContentEditable || target.localName === 'textarea' ||
-                     (target.localName === 'input' && /^(text|search)$/.test(target.type)))) return;
-    removeEventListener('focusin', entered, true);
-    report();
-  }, true);
-}))";
+// The first text field the user enters (PageScript::text_entry) is
+// reported once for this process: the core starts spell checking then, once
+// for all, so the documents that come later are not watched.
 bool text_entered = false;
 
 void on_text_entry(gpointer binding_ptr) {
@@ -325,7 +317,7 @@ void on_text_entry(gpointer binding_ptr) {
 
 void watch_text_entry(JSCContext* ours, WebKitWebPage* page, WebKitFrame* frame) {
     if (text_entered) return;
-    install_reporter(ours, kWatchTextEntry, [page, frame](JSCContext* context) {
+    install_reporter(ours, script(PageScript::text_entry), [page, frame](JSCContext* context) {
         return bound_reporter(context, page, frame, G_CALLBACK(on_text_entry), 0);
     });
 }
