@@ -31,6 +31,7 @@
 #include "webshell/gtk/menu/native_menu.h"
 #include "webshell/gtk/desktop/desktop_notifications.h"
 #include "webshell/gtk/desktop/outside_opener.h"
+#include "webshell/gtk/desktop/session_bus.h"
 #include "webshell/gtk/engine/page_scripts.h"
 #include "webshell/gtk/gobject/signal_connection.h"
 #include "webshell/gtk/app/single_instance.h"
@@ -67,6 +68,8 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform, private
   private:
     // ---- the start's steps ---------------------------------------------------
     void prepare_environment() override { prepare_media_environment(); }
+
+    void leave_session_bus() override { gtk::leave_session_bus(); }
 
     Result<void> start_toolkit() override {
         if (!gtk_init_check(nullptr, nullptr)) return error(std::string(desktop_texts::kNoDisplay));
