@@ -15,6 +15,7 @@
 
 #include "webshell/core/browsing/navigation_policy.h"
 #include "webshell/core/call_text.h"
+#include "webshell/core/desktop_call_bounds.h"
 #include "webshell/core/image_commands.h"
 #include "webshell/core/image_files.h"
 #include "webshell/core/invoke.h"
@@ -239,8 +240,12 @@ class NativePlatform {
 
     // ---- the user's own programs --------------------------------------------
     // Hands `uri` to the program the desktop opens it with (a web page to the
-    // browser, a folder to the file manager); returns at once.
-    virtual void open_outside(const std::string& uri) { (void)uri; }
+    // browser, a folder to the file manager); returns at once. A call to the
+    // desktop's opener waits at most `call_bound` (kOutsideOpenBound).
+    virtual void open_outside(const std::string& uri, std::chrono::milliseconds call_bound) {
+        (void)uri;
+        (void)call_bound;
+    }
     // The user's first language as the system gives it ("fa_IR.UTF-8",
     // "en", "C"); empty when it says none.
     virtual std::string user_locale() const { return {}; }

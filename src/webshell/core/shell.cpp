@@ -245,10 +245,10 @@ void Shell::open_outside(const std::string& uri) {
     if (!gestures_.admit(GestureEffect::outside_open)) return;
     // A mail program gets the recipients and a plain subject and body only.
     if (is_mail_link(uri)) {
-        if (auto mail = plain_mail_link(uri)) platform_.open_outside(*mail);
+        if (auto mail = plain_mail_link(uri)) platform_.open_outside(*mail, kOutsideOpenBound);
         return;
     }
-    platform_.open_outside(uri);
+    platform_.open_outside(uri, kOutsideOpenBound);
 }
 
 void Shell::on_drop_received(NativeWindow& window, bool from_this_program, std::vector<DroppedFile> files) {

@@ -248,6 +248,7 @@ TEST_F(ShellTest, OneActOfTheUserOpensOneWindowAndOneOutsideAddressAcrossAllWind
               "a new window was refused: one per user action\n"
               "an outside address was not opened: one per user action\n");
     EXPECT_EQ(platform.outside, (std::vector<std::string>{"https://other.example/0"}));
+    EXPECT_EQ(platform.outside_bound, kOutsideOpenBound);  // the core's bound, not the backend's
 
     // The next act, in either window, allows one of each again.
     platform.events->on_key_down(*child, Accelerator{0, "A"});
