@@ -117,6 +117,8 @@ int Shell::finish() {
     write_zoom_levels();
     downloads_.finish();
     handover_.finish();
+    // The process ends next: the last change must be on disk first.
+    if (auto remembered = state_.get<RememberedState>()) remembered->finish_writes();
     state_.clear();
     return exit_status();
 }
