@@ -19,9 +19,6 @@ constexpr guint32 kDoNotQueue = 4;
 constexpr guint32 kPrimaryOwner = 1;
 constexpr guint32 kAlreadyOwner = 4;
 
-// How long a given-up claim's thread gets to end before it is let go.
-constexpr auto kThreadEnds = std::chrono::milliseconds(250);
-
 }  // namespace
 
 // Shared, so that a thread still waiting on a silent bus when the claim is
@@ -180,11 +177,12 @@ void BusInstanceClaim::give_up() {
     g_cancellable_cancel(claiming_->cancellable.get());
     std::fprintf(stderr, "%s\n",
                  desktop_texts::cannot_claim_instance(claiming_->names.bus_name, desktop_texts::kBusSilent).c_str());
-    // A cancelled handshake ends at once; the thread is let go after a
-    // moment in any case (a bus may hold it in a step that cannot be
+    // A cancelled handshake ends at once; the thread is let go after the
+    // core's give-up time in any case (a bus may hold it in a step that cannot be
     // cancelled), and ends by itself when the bus lets it go.
     std::unique_lock hold(claiming_->lock);
-    const bool ended = claiming_->settled.wait_for(hold, kThreadEnds, [this] { return claiming_->outcome.has_value(); });
+    const bool ended =
+        claiming_->settled.wait_for(hold, claiming_->times.give_up, [this] { return claiming_->outcome.has_value(); });
     hold.unlock();
     end_thread(ended);
 }
