@@ -120,7 +120,7 @@ class StatusNotifierItem final : public NativeTray {
 
     ~StatusNotifierItem() override {
         // No step hears anything from here on, and pending ones stop.
-        alive_.reset();
+        self_.reset();
         g_cancellable_cancel(cancellable_.get());
         if (watch_ != 0) g_bus_unwatch_name(watch_);
         menu_.reset();
@@ -164,8 +164,9 @@ class StatusNotifierItem final : public NativeTray {
     template <class Step>
     gpointer step(Step next) {
         return new Ready(
-            [alive = std::weak_ptr<bool>(alive_), next = std::move(next)](GObject* source, GAsyncResult* result) {
-                if (!alive.expired()) next(source, result);
+            [weak = std::weak_ptr<StatusNotifierItem*>(self_), next = std::move(next)](GObject* source,
+                                                                                       GAsyncResult* result) {
+                if (!weak.expired()) next(source, result);
             });
     }
 
@@ -304,7 +305,7 @@ class StatusNotifierItem final : public NativeTray {
     Language language_;
     const gint call_bound_ms_;  // each call's, as the core chose it
     TrayPublication publication_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::shared_ptr<StatusNotifierItem*> self_ = std::make_shared<StatusNotifierItem*>(this);  // steps hold it weakly
     GObjectPtr<GCancellable> cancellable_;
     GVariantPtr icon_pixmaps_;
     GObjectPtr<GDBusConnection> bus_;
