@@ -41,6 +41,7 @@ from harness.app import App  # noqa: E402
 PANEL = "https://panel.kivro.io/app/videoedit"
 MIB = 1 << 20
 SETTLE = 1.5  # seconds between the page's ready and the start of the transfer
+MEMORY_PAGE = 4096
 POOL = 16 * MIB  # distinct bytes made in the page; larger chunk sizes get at least 4 chunks
 
 PAGE = """<!doctype html><script src='/__harness.js'></script><script>
@@ -107,6 +108,18 @@ def wait_while_running(program, test_server, key, timeout):
                 raise
 
 
+def touch_and_free(size):
+    """Writes to `size` bytes of fresh memory and frees them again. A virtual
+    machine's host may take back memory its guest leaves free, and the guest
+    then pays a fault in the host for every page it uses anew: the file the
+    shell writes would pay that, the bare transport, which keeps nothing,
+    would not. Memory freed a moment before the transfer is used again at
+    once, by either program."""
+    block = bytearray(size)
+    block[::MEMORY_PAGE] = b"\x01" * len(range(0, size, MEMORY_PAGE))
+    del block
+
+
 def measure(binary, floor, screen, test_server, here, total, chunk):
     test_server.reset()
     test_server.add_page(PANEL, PAGE % {"total": total, "chunk": chunk, "pool": POOL})
@@ -133,6 +146,7 @@ def measure(binary, floor, screen, test_server, here, total, chunk):
         with open("/proc/%d/clear_refs" % program.pid, "w") as refs:
             refs.write("5")
         baseline = status_kib(program.pid, "VmRSS")
+        touch_and_free(2 * total + 4 * chunk)
         go.set()
         wait_while_running(program, test_server, "streamed", 1800)
         # The transfer's peak; the install that follows loads the installer

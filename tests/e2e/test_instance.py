@@ -1,18 +1,30 @@
 """One shell per session: a second start while the first runs raises the
 first window (shown, on top, focused) and ends with status 0, having opened
-no window and loaded nothing; without a session bus each start runs alone."""
+no window and loaded nothing; without a session bus each start runs alone,
+and so does a start on a bus that takes the connection and never answers."""
 import os
 import time
 import unittest
 import urllib.parse
 
 from harness import app, session
-from harness.display import wait_for, wait_until
+from harness.display import SilentBus, wait_for, wait_until
 
 PANEL = os.environ.get("KIVRO_E2E_PANEL_URL", "https://panel.kivro.io/app/videoedit?standalone=1")
 E2E_HOSTS = [urllib.parse.urlsplit(PANEL).hostname or "panel.kivro.io"]
 PANEL_PAGE = ("<!doctype html><meta charset=utf-8><script src='/__harness.js'></script><h1>panel</h1>"
               "<script>addEventListener('load', function () { report('panel', null); });</script>")
+# Cheap calls, each timed, once the page has loaded.
+TIMED_PANEL_PAGE = """<!doctype html><meta charset=utf-8><script src='/__harness.js'></script><h1>panel</h1>
+<script>addEventListener('load', async function () {
+  var took = [];
+  for (var i = 0; i < 20; i++) {
+    var start = performance.now();
+    await window.__WEBSHELL__.core.invoke('app.version', {});
+    took.push(performance.now() - start);
+  }
+  report('cheap', took);
+});</script>"""
 
 
 class InstanceTest(session.TestCase):
@@ -53,6 +65,26 @@ class InstanceTest(session.TestCase):
             program.window()
         self.assertTrue(wait_until(lambda: self.panel_loads() >= 2, timeout=30))
         self.assertTrue(all(program.running() for program in programs))
+
+
+    def test_on_a_bus_that_never_answers_the_start_runs_alone_and_answers_at_once(self):
+        # The bus takes the claim's connection (and any other part's) and says
+        # nothing: the claim gives up after its bound, and nothing else on the
+        # start's path waits for that bus.
+        self.server.add_page(PANEL, TIMED_PANEL_PAGE)
+        with SilentBus(self.session.world.dir) as bus:
+            program = self.launch(self.binary, env={"DBUS_SESSION_BUS_ADDRESS": bus.address})
+            window = program.window(timeout=30)
+            took = self.server.wait_for_report("cheap", timeout=30)["data"]
+            self.assertLess(max(took), 50, took)
+            self.assertGreater(bus.connections(), 0)
+            self.assertIn("cannot claim io.kivro.desktop.videoedit on the session bus: the bus did not answer",
+                          program.stderr)
+            self.assertTrue(wait_until(lambda: self.display.is_maximized(window)))
+            time.sleep(0.5)  # the view takes the maximized size
+            self.display.screenshot(self.session.artifact("instance-silent-bus.png"))
+            self.display.close(window)
+            self.assertEqual(program.wait(timeout=10), 0, program.stderr)
 
 
 if __name__ == "__main__":

@@ -2,6 +2,9 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+
+#include "webshell/core/text/page_errors.h"
 
 namespace webshell {
 namespace {
@@ -80,7 +83,7 @@ Result<Image> image_from_rgba(std::vector<std::uint8_t> rgba, std::uint64_t widt
 }  // namespace
 
 Result<void> check_image_size(std::uint64_t width, std::uint64_t height) {
-    if (width == 0 || height == 0) return error("image has no pixels");
+    if (width == 0 || height == 0) return error(page_errors::kImageWithoutPixels);
     if (width > kMaxImageSide || height > kMaxImageSide || width * height > kMaxImagePixels)
         return error("image of " + std::to_string(width) + "x" + std::to_string(height) + " is too large");
     return {};

@@ -76,6 +76,13 @@ class WindowEvents {
         (void)key;
         return false;
     }
+    // The page's document says that no listener of it prevented `key`, one
+    // the engine takes without handing it back to the window
+    // (PageScript::arrow_keys; `reported_by_document`).
+    virtual void on_key_left_by_document(NativeWindow& window, const Accelerator& key) {
+        (void)window;
+        (void)key;
+    }
     // A mouse button went down over the page. True: the shell took it, and
     // the page does not see it.
     virtual bool on_button_down(NativeWindow& window, MouseButton button) {
@@ -198,8 +205,9 @@ class WindowEvents {
 // The system services the core's built-ins need.
 struct PlatformServices {
     DirectoryResolver directories;
-    // Both run on a worker thread, off the loop.
-    ImageDecoder decode_image;
+    // Both run on a worker thread, off the loop. The decoder only turns the
+    // bytes of a PNG or JPEG into pixels (core/image_files.h decides).
+    PixelDecoder decode_pixels;
     FileReader read_file;
 };
 

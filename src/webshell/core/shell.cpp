@@ -227,6 +227,10 @@ bool Shell::on_key_left_by_page(NativeWindow& window, const Accelerator& key) {
     return actions_.key_left_by_page(window, key);
 }
 
+void Shell::on_key_left_by_document(NativeWindow& window, const Accelerator& key) {
+    actions_.key_left_by_document(window, key);
+}
+
 bool Shell::on_button_down(NativeWindow& window, MouseButton button) { return actions_.button_down(window, button); }
 
 void Shell::on_frame_input(NativeWindow& window, const std::string& frame_origin) {
@@ -345,10 +349,14 @@ BuiltinServices Shell::builtin_services() const {
     }
     BuiltinServices services;
     services.directories = platform.directories;
-    services.images.decode = platform.decode_image;
-    if (platform.read_file && platform.decode_image)
-        services.images.load_file = [platform, image_roots](const std::string& path) {
-            return load_image_file(path, image_roots, platform.read_file, platform.decode_image);
+    if (!platform.decode_pixels) return services;
+    services.images.decode = [decode_pixels = platform.decode_pixels](std::span<const std::uint8_t> encoded) {
+        return decode_image(encoded, decode_pixels);
+    };
+    if (platform.read_file)
+        services.images.load_file = [decode = services.images.decode, read = platform.read_file,
+                                     image_roots](const std::string& path) {
+            return load_image_file(path, image_roots, read, decode);
         };
     return services;
 }

@@ -85,6 +85,7 @@ class Shell final : public App, private WindowEvents {
                                 const ChildMaker& make) override;
     void on_key_down(NativeWindow& window, const Accelerator& key) override;
     bool on_key_left_by_page(NativeWindow& window, const Accelerator& key) override;
+    void on_key_left_by_document(NativeWindow& window, const Accelerator& key) override;
     bool on_button_down(NativeWindow& window, MouseButton button) override;
     void on_frame_input(NativeWindow& window, const std::string& frame_origin) override;
     void on_drop_received(NativeWindow& window, bool from_this_program, std::vector<DroppedFile> files) override;

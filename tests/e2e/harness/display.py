@@ -6,7 +6,9 @@ ImageMagick's import) so they observe exactly what any X client would.
 """
 import os
 import re
+import socket
 import subprocess
+import threading
 import time
 
 SCREEN = "1920x1080x24"
@@ -50,6 +52,52 @@ def start_private_bus(directory, name, spawn):
     if not address:
         raise RuntimeError("dbus-daemon gave no address (see %s)" % directory)
     return address
+
+
+class SilentBus:
+    """A session bus that takes every connection and then says nothing: a
+    unix socket that accepts and never reads or writes. address is what a
+    program gets as DBUS_SESSION_BUS_ADDRESS. Use as a context manager, or
+    call close()."""
+
+    def __init__(self, directory, name="silent-bus"):
+        self.path = os.path.join(directory, name)
+        self.address = "unix:path=%s" % self.path
+        self._listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self._listener.bind(self.path)
+        self._listener.listen(16)
+        self._held = []
+        self._thread = threading.Thread(target=self._hold, daemon=True)
+        self._thread.start()
+
+    def _hold(self):
+        while True:
+            try:
+                connection, _ = self._listener.accept()
+            except OSError:
+                return
+            self._held.append(connection)
+
+    def connections(self):
+        """How many connections it took so far."""
+        return len(self._held)
+
+    def close(self):
+        try:
+            self._listener.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+        self._listener.close()
+        self._thread.join(timeout=5)
+        for connection in self._held:
+            connection.close()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
 
 
 def wait_until(probe, timeout=10.0, interval=0.05):

@@ -101,15 +101,17 @@ class FakeNotificationHost final : public NotificationHost {
 struct FakeInstanceBus {
     struct Claim final : InstanceClaim {
         Claim(FakeInstanceBus& bus) : bus(bus) {}
+        bool bus_silent() override { return bus.silent; }
         ClaimOutcome outcome() override {
             ++bus.waits;
-            return bus.answer;
+            return bus.silent ? ClaimOutcome::alone : bus.answer;
         }
         void ask_owner_to_raise() override { ++bus.raises_asked; }
         FakeInstanceBus& bus;
     };
     ClaimOutcome answer = ClaimOutcome::ours;
     bool present = true;  // false: the platform has no such bus
+    bool silent = false;  // true: it takes the connection and says nothing
     std::vector<InstanceNames> claimed;
     std::vector<InstanceTimes> times;
     std::function<void()> serve_raise;  // what a later start's call runs

@@ -26,8 +26,8 @@ struct DownloadController::Job final : EngineDownloadEvents {
     void on_received() override {
         if (!over) owner.received(*this);
     }
-    void on_failed(bool cancelled, std::string reason) override {
-        if (!over) owner.failed(*this, cancelled, reason);
+    void on_failed(EngineDownloadFailure failure) override {
+        if (!over) owner.failed(*this, failure);
     }
     void on_finished() override {
         if (!over) owner.finished(*this);
@@ -125,11 +125,11 @@ void DownloadController::chosen(std::uint64_t id, std::optional<SaveAnswer> answ
     auto reserved = platform_.download_files()->create_unique(
         path_text::join({path_text::dirname(job->target), "." + stem + ".XXXXXX" + kPartialSuffix}));
     if (!reserved) {
-        report_failure(*job, reserved.error());
+        report_failure(*job, failure_of(reserved.failure), reserved.failure.message());
         job->download->cancel();
         return;
     }
-    job->partial = std::move(reserved).value();
+    job->partial = std::move(reserved.value);
     job->download->set_destination(job->partial);
     if (NativeWindow* window = window_of(*job)) {
         window->show_download_row(
@@ -186,18 +186,18 @@ void DownloadController::show_progress(Job& job) {
                           }}}});
 }
 
-void DownloadController::failed(Job& job, bool cancelled, const std::string& reason) {
+void DownloadController::failed(Job& job, const EngineDownloadFailure& failure) {
     job.failed = true;
     job.pacing.cancel();
     remove_partial(job);
     // A cancel, by the user or by us, needs no word (unless we cancelled
     // because of a failure, whose row stays); anything else does.
-    if (cancelled) {
+    if (failure.code == EngineDownloadFailure::Code::cancelled) {
         NativeWindow* window = window_of(job);
         if (window != nullptr && job.row && !job.reported) window->remove_download_row(job.id);
         job.row = false;
     } else {
-        report_failure(job, reason);
+        report_failure(job, failure_of(failure), failure.detail);
     }
 }
 
@@ -207,31 +207,32 @@ void DownloadController::finished(Job& job) {
     job.over = true;
 }
 
-Result<std::string> DownloadController::place(const Job& job) {
+DownloadController::Placed DownloadController::place(const Job& job) {
     DownloadFiles& files = *platform_.download_files();
     if (job.replaces) {
-        WEBSHELL_TRY(files.move_over(job.partial, job.target));
-        return job.target;
+        if (auto failed = files.move_over(job.partial, job.target)) return {{}, failure_of(failed), failed.message()};
+        return {job.target, std::nullopt, {}};
     }
     const std::string folder = path_text::dirname(job.target);
     const std::string name = path_text::basename(job.target);
     for (unsigned number = 1; number <= kMaxNumbered; ++number) {
         const std::string candidate = number == 1 ? job.target : path_text::join({folder, numbered_name(name, number)});
-        WEBSHELL_TRY_LET(moved, files.move_unless_taken(job.partial, candidate));
-        if (moved) return candidate;
+        auto moved = files.move_unless_taken(job.partial, candidate);
+        if (!moved) return {{}, failure_of(moved.failure), moved.failure.message()};
+        if (moved.value) return {candidate, std::nullopt, {}};
     }
-    return error("no free file name");
+    return {{}, DownloadFailure::no_free_name, {}};
 }
 
 void DownloadController::complete(Job& job) {
-    auto placed = place(job);
-    if (!placed) {
+    const Placed placed = place(job);
+    if (placed.failure) {
         remove_partial(job);
-        report_failure(job, placed.error());
+        report_failure(job, *placed.failure, placed.detail);
         return;
     }
     job.partial.clear();
-    const std::string& path = placed.value();
+    const std::string& path = placed.path;
     const std::string name = path_text::basename(path);
     const std::string folder = path_text::dirname(path);
     settle_row(job, path == job.target ? words_.saved(name, folder) : words_.saved_instead(path_text::basename(job.target), name),
@@ -257,11 +258,14 @@ void DownloadController::post_notice(const std::string& name, const std::string&
                   {});
 }
 
-void DownloadController::report_failure(Job& job, const std::string& reason) {
-    std::fprintf(stderr, "a download failed: %s\n", reason.c_str());
+void DownloadController::report_failure(Job& job, DownloadFailure failure, const std::string& detail) {
+    // The log has the system's or the engine's own words where they gave
+    // some; the row has the shell's, in the user's language.
+    const std::string logged = detail.empty() ? std::string(DownloadWords(Language::english).reason(failure)) : detail;
+    std::fprintf(stderr, "a download failed: %s\n", logged.c_str());
     job.reported = true;
     const std::string name = job.target.empty() ? std::string("download") : path_text::basename(job.target);
-    settle_row(job, words_.failed(name, reason), false, {});
+    settle_row(job, words_.failed(name, words_.reason(failure)), false, {});
 }
 
 void DownloadController::settle_row(Job& job, const std::string& text, bool offers_folder, const std::string& folder) {

@@ -5,7 +5,8 @@
 // one, with a row in the window's download strip whose text changes at most
 // a few times a second, and takes the chosen name only once it is complete:
 // over a file that is there only when the user agreed to replace it, else as
-// the next free "name (2)". A failure stays in the row with its reason; a
+// the next free "name (2)". A failure stays in the row with its reason, in
+// the shell's words (download_failure.h); a
 // finished download says so in the row and in a desktop notice, both of
 // which open its folder. No partial file outlives a failure, a cancel or the
 // shell's end.
@@ -59,15 +60,21 @@ class DownloadController {
     void destination_asked(Job& job, const std::string& suggested);
     void chosen(std::uint64_t id, std::optional<SaveAnswer> answer);
     void received(Job& job);
-    void failed(Job& job, bool cancelled, const std::string& reason);
+    void failed(Job& job, const EngineDownloadFailure& failure);
     void finished(Job& job);
 
     void show_progress(Job& job);
     void pace(Job& job);
     void complete(Job& job);
-    void report_failure(Job& job, const std::string& reason);
+    // `detail`: the system's or the engine's own words, for the log.
+    void report_failure(Job& job, DownloadFailure failure, const std::string& detail);
+    struct Placed {
+        std::string path;
+        std::optional<DownloadFailure> failure;
+        std::string detail;
+    };
     // Where the complete file goes: the chosen name, or the next free one.
-    Result<std::string> place(const Job& job);
+    Placed place(const Job& job);
     void settle_row(Job& job, const std::string& text, bool offers_folder, const std::string& folder);
     void open_folder(const std::string& folder);
     void post_notice(const std::string& name, const std::string& folder);

@@ -10,10 +10,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
-#include "webshell/core/result.h"
+#include "webshell/core/downloads/download_failure.h"
 
 namespace webshell {
 
@@ -24,8 +25,8 @@ class EngineDownloadEvents {
     // The engine waits for a destination (or a cancel), however long.
     virtual void on_destination_asked(std::string suggested_name) = 0;
     virtual void on_received() = 0;
-    // `cancelled`: by EngineDownload::cancel, not by a failure.
-    virtual void on_failed(bool cancelled, std::string reason) = 0;
+    // Code::cancelled: by EngineDownload::cancel, not by a failure.
+    virtual void on_failed(EngineDownloadFailure failure) = 0;
     // Comes after a failure too.
     virtual void on_finished() = 0;
 };
@@ -40,7 +41,7 @@ class EngineDownload {
     // one the controller reserved for it).
     virtual void set_destination(const std::string& path) = 0;
     // Stops it and removes what the engine itself wrote beside the
-    // destination; on_failed(true, ...) follows.
+    // destination; on_failed with Code::cancelled follows.
     virtual void cancel() = 0;
     // The address it fetches, and the page address its request names as
     // where it comes from (empty when it names none).
@@ -51,6 +52,15 @@ class EngineDownload {
     virtual std::optional<std::uint64_t> expected() const = 0;
 };
 
+// A file act's answer: its value, or the system's error code as a portable
+// std::errc value (the core words it; see download_failure.h).
+template <class T>
+struct FileResult {
+    T value{};
+    std::error_code failure;
+    explicit operator bool() const { return !failure; }
+};
+
 // The file system under a download.
 class DownloadFiles {
   public:
@@ -58,11 +68,12 @@ class DownloadFiles {
     virtual bool is_folder(const std::string& path) = 0;
     // Makes a new empty file from `pattern`, whose "XXXXXX" becomes a part no
     // other file has; the path made.
-    virtual Result<std::string> create_unique(const std::string& pattern) = 0;
+    virtual FileResult<std::string> create_unique(const std::string& pattern) = 0;
     // Moves `from` to `to` in one step unless a file is there: false when
     // the name is taken.
-    virtual Result<bool> move_unless_taken(const std::string& from, const std::string& to) = 0;
-    virtual Result<void> move_over(const std::string& from, const std::string& to) = 0;
+    virtual FileResult<bool> move_unless_taken(const std::string& from, const std::string& to) = 0;
+    // Empty when done.
+    virtual std::error_code move_over(const std::string& from, const std::string& to) = 0;
     virtual void remove(const std::string& path) = 0;
     // The address the desktop opens a folder by.
     virtual std::string uri_of(const std::string& path) = 0;

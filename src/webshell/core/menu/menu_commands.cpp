@@ -400,12 +400,12 @@ Result<std::shared_ptr<MenuNode>> menu_node(const ResourceTable& resources, cons
 
 void register_menu_commands(CommandRouter& router, ResourceTable& resources, std::shared_ptr<MenuHub> hub,
                             EventBus& bus, WindowMenus* menus) {
-    hub->on_activated([&bus](const MenuNode& item, std::string_view source) {
+    hub->on_activated([&bus](const MenuNode& item, MenuSource source) {
         std::string payload = "{\"id\":" + (item.id().empty() ? std::string(json::null) : json::quote(item.id()));
         payload += ",\"rid\":" + std::to_string(item.rid());
         payload += ",\"checked\":" + (item.kind() == MenuKind::Check ? json::boolean(item.checked())
                                                                       : std::string(json::null));
-        payload += ",\"source\":" + json::quote(source) + "}";
+        payload += ",\"source\":" + json::quote(menu_source_name(source)) + "}";
         bus.emit_to(item.owner_view(), kMenuActivatedEvent, payload);
     });
     register_building(router, resources, hub);

@@ -179,7 +179,12 @@ std::shared_ptr<MenuNode> MenuNode::item_for_key(const Accelerator& key) const {
     return nullptr;
 }
 
-void MenuNode::activate(std::string_view source) {
+std::string_view menu_source_name(MenuSource source) {
+    static constexpr std::string_view kNames[] = {"menubar", "popup", "tray"};  // in the enum's order
+    return kNames[static_cast<std::size_t>(source)];
+}
+
+void MenuNode::activate(MenuSource source) {
     // Only items and check items send anything: a submenu's row opens its
     // items, wherever it is drawn.
     if (closed_ || !enabled_ || (kind_ != MenuKind::Item && kind_ != MenuKind::Check)) return;

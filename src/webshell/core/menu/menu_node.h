@@ -38,6 +38,12 @@ struct MenuIcon {
     bool empty() const { return !image && theme_name.empty(); }
 };
 
+// Where a click on an item was: the page's event names it
+// (menu_source_name).
+enum class MenuSource { menubar, popup, tray };
+// "menubar", "popup", "tray": the words pages read.
+std::string_view menu_source_name(MenuSource source);
+
 // Whatever shows menus (window menu bars, pop-ups, tray menus) learns of
 // every change through the hub, and reports clicks back through it.
 class MenuNode;
@@ -45,7 +51,7 @@ class MenuHub {
   public:
     using Changed = std::function<void()>;
     // The page's event for a click on `item`; `source` says where it was.
-    using Activated = std::function<void(const MenuNode& item, std::string_view source)>;
+    using Activated = std::function<void(const MenuNode& item, MenuSource source)>;
 
     // Several drawings may watch; each gets a token to stop with. A watcher
     // may start or stop watching (its own or another's) while it is told.
@@ -60,7 +66,7 @@ class MenuHub {
     // out of date.
     std::uint64_t revision() const { return revision_; }
     void changed();
-    void activated(const MenuNode& item, std::string_view source) const {
+    void activated(const MenuNode& item, MenuSource source) const {
         if (activated_) activated_(item, source);
     }
 
@@ -124,7 +130,7 @@ class MenuNode final : public Resource {
     // A click on the item, wherever it is shown: a check item's mark flips
     // first, then the page hears of it. Closed, disabled and separator items
     // do nothing.
-    void activate(std::string_view source);
+    void activate(MenuSource source);
 
     // The handle was closed, or its page went away.
     void closed() override;

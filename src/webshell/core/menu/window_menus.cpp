@@ -62,7 +62,7 @@ bool WindowMenus::key_pressed(const std::string& label, const Accelerator& key) 
     auto item = it->second->item_for_key(key);
     if (!item) return false;
     // Through a shared reference: the page's event may close it.
-    item->activate("menubar");
+    item->activate(MenuSource::menubar);
     return true;
 }
 

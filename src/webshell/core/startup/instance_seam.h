@@ -38,6 +38,11 @@ enum class ClaimOutcome {
 class InstanceClaim {
   public:
     virtual ~InstanceClaim() = default;
+    // Waits until the bus took the claim's connection and greeted it, or
+    // refused it, at most the claim time. True: the bus took the connection
+    // and said nothing by then (the claim is given up: `outcome` answers
+    // alone).
+    virtual bool bus_silent() = 0;
     // Waits for the bus's answer.
     virtual ClaimOutcome outcome() = 0;
     // Calls the owner's `raise_method`, waiting at most the raise time (a

@@ -46,6 +46,8 @@ void SingleInstance::begin(NativePlatform& platform, std::string_view identifier
     if (auto names = instance_names(identifier)) claim_ = platform.claim_instance(*names, kInstanceTimes, std::move(raise));
 }
 
+bool SingleInstance::session_bus_silent() { return claim_ && claim_->bus_silent(); }
+
 bool SingleInstance::this_start_runs() {
     if (!claim_) return true;
     if (claim_->outcome() != ClaimOutcome::taken) return true;

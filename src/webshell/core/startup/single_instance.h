@@ -27,6 +27,10 @@ class SingleInstance {
   public:
     // Starts the claim; `raise` runs on the loop whenever a later start asks.
     void begin(NativePlatform& platform, std::string_view identifier, std::function<void()> raise);
+    // Waits, at most the claim time, for the session bus to take the claim's
+    // connection. True: it took it and then said nothing (a hung bus that
+    // every other part of the process would wait for too).
+    bool session_bus_silent();
     // Waits for the claim. True: this start runs. False: another start runs
     // and was asked to raise its windows; this one should end at once.
     bool this_start_runs();

@@ -9,6 +9,10 @@ Result<void> StartSequence::prepare() {
     steps_.prepare_environment();  // before the claim's thread exists
     // A later start asks: the application's own windows come to the front.
     instance_.begin(platform_, identifier, [this] { shell_.present_own_windows(); });
+    // The toolkit's own start talks to the session bus (accessibility) and
+    // would wait for a silent one without end: the start runs alone then,
+    // and without that bus.
+    if (instance_.session_bus_silent()) steps_.leave_session_bus();
     WEBSHELL_TRY(steps_.start_toolkit());
     // A later start only raises the running one's windows: it touches no
     // state, no file and no window of its own.

@@ -1,7 +1,9 @@
 // How the shell starts, for every backend in one order:
 //   0. the environment the engine's processes inherit is settled;
-//   1. the single-instance claim begins (on the backend's thread);
-//   2. the toolkit starts, beside the claim;
+//   1. the single-instance claim begins (on the backend's thread), and the
+//      session bus takes its connection; a bus that says nothing within the
+//      claim time is left for the whole run;
+//   2. the toolkit starts, beside the rest of the claim;
 //   3. the claim's answer: a later start asks the running one to raise its
 //      windows and ends with 0, having read no state and made no window;
 //   4. large buffers become their own mappings;

@@ -19,6 +19,10 @@ class StartSteps {
     // Settles what the engine's processes inherit from the environment;
     // runs first, while no other thread of ours reads it.
     virtual void prepare_environment() {}
+    // The session bus took a connection and answered nothing: from here on
+    // no part of the process (the toolkit, the engine, the desktop's
+    // services) tries it, so none waits for it. Runs before the toolkit.
+    virtual void leave_session_bus() {}
     // Starts the toolkit and builds its loop; command-line arguments are
     // never looked at. An error when it cannot (no display).
     virtual Result<void> start_toolkit() = 0;

@@ -3,6 +3,9 @@
 // backend says the same.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 namespace webshell::page_errors {
 
 // The call did not arrive as the page API sends it.
@@ -17,5 +20,29 @@ inline constexpr char kNoDeveloperTools[] = "developer tools are not enabled in 
 // Images a page hands over.
 inline constexpr char kUnsupportedImage[] = "unsupported image format: PNG or JPEG expected";
 inline constexpr char kImageWithoutPixels[] = "image has no pixels";
+// `format` is the format's name ("PNG"); `detail` the decoder's own words, or
+// empty when it gave none.
+inline std::string cannot_decode_image(std::string_view format, std::string_view detail) {
+    std::string text = "cannot decode the " + std::string(format) + " image";
+    if (!detail.empty()) text += ": " + std::string(detail);
+    return text;
+}
+// Image files a page names.
+inline std::string image_path_not_absolute(std::string_view path) {
+    return "image path " + std::string(path) + " is not absolute";
+}
+inline std::string image_path_outside(std::string_view path) {
+    return "image path " + std::string(path) + " is outside the application's folders";
+}
+inline std::string cannot_open_image_file(std::string_view path) { return "cannot open image file " + std::string(path); }
+// `reason` is the reader's.
+inline std::string cannot_read_image_file(std::string_view path, std::string_view reason) {
+    return "cannot read image file " + std::string(path) + ": " + std::string(reason);
+}
+inline std::string image_file_too_large(std::string_view path) {
+    return "image file " + std::string(path) + " is too large";
+}
+// A reader's reason for a name that holds no regular file (a folder, a FIFO).
+inline constexpr char kNotRegularFile[] = "not a regular file";
 
 }  // namespace webshell::page_errors

@@ -70,6 +70,20 @@ std::string DownloadWords::failed(std::string_view name, std::string_view reason
                     : join({"Could not save ", isolated(name), ": ", reason});
 }
 
+std::string_view DownloadWords::reason(DownloadFailure failure) const {
+    switch (failure) {
+        case DownloadFailure::no_space: return persian_ ? "فضای خالی دیسک تمام شده است" : "No space left on device";
+        case DownloadFailure::no_permission: return persian_ ? "اجازهٔ نوشتن در این پوشه نیست" : "Permission denied";
+        case DownloadFailure::no_folder: return persian_ ? "پوشه دیگر وجود ندارد" : "The folder no longer exists";
+        case DownloadFailure::cannot_write: return persian_ ? "پرونده نوشته نشد" : "The file could not be written";
+        case DownloadFailure::network: return persian_ ? "اتصال قطع شد" : "Connection lost";
+        case DownloadFailure::server: return persian_ ? "سرور پرونده را نداد" : "The server refused the file";
+        case DownloadFailure::no_free_name: return persian_ ? "نام آزادی برای پرونده نماند" : "No free file name";
+        case DownloadFailure::other: break;
+    }
+    return persian_ ? "خطایی پیش‌بینی‌نشده رخ داد" : "An unexpected error occurred";
+}
+
 std::string DownloadWords::saved_instead(std::string_view chosen, std::string_view name) const {
     return persian_ ? join({"پرونده‌ای به نام ", isolated(chosen), " پیدا شد؛ دانلود با نام ", isolated(name),
                             " ذخیره شد"})

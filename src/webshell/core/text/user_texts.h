@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "webshell/core/downloads/download_failure.h"
 #include "webshell/core/page_permissions.h"
 
 namespace webshell {
@@ -36,7 +37,10 @@ class DownloadWords {
     std::string saving(std::string_view name, std::optional<int> percent, std::string_view received,
                        std::optional<std::string_view> total) const;
     std::string saved(std::string_view name, std::string_view folder) const;
+    // `reason` is one of reason()'s.
     std::string failed(std::string_view name, std::string_view reason) const;
+    // Why it failed, in a few words.
+    std::string_view reason(DownloadFailure failure) const;
     // A file took the chosen name while the download ran.
     std::string saved_instead(std::string_view chosen, std::string_view name) const;
 

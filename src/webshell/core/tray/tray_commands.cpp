@@ -178,9 +178,9 @@ void register_changes(CommandRouter& router, ResourceTable& resources) {
 
 void register_tray_commands(CommandRouter& router, ResourceTable& resources, std::shared_ptr<TrayRegistry> registry,
                             std::shared_ptr<MenuHub> hub, EventBus& bus, TrayHost* host) {
-    registry->on_activated([&bus](const TrayIcon& icon, std::string_view action, int x, int y) {
+    registry->on_activated([&bus](const TrayIcon& icon, TrayClick click, int x, int y) {
         std::string payload = "{\"id\":" + json::quote(icon.id()) + ",\"rid\":" + std::to_string(icon.rid());
-        payload += ",\"action\":" + json::quote(action) + ",\"x\":" + std::to_string(x) +
+        payload += ",\"action\":" + json::quote(tray_click_name(click)) + ",\"x\":" + std::to_string(x) +
                    ",\"y\":" + std::to_string(y) + "}";
         bus.emit_to(icon.owner_view(), kTrayActivatedEvent, payload);
     });

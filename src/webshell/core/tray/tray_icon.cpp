@@ -4,6 +4,11 @@
 
 namespace webshell {
 
+std::string_view tray_click_name(TrayClick click) {
+    static constexpr std::string_view kNames[] = {"primary", "secondary", "context"};  // in the enum's order
+    return kNames[static_cast<std::size_t>(click)];
+}
+
 void TrayRegistry::add(TrayIcon& icon) { icons_.emplace(icon.id(), &icon); }
 
 void TrayRegistry::drop(const TrayIcon& icon) {

@@ -39,10 +39,16 @@ class TrayHost {
     virtual std::unique_ptr<NativeTray> publish(TrayIcon& icon, Published published) = 0;
 };
 
+// A click the desktop reports on an icon: the page's event names it
+// (tray_click_name).
+enum class TrayClick { primary, secondary, context };
+// "primary", "secondary", "context": the words pages read.
+std::string_view tray_click_name(TrayClick click);
+
 // Ids in use, and the page's event for a click on an icon.
 class TrayRegistry {
   public:
-    using Activated = std::function<void(const TrayIcon& icon, std::string_view action, int x, int y)>;
+    using Activated = std::function<void(const TrayIcon& icon, TrayClick click, int x, int y)>;
 
     bool taken(std::string_view id) const { return icons_.find(id) != icons_.end(); }
     void add(TrayIcon& icon);
@@ -51,8 +57,8 @@ class TrayRegistry {
     std::vector<const TrayIcon*> of_view(std::string_view view) const;
 
     void on_activated(Activated activated) { activated_ = std::move(activated); }
-    void activated(const TrayIcon& icon, std::string_view action, int x, int y) const {
-        if (activated_) activated_(icon, action, x, y);
+    void activated(const TrayIcon& icon, TrayClick click, int x, int y) const {
+        if (activated_) activated_(icon, click, x, y);
     }
 
   private:
@@ -90,9 +96,9 @@ class TrayIcon final : public Resource {
     void update() {
         if (native_) native_->update();
     }
-    // A click from the desktop: "primary", "secondary" or "context".
-    void activated(std::string_view action, int x, int y) const {
-        if (registry_ && native_) registry_->activated(*this, action, x, y);
+    // A click from the desktop.
+    void activated(TrayClick click, int x, int y) const {
+        if (registry_ && native_) registry_->activated(*this, click, x, y);
     }
     void closed() override;
 

@@ -19,6 +19,10 @@ bool WindowActions::key_left_by_page(NativeWindow& window, const Accelerator& ke
     return true;
 }
 
+void WindowActions::key_left_by_document(NativeWindow& window, const Accelerator& key) {
+    if (reported_by_document(key)) key_left_by_page(window, key);
+}
+
 bool WindowActions::button_down(NativeWindow& window, MouseButton button) {
     if (hooks_.user_acted) hooks_.user_acted();
     switch (button) {

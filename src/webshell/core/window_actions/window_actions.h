@@ -36,6 +36,9 @@ class WindowActions {
     // action cannot run (the inspector in a build without developer tools),
     // so nothing else reads it.
     bool key_left_by_page(NativeWindow& window, const Accelerator& key);
+    // The page's document reports that no listener prevented `key`; only the
+    // keys `reported_by_document` names are read from there.
+    void key_left_by_document(NativeWindow& window, const Accelerator& key);
     // A mouse button went down over the page. True when the shell takes it
     // (the page does not see it).
     bool button_down(NativeWindow& window, MouseButton button);

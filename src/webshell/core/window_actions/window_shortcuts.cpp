@@ -50,6 +50,11 @@ std::span<const WindowShortcut> window_shortcuts() {
     return table;
 }
 
+bool reported_by_document(const Accelerator& key) {
+    const auto named = named_key(key.key);
+    return named == NamedKey::Left || named == NamedKey::Right || named == NamedKey::Up || named == NamedKey::Down;
+}
+
 std::optional<WindowAction> shortcut_action(const Accelerator& pressed) {
     for (const auto& entry : window_shortcuts()) {
         if (entry.keys == pressed) return entry.action;

@@ -31,4 +31,10 @@ std::span<const WindowShortcut> window_shortcuts();
 // The action of a pressed key, exactly as pressed (modifiers included).
 std::optional<WindowAction> shortcut_action(const Accelerator& pressed);
 
+// The keys the engine's scrolling takes without handing them back to the
+// window, the arrows: the page's document reports them once no listener
+// prevented them (PageScript::arrow_keys), and while the page has the focus
+// the window's own report of one is not read, so it acts once.
+bool reported_by_document(const Accelerator& key);
+
 }  // namespace webshell

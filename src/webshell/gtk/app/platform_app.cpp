@@ -12,7 +12,6 @@
 #include <string_view>
 
 #include "webshell/core/app.h"
-#include "webshell/core/browsing/child_window.h"
 #include "webshell/core/path_commands.h"
 #include "webshell/core/shell.h"
 #include "webshell/core/startup/start_sequence.h"
@@ -32,11 +31,11 @@
 #include "webshell/gtk/menu/native_menu.h"
 #include "webshell/gtk/desktop/desktop_notifications.h"
 #include "webshell/gtk/desktop/outside_opener.h"
+#include "webshell/gtk/desktop/session_bus.h"
 #include "webshell/gtk/engine/page_scripts.h"
 #include "webshell/gtk/gobject/signal_connection.h"
 #include "webshell/gtk/app/single_instance.h"
 #include "webshell/gtk/storage/storage_files.h"
-#include "webshell/gtk/transport/transport_protocol.h"
 #include "webshell/gtk/tray/status_notifier.h"
 #include "webshell/gtk/engine/web_extension_location.h"
 #include "webshell/gtk/storage/user_directories.h"
@@ -70,6 +69,8 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform, private
     // ---- the start's steps ---------------------------------------------------
     void prepare_environment() override { prepare_media_environment(); }
 
+    void leave_session_bus() override { gtk::leave_session_bus(); }
+
     Result<void> start_toolkit() override {
         if (!gtk_init_check(nullptr, nullptr)) return error(std::string(desktop_texts::kNoDisplay));
         return {};
@@ -82,12 +83,8 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform, private
         WEBSHELL_TRY_LET(extension_dir, web_extension_directory());
         surroundings_.extension_dir = std::move(extension_dir);
         webkit_web_context_set_web_extensions_directory(web_context_.get(), surroundings_.extension_dir.c_str());
-        const auto script = shell_api_script();
-        webkit_web_context_set_web_extensions_initialization_user_data(
-            web_context_.get(), g_variant_new("(b@aytb)", shell_.context().page_api ? TRUE : FALSE,
-                                        g_variant_new_from_data(G_VARIANT_TYPE_BYTESTRING, script.data(),
-                                                                script.size(), TRUE, nullptr, nullptr),
-                                        static_cast<guint64>(kMaxCallText), kChildApartFromOpener ? TRUE : FALSE));
+        webkit_web_context_set_web_extensions_initialization_user_data(web_context_.get(),
+                                                                       extension_settings(shell_.context().page_api));
         register_local_scheme(web_context_.get(), shell_.context().content);
         return {};
     }
@@ -125,7 +122,7 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform, private
     PlatformServices services() const override {
         PlatformServices services;
         services.directories = user_directory;
-        services.decode_image = decode_image;
+        services.decode_pixels = decode_pixels;
         services.read_file = read_file;
         return services;
     }

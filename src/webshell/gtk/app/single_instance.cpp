@@ -1,8 +1,11 @@
 #include "webshell/gtk/app/single_instance.h"
 
+#include <condition_variable>
 #include <cstdio>
-#include <memory>
+#include <mutex>
+#include <optional>
 
+#include "handles/glib_handles.h"
 #include "webshell/core/text/user_texts.h"
 #include "webshell/gtk/desktop/session_bus.h"
 
@@ -16,76 +19,189 @@ constexpr guint32 kDoNotQueue = 4;
 constexpr guint32 kPrimaryOwner = 1;
 constexpr guint32 kAlreadyOwner = 4;
 
+// How long a given-up claim's thread gets to end before it is let go.
+constexpr auto kThreadEnds = std::chrono::milliseconds(250);
+
 }  // namespace
+
+// Shared, so that a thread still waiting on a silent bus when the claim is
+// given up keeps what it uses. The registered object holds a share too,
+// until it is withdrawn.
+struct BusInstanceClaim::Claiming {
+    InstanceNames names;
+    InstanceTimes times;
+    std::function<void()> raise;  // read and dropped on the loop only
+    GObjectPtr<GCancellable> cancellable{g_cancellable_new()};
+
+    std::mutex lock;
+    std::condition_variable settled;
+    std::optional<bool> connected;        // under `lock`: whether the bus took the connection
+    std::optional<ClaimOutcome> outcome;  // under `lock`
+    GObjectPtr<GDBusConnection> bus;      // set under `lock`; read alone once the outcome is `taken`
+    guint registration = 0;               // under `lock`
+
+    // Under `lock`.
+    void withdraw() {
+        if (registration != 0) g_dbus_connection_unregister_object(bus.get(), registration);
+        registration = 0;
+    }
+};
+
+namespace {
+
+using Claiming = BusInstanceClaim::Claiming;
+
+void on_method(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method, GVariant*,
+               GDBusMethodInvocation* invocation, gpointer data) {
+    auto& claiming = **static_cast<std::shared_ptr<Claiming>*>(data);
+    if (claiming.names.raise_method == method && claiming.raise) claiming.raise();
+    g_dbus_method_invocation_return_value(invocation, nullptr);
+}
 
 // The object registered from the claiming thread still answers on the
 // loop: that thread pushes no main context of its own, so the method calls
 // go to the default one.
+guint register_raise_object(GDBusConnection* bus, const std::shared_ptr<Claiming>& claiming) {
+    const InstanceNames& names = claiming->names;
+    const std::string xml =
+        "<node><interface name='" + names.interface + "'><method name='" + names.raise_method + "'/></interface></node>";
+    GDBusNodeInfoPtr node(g_dbus_node_info_new_for_xml(xml.c_str(), nullptr));
+    if (!node) return 0;
+    static const GDBusInterfaceVTable vtable{on_method, nullptr, nullptr, {}};
+    return g_dbus_connection_register_object(
+        bus, names.object_path.c_str(), node->interfaces[0], &vtable, new std::shared_ptr<Claiming>(claiming),
+        [](gpointer data) { delete static_cast<std::shared_ptr<Claiming>*>(data); }, nullptr);
+}
+
+ClaimOutcome claim(const std::shared_ptr<Claiming>& claiming) {
+    GCancellable* cancellable = claiming->cancellable.get();
+    auto connected = connect_to_session_bus_waiting(cancellable);
+    {
+        std::lock_guard hold(claiming->lock);
+        claiming->connected = connected.ok();
+        claiming->settled.notify_all();
+    }
+    // No bus: nothing to share, as a desktop without one expects.
+    if (!connected) return ClaimOutcome::alone;
+    GDBusConnection* bus = connected.value().get();
+    {
+        std::lock_guard hold(claiming->lock);
+        if (g_cancellable_is_cancelled(cancellable)) return ClaimOutcome::alone;  // given up meanwhile
+        claiming->bus = std::move(connected).value();
+        // The object is there before the name, so no call can find it missing.
+        claiming->registration = register_raise_object(bus, claiming);
+    }
+    const InstanceNames& names = claiming->names;
+    GError* raw = nullptr;
+    GVariantPtr answer(g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+        g_variant_new("(su)", names.bus_name.c_str(), kDoNotQueue), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE,
+        milliseconds(claiming->times.claim), cancellable, &raw));
+    GErrorPtr failure(raw);
+    guint32 outcome = 0;
+    if (answer) g_variant_get(answer.get(), "(u)", &outcome);
+    if (outcome == kPrimaryOwner || outcome == kAlreadyOwner) return ClaimOutcome::ours;
+    std::lock_guard hold(claiming->lock);
+    claiming->withdraw();
+    if (answer) return ClaimOutcome::taken;
+    // A cancelled claim was reported where it was given up.
+    if (!g_error_matches(failure.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED))
+        std::fprintf(stderr, "%s\n", desktop_texts::cannot_claim_instance(names.bus_name, failure->message).c_str());
+    claiming->bus.reset();
+    return ClaimOutcome::alone;
+}
+
+}  // namespace
+
 BusInstanceClaim::BusInstanceClaim(InstanceNames names, InstanceTimes times, std::function<void()> raise)
-    : names_(std::move(names)), times_(times), raise_(std::move(raise)) {
-    claiming_ = std::thread([this] { outcome_ = claim(); });
+    : claiming_(std::make_shared<Claiming>()), deadline_(std::chrono::steady_clock::now() + times.claim) {
+    claiming_->names = std::move(names);
+    claiming_->times = times;
+    claiming_->raise = std::move(raise);
+    thread_ = std::thread([claiming = claiming_] {
+        const ClaimOutcome outcome = claim(claiming);
+        std::lock_guard hold(claiming->lock);
+        claiming->outcome = outcome;
+        claiming->settled.notify_all();
+    });
 }
 
 BusInstanceClaim::~BusInstanceClaim() {
-    if (claiming_.joinable()) claiming_.join();
-    if (registration_ != 0) g_dbus_connection_unregister_object(bus_.get(), registration_);
+    g_cancellable_cancel(claiming_->cancellable.get());
+    claiming_->raise = nullptr;
+    bool settled = false;
+    {
+        std::lock_guard hold(claiming_->lock);
+        claiming_->withdraw();
+        settled = claiming_->outcome.has_value();
+    }
+    end_thread(settled);
+}
+
+void BusInstanceClaim::end_thread(bool settled) {
+    if (!thread_.joinable()) return;
+    // A thread still in the bus's hands ends when the bus lets it go; what it
+    // uses is its own share.
+    if (settled)
+        thread_.join();
+    else
+        thread_.detach();
+}
+
+bool BusInstanceClaim::bus_silent() {
+    if (given_up_) return true;
+    std::unique_lock hold(claiming_->lock);
+    const bool heard = claiming_->settled.wait_until(
+        hold, deadline_, [this] { return claiming_->connected.has_value() || claiming_->outcome.has_value(); });
+    hold.unlock();
+    if (heard) return false;
+    give_up();
+    return true;
 }
 
 ClaimOutcome BusInstanceClaim::outcome() {
-    if (claiming_.joinable()) claiming_.join();
-    return outcome_;
-}
-
-ClaimOutcome BusInstanceClaim::claim() {
-    auto bus = connect_to_session_bus_waiting();
-    // No bus: nothing to share, as a desktop without one expects.
-    if (!bus) return ClaimOutcome::alone;
-    bus_ = std::move(bus).value();
-    GError* raw = nullptr;
-    // The object is there before the name, so no call can find it missing.
-    const std::string xml = "<node><interface name='" + names_.interface + "'><method name='" +
-                            names_.raise_method + "'/></interface></node>";
-    GDBusNodeInfoPtr node(g_dbus_node_info_new_for_xml(xml.c_str(), nullptr));
-    static const GDBusInterfaceVTable vtable{on_method, nullptr, nullptr, {}};
-    if (node) {
-        registration_ = g_dbus_connection_register_object(bus_.get(), names_.object_path.c_str(),
-                                                          node->interfaces[0], &vtable, this, nullptr, nullptr);
-    }
-    GVariantPtr answer(g_dbus_connection_call_sync(
-        bus_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-        g_variant_new("(su)", names_.bus_name.c_str(), kDoNotQueue), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE,
-        milliseconds(times_.claim), nullptr, &raw));
-    if (!answer) {
-        GErrorPtr failure(raw);
-        std::fprintf(stderr, "%s\n", desktop_texts::cannot_claim_instance(names_.bus_name, failure->message).c_str());
+    if (given_up_) return ClaimOutcome::alone;
+    std::unique_lock hold(claiming_->lock);
+    if (!claiming_->settled.wait_until(hold, deadline_, [this] { return claiming_->outcome.has_value(); })) {
+        hold.unlock();
+        give_up();
         return ClaimOutcome::alone;
     }
-    guint32 outcome = 0;
-    g_variant_get(answer.get(), "(u)", &outcome);
-    if (outcome == kPrimaryOwner || outcome == kAlreadyOwner) return ClaimOutcome::ours;
-    if (registration_ != 0) g_dbus_connection_unregister_object(bus_.get(), registration_);
-    registration_ = 0;
-    return ClaimOutcome::taken;
+    const ClaimOutcome outcome = *claiming_->outcome;
+    hold.unlock();
+    end_thread(true);
+    return outcome;
+}
+
+void BusInstanceClaim::give_up() {
+    // The bus took the connection but did not answer in time: this start
+    // runs alone, and whatever of the claim comes later is dropped.
+    given_up_ = true;
+    g_cancellable_cancel(claiming_->cancellable.get());
+    std::fprintf(stderr, "%s\n",
+                 desktop_texts::cannot_claim_instance(claiming_->names.bus_name, desktop_texts::kBusSilent).c_str());
+    // A cancelled handshake ends at once; the thread is let go after a
+    // moment in any case (a bus may hold it in a step that cannot be
+    // cancelled), and ends by itself when the bus lets it go.
+    std::unique_lock hold(claiming_->lock);
+    const bool ended = claiming_->settled.wait_for(hold, kThreadEnds, [this] { return claiming_->outcome.has_value(); });
+    hold.unlock();
+    end_thread(ended);
 }
 
 void BusInstanceClaim::ask_owner_to_raise() {
-    if (!bus_) return;
+    const InstanceNames& names = claiming_->names;
+    GDBusConnection* bus = claiming_->bus.get();
+    if (bus == nullptr) return;
     GError* raw = nullptr;
-    GVariantPtr raised(g_dbus_connection_call_sync(bus_.get(), names_.bus_name.c_str(), names_.object_path.c_str(),
-                                                   names_.interface.c_str(), names_.raise_method.c_str(), nullptr,
+    GVariantPtr raised(g_dbus_connection_call_sync(bus, names.bus_name.c_str(), names.object_path.c_str(),
+                                                   names.interface.c_str(), names.raise_method.c_str(), nullptr,
                                                    G_VARIANT_TYPE_UNIT, G_DBUS_CALL_FLAGS_NONE,
-                                                   milliseconds(times_.raise), nullptr, &raw));
+                                                   milliseconds(claiming_->times.raise), nullptr, &raw));
     if (!raised) {
         GErrorPtr failure(raw);
         std::fprintf(stderr, "%s\n", desktop_texts::owner_did_not_raise(failure->message).c_str());
     }
-}
-
-void BusInstanceClaim::on_method(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
-                                 GVariant*, GDBusMethodInvocation* invocation, gpointer self_ptr) {
-    auto* self = static_cast<BusInstanceClaim*>(self_ptr);
-    if (self->names_.raise_method == method && self->raise_) self->raise_();
-    g_dbus_method_invocation_return_value(invocation, nullptr);
 }
 
 }  // namespace webshell::gtk

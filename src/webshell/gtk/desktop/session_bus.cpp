@@ -8,6 +8,10 @@
 namespace webshell::gtk {
 namespace {
 
+// An address no library can connect to: GIO and libdbus both refuse its
+// transport at once.
+constexpr const char* kLeftBus = "disabled:";
+
 constexpr auto kFlags = static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                                           G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
 
@@ -26,9 +30,13 @@ Result<GObjectPtr<GDBusConnection>> made(GDBusConnection* raw_bus, GError* raw_e
 
 }  // namespace
 
+void leave_session_bus() { g_setenv("DBUS_SESSION_BUS_ADDRESS", kLeftBus, TRUE); }
+
 Result<std::string> session_bus_address() {
-    if (const char* address = g_getenv("DBUS_SESSION_BUS_ADDRESS"); address != nullptr && *address != '\0')
+    if (const char* address = g_getenv("DBUS_SESSION_BUS_ADDRESS"); address != nullptr && *address != '\0') {
+        if (std::string_view(address) == kLeftBus) return error(desktop_texts::no_session_bus(desktop_texts::kBusSilent));
         return std::string(address);
+    }
     GCharPtr socket(g_build_filename(g_get_user_runtime_dir(), "bus", nullptr));
     if (g_file_test(socket.get(), G_FILE_TEST_EXISTS)) {
         GCharPtr escaped(g_dbus_address_escape_value(socket.get()));
@@ -74,10 +82,11 @@ void connect_to_session_bus(GCancellable* cancellable, BusConnected connected, c
         task.release());  // its reference goes with the callback
 }
 
-Result<GObjectPtr<GDBusConnection>> connect_to_session_bus_waiting() {
+Result<GObjectPtr<GDBusConnection>> connect_to_session_bus_waiting(GCancellable* cancellable) {
     WEBSHELL_TRY_LET(address, session_bus_address());
     GError* raw_error = nullptr;
-    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(address.c_str(), kFlags, nullptr, nullptr, &raw_error);
+    GDBusConnection* bus =
+        g_dbus_connection_new_for_address_sync(address.c_str(), kFlags, nullptr, cancellable, &raw_error);
     return made(bus, raw_error);
 }
 

@@ -23,6 +23,13 @@ namespace webshell::gtk {
 // The address of the user's session bus. The error reads "no session bus: …".
 Result<std::string> session_bus_address();
 
+// The session bus took a connection and says nothing: every later connection
+// of the process, ours and the libraries' (the toolkit's accessibility and
+// portal connections, the engine's), fails at once instead of waiting for
+// it. Changes the environment, which the engine's processes inherit; only
+// before the toolkit starts.
+void leave_session_bus();
+
 // `connected` hears the new connection or why there is none ("no session
 // bus: …"), later, on the thread-default main context of the caller (the
 // loop); never once `cancellable` (which may be null) is cancelled.
@@ -30,7 +37,8 @@ Result<std::string> session_bus_address();
 using BusConnected = std::function<void(Result<GObjectPtr<GDBusConnection>> bus)>;
 void connect_to_session_bus(GCancellable* cancellable, BusConnected connected, const std::string& address = {});
 
-// The same, waiting for the bus: only for a thread of its own.
-Result<GObjectPtr<GDBusConnection>> connect_to_session_bus_waiting();
+// The same, waiting for the bus: only for a thread of its own. Cancelling
+// `cancellable` from another thread ends the wait.
+Result<GObjectPtr<GDBusConnection>> connect_to_session_bus_waiting(GCancellable* cancellable);
 
 }  // namespace webshell::gtk

@@ -10,9 +10,9 @@ namespace webshell::gtk {
 class PosixDownloadFiles final : public DownloadFiles {
   public:
     bool is_folder(const std::string& path) override;
-    Result<std::string> create_unique(const std::string& pattern) override;
-    Result<bool> move_unless_taken(const std::string& from, const std::string& to) override;
-    Result<void> move_over(const std::string& from, const std::string& to) override;
+    FileResult<std::string> create_unique(const std::string& pattern) override;
+    FileResult<bool> move_unless_taken(const std::string& from, const std::string& to) override;
+    std::error_code move_over(const std::string& from, const std::string& to) override;
     void remove(const std::string& path) override;
     std::string uri_of(const std::string& path) override;
 };

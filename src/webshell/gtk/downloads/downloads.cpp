@@ -64,11 +64,25 @@ class EngineDownloadOfView final : public EngineDownload {
     static void on_failed(WebKitDownload*, GError* failure, gpointer self_ptr) {
         auto* self = static_cast<EngineDownloadOfView*>(self_ptr);
         self->remove_scratch();
-        const bool cancelled =
-            g_error_matches(failure, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER) != FALSE;
-        if (self->events_ != nullptr) {
-            self->events_->on_failed(cancelled, failure != nullptr ? failure->message : "unknown error");
+        if (self->events_ != nullptr) self->events_->on_failed(self->engine_failure(failure));
+    }
+
+    // The engine's codes as the core reads them; it words them itself.
+    EngineDownloadFailure engine_failure(const GError* failure) const {
+        using Code = EngineDownloadFailure::Code;
+        EngineDownloadFailure out;
+        if (failure != nullptr && failure->domain == WEBKIT_DOWNLOAD_ERROR) {
+            switch (failure->code) {
+                case WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER: out.code = Code::cancelled; break;
+                case WEBKIT_DOWNLOAD_ERROR_NETWORK: out.code = Code::network; break;
+                case WEBKIT_DOWNLOAD_ERROR_DESTINATION: out.code = Code::destination; break;
+                default: break;
+            }
         }
+        WebKitURIResponse* response = webkit_download_get_response(download_.get());
+        out.http_status = response != nullptr ? static_cast<int>(webkit_uri_response_get_status_code(response)) : 0;
+        if (failure != nullptr && failure->message != nullptr) out.detail = failure->message;
+        return out;
     }
     static void on_finished(WebKitDownload*, gpointer self_ptr) {
         auto* self = static_cast<EngineDownloadOfView*>(self_ptr);

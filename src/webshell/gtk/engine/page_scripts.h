@@ -1,18 +1,15 @@
-// The scripts the shell puts into every page, embedded at build time.
+// The scripts the shell puts into every page, embedded in the core at build
+// time, as the web extension is handed them.
 #pragma once
 
-#include <span>
-#include <string_view>
-
-#include "webshell/core/page_api.h"
+#include <glib.h>
 
 namespace webshell::gtk {
 
-// The shell API expression the web extension evaluates in every frame.
-inline std::span<const unsigned char> shell_api_script() { return shell_api_script_source(); }
-
-inline std::string_view as_text(std::span<const unsigned char> bytes) {
-    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
+// The web extension's initialization data (transport::kInitType): whether
+// pages get the shell API, its script, the largest call text, whether a
+// child's documents are set apart from its opener's, and the core's page
+// scripts in PageScript order. A floating reference.
+GVariant* extension_settings(bool page_api);
 
 }  // namespace webshell::gtk

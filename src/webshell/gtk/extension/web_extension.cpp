@@ -13,13 +13,15 @@
 #include <unistd.h>
 #include <webkit2/webkit-web-extension.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
-
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "webshell/core/call_text.h"
+#include "webshell/core/page_scripts.h"
 #include "webshell/core/text/page_errors.h"
 #include "webshell/gtk/transport/byte_variant.h"
 #include "webshell/gtk/extension/file_handover.h"
@@ -42,8 +44,11 @@ struct Settings {
     std::string api_script;
     std::uint64_t call_limit = 0;
     bool apart_from_opener = false;  // the documents of a window a page opened, from its opener's
+    std::array<std::string, kPageScriptCount> scripts;  // the core's, by PageScript
 };
 Settings settings;
+
+std::string_view script(PageScript which) { return settings.scripts[static_cast<std::size_t>(which)]; }
 std::uint64_t last_document = 0;
 WebKitScriptWorld* origin_world = nullptr;  // ours alone: page scripts cannot change what it sees
 
@@ -234,20 +239,7 @@ void separate_from_opener(JSCContext* ours) {
     jsc_context_clear_exception(ours);
 }
 
-// Trusted arrow keys of the frame's document (a page's own synthetic ones
-// have isTrusted false), looked at once every listener has had them.
-constexpr std::string_view kWatchArrowKeys = R"((function (report) {
-  var names = {ArrowLeft: 'Left', ArrowRight: 'Right', ArrowUp: 'Up', ArrowDown: 'Down'};
-  addEventListener('keydown', function (e) {
-    var name = names[e.key];
-    if (!name || !e.isTrusted) return;
-    setTimeout(function () {
-      if (e.defaultPrevented) return;
-      report((e.ctrlKey ? 1 : 0) | (e.shiftKey ? 2 : 0) | (e.altKey ? 4 : 0) | (e.metaKey ? 8 : 0), name);
-    }, 0);
-  }, true);
-}))";
-
+// An arrow key the document left alone (PageScript::arrow_keys).
 // Bound to its frame and page like an entry; its document is not looked at.
 void on_arrow_key(unsigned modifiers, const char* key, gpointer binding_ptr) {
     auto* binding = static_cast<EntryBinding*>(binding_ptr);
@@ -259,16 +251,9 @@ void on_arrow_key(unsigned modifiers, const char* key, gpointer binding_ptr) {
         nullptr, nullptr);
 }
 
-// The user's input in a frame below the top one goes to the view with the
-// frame's origin, before the page's own handlers see it (a listener of our
-// world, added before any page script, on the window in the capture phase):
-// the view then knows whose act it is, and what it allows that frame.
-constexpr std::string_view kReportInput = R"((function (report) {
-  ['pointerdown', 'keydown', 'touchstart'].forEach(function (type) {
-    addEventListener(type, function (event) { if (event.isTrusted) report(); }, true);
-  });
-}))";
-
+// The user's act in a frame below the top one (PageScript::frame_input)
+// goes to the view with the frame's origin, read here: the core then knows
+// whose act it is, and what it allows that frame.
 // Bound to its frame and page like an entry; its document is not looked at.
 void on_frame_input(gpointer binding_ptr) {
     auto* binding = static_cast<EntryBinding*>(binding_ptr);
@@ -305,28 +290,20 @@ GObjectPtr<JSCValue> bound_reporter(JSCContext* ours, WebKitWebPage* page, WebKi
 }
 
 void watch_arrow_keys(JSCContext* ours, WebKitWebPage* page, WebKitFrame* frame) {
-    install_reporter(ours, kWatchArrowKeys, [page, frame](JSCContext* context) {
+    install_reporter(ours, script(PageScript::arrow_keys), [page, frame](JSCContext* context) {
         return bound_reporter(context, page, frame, G_CALLBACK(on_arrow_key), 2, G_TYPE_UINT, G_TYPE_STRING);
     });
 }
 
 void report_input(JSCContext* ours, WebKitWebPage* page, WebKitFrame* frame) {
-    install_reporter(ours, kReportInput, [page, frame](JSCContext* context) {
+    install_reporter(ours, script(PageScript::frame_input), [page, frame](JSCContext* context) {
         return bound_reporter(context, page, frame, G_CALLBACK(on_frame_input), 0);
     });
 }
 
-// The first text field the user enters in this process: the view then loads
-// its spelling dictionaries, which no start pays for (they hold tens of MB).
-constexpr std::string_view kWatchTextEntry = R"((function (report) {
-  addEventListener('focusin', function entered(event) {
-    var target = event.target;
-    if (!target || !(target.isContentEditable || target.localName === 'textarea' ||
-                     (target.localName === 'input' && /^(text|search)$/.test(target.type)))) return;
-    removeEventListener('focusin', entered, true);
-    report();
-  }, true);
-}))";
+// The first text field the user enters (PageScript::text_entry) is
+// reported once for this process: the core starts spell checking then, once
+// for all, so the documents that come later are not watched.
 bool text_entered = false;
 
 void on_text_entry(gpointer binding_ptr) {
@@ -340,7 +317,7 @@ void on_text_entry(gpointer binding_ptr) {
 
 void watch_text_entry(JSCContext* ours, WebKitWebPage* page, WebKitFrame* frame) {
     if (text_entered) return;
-    install_reporter(ours, kWatchTextEntry, [page, frame](JSCContext* context) {
+    install_reporter(ours, script(PageScript::text_entry), [page, frame](JSCContext* context) {
         return bound_reporter(context, page, frame, G_CALLBACK(on_text_entry), 0);
     });
 }
@@ -381,7 +358,7 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
     if (auto ours = adopt(webkit_frame_get_js_context_for_script_world(frame, origin_world))) {
         if (settings.apart_from_opener) separate_from_opener(ours.get());
         watch_arrow_keys(ours.get(), page, frame);
-        if (!webkit_frame_is_main_frame(frame)) report_input(ours.get(), page, frame);
+        report_input(ours.get(), page, frame);
         watch_text_entry(ours.get(), page, frame);
         watch_file_handover(ours.get(), page);
     }
@@ -453,12 +430,20 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(W
     GVariant* script = nullptr;
     guint64 limit = 0;
     gboolean apart_from_opener = FALSE;
-    g_variant_get(data, "(b@aytb)", &page_api, &script, &limit, &apart_from_opener);
+    GVariant* scripts = nullptr;
+    g_variant_get(data, "(b@aytb@aay)", &page_api, &script, &limit, &apart_from_opener, &scripts);
     webshell::GVariantPtr script_owner(script);
+    webshell::GVariantPtr scripts_owner(scripts);
     settings.page_api = page_api;
     settings.api_script = std::string(webshell::gtk::byte_view(script));
     settings.call_limit = limit;
     settings.apart_from_opener = apart_from_opener != FALSE;
+    // Both sides are built together: the UI process sends every script.
+    const gsize count = std::min<gsize>(g_variant_n_children(scripts), settings.scripts.size());
+    for (gsize i = 0; i < count; ++i) {
+        webshell::GVariantPtr one(g_variant_get_child_value(scripts, i));
+        settings.scripts[i] = std::string(webshell::gtk::byte_view(one.get()));
+    }
     origin_world = webkit_script_world_new_with_name(webshell::gtk::transport::kOurWorld);
 
     g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(on_window_object_cleared),

@@ -28,7 +28,7 @@ Result<void> MenuPopup::show(const GtkNativeMenu& menu, std::optional<Point> at)
     shown_.reset();
     shown_ = hold_widget(gtk_menu_new());
     GtkWidget* shown = shown_.get();
-    fill_menu_shell(GTK_MENU_SHELL(shown), *menu.model, "popup");
+    fill_menu_shell(GTK_MENU_SHELL(shown), *menu.model, MenuSource::popup);
     gtk_menu_attach_to_widget(GTK_MENU(shown), GTK_WIDGET(window_), nullptr);
     gtk_widget_show_all(shown);
     const GdkRectangle rect{x, y, 1, 1};

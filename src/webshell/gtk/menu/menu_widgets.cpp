@@ -13,7 +13,7 @@ constexpr int kIconSize = 16;
 // What a click needs to find its item again; freed with the signal handler.
 struct Activation {
     std::weak_ptr<MenuNode> node;
-    const char* source;
+    MenuSource source;
 };
 
 void on_activate(GtkMenuItem*, gpointer data) {
@@ -55,11 +55,11 @@ void fill_item(GtkWidget* item, const MenuNode& node) {
 
 }  // namespace
 
-void fill_menu_shell(GtkMenuShell* shell, const MenuNode& menu, const char* source) {
+void fill_menu_shell(GtkMenuShell* shell, const MenuNode& menu, MenuSource source) {
     for (const auto& item : menu.items()) gtk_menu_shell_append(shell, build_menu_item(item, source));
 }
 
-GtkWidget* build_menu_item(const std::shared_ptr<MenuNode>& node, const char* source) {
+GtkWidget* build_menu_item(const std::shared_ptr<MenuNode>& node, MenuSource source) {
     GtkWidget* item = nullptr;
     switch (node->kind()) {
         case MenuKind::Separator: return gtk_separator_menu_item_new();

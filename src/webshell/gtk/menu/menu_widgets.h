@@ -13,8 +13,8 @@
 namespace webshell::gtk {
 
 // `source` is what the page's event says the click came from.
-GtkWidget* build_menu_item(const std::shared_ptr<MenuNode>& node, const char* source);
+GtkWidget* build_menu_item(const std::shared_ptr<MenuNode>& node, MenuSource source);
 // Appends the items of `menu` to `shell` (a bar or a menu).
-void fill_menu_shell(GtkMenuShell* shell, const MenuNode& menu, const char* source);
+void fill_menu_shell(GtkMenuShell* shell, const MenuNode& menu, MenuSource source);
 
 }  // namespace webshell::gtk

@@ -30,7 +30,7 @@ void WindowMenuBar::take_down() {
 void WindowMenuBar::draw() {
     if (bar_ != nullptr) gtk_widget_destroy(bar_);
     bar_ = gtk_menu_bar_new();
-    fill_menu_shell(GTK_MENU_SHELL(bar_), *menu_->model, "menubar");
+    fill_menu_shell(GTK_MENU_SHELL(bar_), *menu_->model, MenuSource::menubar);
     gtk_box_pack_start(box_, bar_, FALSE, FALSE, 0);
     gtk_widget_show_all(bar_);
 }

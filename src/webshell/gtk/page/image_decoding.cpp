@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "handles/glib_handles.h"
 #include "handles/posix_handles.h"
@@ -19,31 +20,17 @@
 namespace webshell::gtk {
 namespace {
 
-const char* format_of(std::span<const std::uint8_t> bytes) {
-    static constexpr std::uint8_t kPng[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    if (bytes.size() >= sizeof kPng && std::memcmp(bytes.data(), kPng, sizeof kPng) == 0) return "png";
-    if (bytes.size() >= 3 && bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff) return "jpeg";
-    return nullptr;
-}
-
 struct SizeGuard {
-    bool too_large = false;
-    int width = 0;
-    int height = 0;
+    const ImageSizeGate* admit = nullptr;
+    bool refused = false;
 };
 
 void on_size_prepared(GdkPixbufLoader*, int width, int height, gpointer data) {
     auto* guard = static_cast<SizeGuard*>(data);
-    guard->width = width;
-    guard->height = height;
-    guard->too_large = width <= 0 || height <= 0 ||
-                       !check_image_size(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height));
+    guard->refused = guard->refused || !(*guard->admit)(width, height);
 }
 
-Error decode_error(const char* format, const GError* gerror) {
-    return error(std::string("cannot decode the ") + (std::strcmp(format, "png") == 0 ? "PNG" : "JPEG") +
-                 " image" + (gerror ? std::string(": ") + gerror->message : std::string()));
-}
+DecodedPixels failed(const GError* gerror) { return {std::nullopt, gerror != nullptr ? gerror->message : ""}; }
 
 Image to_rgba(GdkPixbuf* decoded) {
     // Every row copied without its padding, with an opaque alpha added when
@@ -62,21 +49,19 @@ Image to_rgba(GdkPixbuf* decoded) {
 
 }  // namespace
 
-Result<Image> decode_image(std::span<const std::uint8_t> encoded) {
-    const char* format = format_of(encoded);
-    if (format == nullptr) return error(page_errors::kUnsupportedImage);
-
+DecodedPixels decode_pixels(ImageFormat format, std::span<const std::uint8_t> encoded, const ImageSizeGate& admit) {
     GError* raw_error = nullptr;
-    GObjectPtr<GdkPixbufLoader> loader = adopt(gdk_pixbuf_loader_new_with_type(format, &raw_error));
+    GObjectPtr<GdkPixbufLoader> loader =
+        adopt(gdk_pixbuf_loader_new_with_type(format == ImageFormat::png ? "png" : "jpeg", &raw_error));
     GErrorPtr load_error(raw_error);
-    if (!loader) return decode_error(format, load_error.get());
+    if (!loader) return failed(load_error.get());
 
-    SizeGuard guard;
+    SizeGuard guard{&admit};
     SignalConnection sized(loader.get(), "size-prepared", G_CALLBACK(on_size_prepared), &guard);
     // Fed in pieces, so a header that claims too many pixels stops the work.
     constexpr std::size_t kPiece = 64 * 1024;
     bool written = true;
-    for (std::size_t offset = 0; offset < encoded.size() && written && !guard.too_large; offset += kPiece) {
+    for (std::size_t offset = 0; offset < encoded.size() && written && !guard.refused; offset += kPiece) {
         const std::size_t length = std::min(kPiece, encoded.size() - offset);
         raw_error = nullptr;
         written = gdk_pixbuf_loader_write(loader.get(), encoded.data() + offset, length, &raw_error);
@@ -87,18 +72,14 @@ Result<Image> decode_image(std::span<const std::uint8_t> encoded) {
     GErrorPtr close_error(raw_error);
     sized.disconnect();
 
-    if (guard.too_large) {
-        auto fits = check_image_size(static_cast<std::uint64_t>(std::max(guard.width, 0)),
-                                     static_cast<std::uint64_t>(std::max(guard.height, 0)));
-        return fits ? error(page_errors::kImageWithoutPixels) : std::move(fits).take_error();
-    }
-    if (!written) return decode_error(format, load_error.get());
-    if (!closed) return decode_error(format, close_error.get());
+    if (guard.refused) return {};
+    if (!written) return failed(load_error.get());
+    if (!closed) return failed(close_error.get());
     GdkPixbuf* decoded = gdk_pixbuf_loader_get_pixbuf(loader.get());  // owned by the loader
     if (decoded == nullptr || gdk_pixbuf_get_bits_per_sample(decoded) != 8 ||
         gdk_pixbuf_get_colorspace(decoded) != GDK_COLORSPACE_RGB)
-        return decode_error(format, nullptr);
-    return to_rgba(decoded);
+        return failed(nullptr);
+    return {to_rgba(decoded), {}};
 }
 
 Result<std::vector<std::uint8_t>> read_file(const std::string& path, std::uint64_t limit) {
@@ -107,7 +88,7 @@ Result<std::vector<std::uint8_t>> read_file(const std::string& path, std::uint64
     if (!file) return error(g_strerror(errno));
     struct stat info {};
     if (::fstat(file.get(), &info) != 0) return error(g_strerror(errno));
-    if (!S_ISREG(info.st_mode)) return error("not a regular file");
+    if (!S_ISREG(info.st_mode)) return error(page_errors::kNotRegularFile);
     // One byte past the limit tells a larger file, however large it is.
     const std::uint64_t most = limit < UINT64_MAX ? limit + 1 : limit;
     std::vector<std::uint8_t> bytes;

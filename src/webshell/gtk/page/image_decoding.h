@@ -1,5 +1,6 @@
-// Decoding images for the image commands with gdk-pixbuf: PNG and JPEG only,
-// to 8-bit RGBA; and reading their files.
+// Decoding images for the image commands with gdk-pixbuf, to 8-bit RGBA (the
+// core's decode_image decides which bytes are one and how large it may be);
+// and reading their files.
 #pragma once
 
 #include <cstdint>
@@ -7,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "webshell/core/image_commands.h"
+#include "webshell/core/image_files.h"
 
 namespace webshell::gtk {
 
-Result<Image> decode_image(std::span<const std::uint8_t> encoded);
+DecodedPixels decode_pixels(ImageFormat format, std::span<const std::uint8_t> encoded, const ImageSizeGate& admit);
 
 // A file's bytes, at most `limit` + 1 of them (more than `limit` says the
 // file is larger); the error is the system's description.

@@ -70,9 +70,10 @@ inline constexpr const char* kEvent = "event";
 inline constexpr const char* kEventType = "(ayay)";
 
 // The extension's initialization data: whether pages get the shell API, the
-// shell API script, the largest call text in bytes, and whether the
-// documents of a window a page opened are set apart from its opener's, as
-// "(baytb)".
-inline constexpr const char* kInitType = "(baytb)";
+// shell API script, the largest call text in bytes, whether the documents of
+// a window a page opened are set apart from its opener's, and the core's
+// page scripts in PageScript order (webshell/core/page_scripts.h), as
+// "(baytbaay)".
+inline constexpr const char* kInitType = "(baytbaay)";
 
 }  // namespace webshell::gtk::transport

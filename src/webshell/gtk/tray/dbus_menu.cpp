@@ -225,7 +225,7 @@ void DbusMenu::on_call(GDBusConnection*, const gchar*, const gchar*, const gchar
             }
             if (g_strcmp0(kind, "clicked") == 0 && menu) {
                 // Through a shared reference: the page's event may close it.
-                if (auto item = menu->find_by_rid(static_cast<ResourceId>(id))) item->activate("tray");
+                if (auto item = menu->find_by_rid(static_cast<ResourceId>(id))) item->activate(MenuSource::tray);
             }
         };
         if (name == "Event") {

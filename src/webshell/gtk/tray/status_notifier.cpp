@@ -270,8 +270,10 @@ class StatusNotifierItem final : public NativeTray {
         gint32 x = 0;
         gint32 y = 0;
         g_variant_get(parameters, "(ii)", &x, &y);
-        const char* action = name == "Activate" ? "primary" : name == "SecondaryActivate" ? "secondary" : "context";
-        self->icon_.activated(action, x, y);
+        const TrayClick click = name == "Activate"            ? TrayClick::primary
+                                : name == "SecondaryActivate" ? TrayClick::secondary
+                                                              : TrayClick::context;
+        self->icon_.activated(click, x, y);
     }
 
     static GVariant* on_get(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* property,

@@ -346,8 +346,7 @@ gboolean WebWindow::on_message(WebKitWebView*, WebKitUserMessage* message, gpoin
         guint32 modifiers = 0;
         const char* key = nullptr;
         g_variant_get(parameters, "(u&s)", &modifiers, &key);
-        if (self->keys_)
-            self->keys_->arrow_key_left_by_page(Accelerator{static_cast<std::uint8_t>(modifiers & 0xF), key});
+        self->events_.on_key_left_by_document(*self, Accelerator{static_cast<std::uint8_t>(modifiers & 0xF), key});
         return TRUE;
     }
     if (name == transport::kPrintAsked) {

@@ -1,14 +1,10 @@
 #include "webshell/gtk/window/window_keys.h"
 
+#include "webshell/core/window_actions/window_shortcuts.h"
 #include "webshell/gtk/window/key_codes.h"
 
 namespace webshell::gtk {
 namespace {
-
-bool is_arrow(const Accelerator& key) {
-    const auto named = named_key(key.key);
-    return named == NamedKey::Left || named == NamedKey::Right || named == NamedKey::Up || named == NamedKey::Down;
-}
 
 // The mouse's buttons as X numbers them.
 MouseButton button_of(guint number) {
@@ -49,14 +45,10 @@ gboolean WindowKeys::on_key(GtkWidget*, GdkEventKey* event, gpointer self) {
 gboolean WindowKeys::on_key_left(GtkWidget*, GdkEventKey* event, gpointer self_ptr) {
     auto* self = static_cast<WindowKeys*>(self_ptr);
     const Accelerator key = pressed_key(*event);
-    // While the page has the focus, its document reports the arrow keys it
-    // left alone; one that came back here as well must not act twice.
-    if (is_arrow(key) && gtk_widget_has_focus(GTK_WIDGET(self->view_))) return FALSE;
+    // While the page has the focus, its document reports the keys of this
+    // kind it left alone; one that came back here as well must not act twice.
+    if (reported_by_document(key) && gtk_widget_has_focus(GTK_WIDGET(self->view_))) return FALSE;
     return self->reports_.key_left_by_page(key) ? TRUE : FALSE;
-}
-
-void WindowKeys::arrow_key_left_by_page(const Accelerator& key) {
-    if (is_arrow(key)) reports_.key_left_by_page(key);
 }
 
 gboolean WindowKeys::on_button(GtkWidget*, GdkEventButton* event, gpointer self) {

@@ -3,8 +3,8 @@
 // key the page did not prevent back to the window, and only then is it
 // reported as left by the page, so a shortcut never takes a key the page
 // wanted. Arrow keys, which the engine's scrolling takes without sending
-// them back, are reported by the page's document instead (the web
-// extension looks at each trusted one once every listener has had it).
+// them back, are reported by the page's document instead (the core's
+// `reported_by_document`, carried by the web extension).
 #pragma once
 
 #include <gtk/gtk.h>
@@ -29,9 +29,6 @@ class WindowKeys {
 
     WindowKeys(GtkWindow* window, WebKitWebView* view, Reports reports);
     WindowKeys(const WindowKeys&) = delete;
-    // The page's document did not prevent this arrow key (the engine's
-    // scrolling takes arrow keys without sending them back to the window).
-    void arrow_key_left_by_page(const Accelerator& key);
     WindowKeys& operator=(const WindowKeys&) = delete;
 
   private:

@@ -3,8 +3,10 @@
 // test answers and download rows it reads and presses.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <map>
 #include <set>
+#include <system_error>
 
 #include "fake_platform.h"
 #include "fake_window.h"
@@ -21,23 +23,20 @@ using testing::FakeWindow;
 class MapFiles final : public DownloadFiles {
   public:
     bool is_folder(const std::string& path) override { return folders.contains(path); }
-    Result<std::string> create_unique(const std::string& pattern) override {
-        if (full) return error("No space left on device");
+    FileResult<std::string> create_unique(const std::string& pattern) override {
+        if (refusal) return {{}, std::make_error_code(*refusal)};
         std::string path = pattern;
         std::string part = std::to_string(++made);
         part.insert(0, 6 - part.size(), '0');
         path.replace(path.rfind("XXXXXX"), 6, part);
         files[path] = "";
-        return path;
+        return {path, {}};
     }
-    Result<bool> move_unless_taken(const std::string& from, const std::string& to) override {
-        if (files.contains(to)) return false;
+    FileResult<bool> move_unless_taken(const std::string& from, const std::string& to) override {
+        if (files.contains(to)) return {false, {}};
         return move(from, to);
     }
-    Result<void> move_over(const std::string& from, const std::string& to) override {
-        WEBSHELL_TRY(move(from, to));
-        return {};
-    }
+    std::error_code move_over(const std::string& from, const std::string& to) override { return move(from, to).failure; }
     void remove(const std::string& path) override { files.erase(path); }
     std::string uri_of(const std::string& path) override { return "file://" + path; }
 
@@ -49,16 +48,16 @@ class MapFiles final : public DownloadFiles {
 
     std::map<std::string, std::string> files;
     std::set<std::string> folders;
-    bool full = false;
+    std::optional<std::errc> refusal;  // what making a file answers
     int made = 0;
 
   private:
-    Result<bool> move(const std::string& from, const std::string& to) {
+    FileResult<bool> move(const std::string& from, const std::string& to) {
         auto it = files.find(from);
-        if (it == files.end()) return error("No such file or directory");
+        if (it == files.end()) return {false, std::make_error_code(std::errc::no_such_file_or_directory)};
         files[to] = it->second;
         files.erase(from);
-        return true;
+        return {true, {}};
     }
 };
 
@@ -83,7 +82,7 @@ class FakeDownload final : public EngineDownload {
         if (state_->cancelled) return;
         state_->cancelled = true;
         // As the engine does: a failure that says "cancelled", then the end.
-        if (state_->events != nullptr) state_->events->on_failed(true, "cancelled");
+        if (state_->events != nullptr) state_->events->on_failed({EngineDownloadFailure::Code::cancelled, 0, "cancelled"});
         if (state_->events != nullptr) state_->events->on_finished();
     }
     std::string url() const override { return state_->url; }
@@ -257,10 +256,24 @@ TEST_F(DownloadControllerTest, EveryOtherEndLeavesNoPartialFileAndSaysWhatHappen
          std::nullopt, ""},
         {"the connection is lost midway", "", false,
          [](DownloadControllerTest&, FakeDownload::State& s) {
-             s.events->on_failed(false, "Connection lost");
+             s.events->on_failed({EngineDownloadFailure::Code::network, 200, "Error receiving data: Connection reset by peer"});
              s.events->on_finished();
          },
-         {}, "Could not save \u2068export.bin\u2069: Connection lost", "a download failed: Connection lost\n"},
+         {}, "Could not save \u2068export.bin\u2069: Connection lost",
+         "a download failed: Error receiving data: Connection reset by peer\n"},
+        {"the server answers with an error", "", false,
+         [](DownloadControllerTest&, FakeDownload::State& s) {
+             s.events->on_failed({EngineDownloadFailure::Code::network, 404, "Not Found"});
+             s.events->on_finished();
+         },
+         {}, "Could not save \u2068export.bin\u2069: The server refused the file", "a download failed: Not Found\n"},
+        {"the folder went before the end", "", false,
+         [](DownloadControllerTest& t, FakeDownload::State& s) {
+             t.files.files.erase(s.destination);
+             s.events->on_finished();
+         },
+         {}, "Could not save \u2068export.bin\u2069: The folder no longer exists",
+         "a download failed: No such file or directory\n"},
         {"the user agreed to replace the file", "the user's own", true,
          [](DownloadControllerTest& t, FakeDownload::State& s) { t.complete(s, "new"); }, {{chosen, "new"}},
          "Saved \u2068export.bin\u2069 in \u2068/home/u/Saved files\u2069", ""},
@@ -303,7 +316,7 @@ TEST_F(DownloadControllerTest, NothingIsWrittenWhenTheUserGivesUpTheChooserOrNoF
     EXPECT_TRUE(files.files.empty());
     EXPECT_TRUE(main.download_rows.empty());
 
-    files.full = true;
+    files.refusal = std::errc::no_space_on_device;
     ::testing::internal::CaptureStderr();
     auto full = running("/home/u/Saved files/export.bin");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "a download failed: No space left on device\n");
@@ -392,6 +405,38 @@ TEST_F(DownloadControllerTest, TheShellsEndCancelsWhatRunsAndTakesItsPartialFile
     controller.finish();
     EXPECT_TRUE(state->cancelled);
     EXPECT_TRUE(files.files.empty());
+}
+
+// What the system and the engine say becomes one kind, worded by the shell
+// in the user's language: no system's or engine's English in a Persian row.
+TEST(DownloadFailures, EachCodeIsAKindTheShellWordsInTheUsersLanguage) {
+    using Code = EngineDownloadFailure::Code;
+    struct Case {
+        const char* name;
+        DownloadFailure kind;
+        const char* english;
+    } cases[] = {
+        {"a full disk", failure_of(std::make_error_code(std::errc::no_space_on_device)), "No space left on device"},
+        {"a folder not ours", failure_of(std::make_error_code(std::errc::permission_denied)), "Permission denied"},
+        {"a read-only folder", failure_of(std::make_error_code(std::errc::read_only_file_system)), "Permission denied"},
+        {"a folder gone", failure_of(std::make_error_code(std::errc::not_a_directory)), "The folder no longer exists"},
+        {"another system error", failure_of(std::make_error_code(std::errc::io_error)), "An unexpected error occurred"},
+        {"a broken connection", failure_of(EngineDownloadFailure{Code::network, 200, "x"}), "Connection lost"},
+        {"no answer at all", failure_of(EngineDownloadFailure{Code::network, 0, "x"}), "Connection lost"},
+        {"a server's error", failure_of(EngineDownloadFailure{Code::network, 503, "x"}), "The server refused the file"},
+        {"an unwritable file", failure_of(EngineDownloadFailure{Code::destination, 200, "x"}),
+         "The file could not be written"},
+        {"an engine code of its own", failure_of(EngineDownloadFailure{Code::other, 0, "x"}),
+         "An unexpected error occurred"},
+    };
+    const DownloadWords english(Language::english), persian(Language::persian);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(english.reason(c.kind), c.english);
+        const std::string row = persian.failed("export.bin", persian.reason(c.kind));
+        const std::string words = row.substr(row.find("\u2069"));  // after the file's name
+        for (const char letter : words) EXPECT_FALSE(std::isalpha(static_cast<unsigned char>(letter))) << row;
+    }
 }
 
 }  // namespace

@@ -223,10 +223,10 @@ TEST_F(MenuFixture, OnlyItemsSendClicksAndACheckItemFlipsBeforeThePageHears) {
     const auto sub = make(R"({"kind":"submenu","id":"more","items":[)" + plain + "]}");
     const auto menu = make(R"({"items":[)" + sub + "]}", "menu.create_menu");
     bus.listen("main", kMenuActivatedEvent, 1);
-    node(check)->activate("menubar");
-    node(plain)->activate("popup");
+    node(check)->activate(MenuSource::menubar);
+    node(plain)->activate(MenuSource::popup);
     // Neither a disabled item, a separator, a submenu's row nor a menu sends anything.
-    for (const auto& quiet : {off, line, sub, menu}) node(quiet)->activate("tray");
+    for (const auto& quiet : {off, line, sub, menu}) node(quiet)->activate(MenuSource::tray);
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].payload, R"({"id":"wrap","rid":)" + check + R"(,"checked":true,"source":"menubar"})");
     EXPECT_EQ(events[1].payload, R"({"id":null,"rid":)" + plain + R"(,"checked":null,"source":"popup"})");

@@ -20,6 +20,7 @@ using Steps = std::vector<std::string>;
 // signal would when `signal_number` is set.
 struct RecordingSteps final : StartSteps {
     void prepare_environment() override { taken.push_back("environment"); }
+    void leave_session_bus() override { taken.push_back("no session bus"); }
     Result<void> start_toolkit() override {
         taken.push_back("toolkit");
         if (!display) return error("cannot open a display");
@@ -120,6 +121,19 @@ TEST_F(StartSequenceTest, ALaterStartRaisesTheRunningOneAndTouchesNothing) {
     // this shell's own windows, of which it has none.
     platform.instance_bus.serve_raise();
     EXPECT_TRUE(platform.opened.empty());
+}
+
+// A bus that takes the connection and says nothing is left before the
+// toolkit starts (which would wait for it), and the start runs alone.
+TEST_F(StartSequenceTest, OnASilentSessionBusTheStartLeavesItAndRunsAlone) {
+    platform.instance_bus.silent = true;
+    platform.instance_bus.answer = ClaimOutcome::taken;  // never heard
+    ASSERT_TRUE(start.prepare());
+    EXPECT_EQ(steps.taken, (Steps{"environment", "no session bus", "toolkit", "buffers",
+                                  "engine /home/user/.local/share/io.kivro.desktop.videoedit", "services", "icon 1"}));
+    EXPECT_EQ(start.run(), 0);
+    EXPECT_EQ(platform.instance_bus.raises_asked, 0);
+    EXPECT_TRUE(remembered_at_setup);
 }
 
 TEST_F(StartSequenceTest, AFailedStepEndsTheStartThere) {

@@ -136,11 +136,13 @@ TEST_F(TrayFixture, ChangesReachTheDesktopAndRemovalFreesTheId) {
     // A click reaches the page only while the icon is published.
     bus.listen("main", kTrayActivatedEvent, 1);
     auto icon = resources.get<TrayIcon>("main", static_cast<ResourceId>(std::stoul(made.json))).value();
-    icon->activated("primary", 5, 7);
-    EXPECT_EQ(events, std::vector<std::string>{R"({"id":"t","rid":)" + made.json + R"(,"action":"primary","x":5,"y":7})"});
+    icon->activated(TrayClick::primary, 5, 7);
+    icon->activated(TrayClick::context, 0, 0);
+    EXPECT_EQ(events, (std::vector<std::string>{R"({"id":"t","rid":)" + made.json + R"(,"action":"primary","x":5,"y":7})",
+                                                R"({"id":"t","rid":)" + made.json + R"(,"action":"context","x":0,"y":0})"}));
     ASSERT_TRUE(call("tray.remove", rid + "}").ok);
-    icon->activated("primary", 5, 7);
-    EXPECT_EQ(events.size(), 1u);
+    icon->activated(TrayClick::primary, 5, 7);
+    EXPECT_EQ(events.size(), 2u);
     EXPECT_EQ(desktop.live, 0);
     EXPECT_EQ(call("tray.set_title", rid + R"(,"title":"x"})").json, "\"resource " + made.json + " does not exist\"");
     EXPECT_TRUE(call("tray.create", R"({"id":"t"})").ok);  // the id is free again

@@ -79,6 +79,31 @@ TEST_F(WindowActionsTest, EachShortcutRunsItsPrimitive) {
     EXPECT_EQ(window->done, (std::vector<std::string>{"back", "forward"}));
 }
 
+// The engine's scrolling keeps arrow keys, so the page's document reports
+// the ones it left alone; only those are read from there, and they are the
+// window's shortcuts as any other key the page left.
+TEST_F(WindowActionsTest, TheDocumentReportsOnlyArrowKeysAndTheyRunTheirShortcuts) {
+    const struct {
+        Accelerator key;
+        const char* done;
+    } cases[] = {
+        {{Accelerator::Alt, "Left"}, "back"},
+        {{Accelerator::Alt, "Right"}, "forward"},
+        {{0, "Left"}, nullptr},
+        {{Accelerator::Alt, "Up"}, nullptr},
+        {{Accelerator::Ctrl, "P"}, nullptr},  // a shortcut, but not a key the document reports
+        {{0, "F5"}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(accelerator_text(c.key));
+        window->done.clear();
+        platform.events->on_key_left_by_document(*window, c.key);
+        EXPECT_EQ(window->done, c.done ? std::vector<std::string>{c.done} : std::vector<std::string>{});
+        EXPECT_EQ(reported_by_document(c.key), c.key.key == "Left" || c.key.key == "Right" || c.key.key == "Up");
+    }
+    EXPECT_EQ(window->reloads, 0);
+}
+
 TEST_F(WindowActionsTest, ZoomKeysStepTheLevelWithOrWithoutShiftAndTheLevelIsRemembered) {
     EXPECT_TRUE(press("Ctrl+Plus"));
     EXPECT_DOUBLE_EQ(window->zoom, 1.1);
