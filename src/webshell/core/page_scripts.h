@@ -30,8 +30,12 @@ enum class PageScript : std::uint8_t {
     // → WindowEvents::on_text_field_entered. Reporting it again is
     // harmless.
     text_entry,
+    // In the shell's own script world, where the core sets a child's
+    // documents apart from its opener's (kChildApartFromOpener,
+    // browsing/child_window.h); called with nothing, it reports nothing.
+    apart_from_opener,
 };
-inline constexpr int kPageScriptCount = static_cast<int>(PageScript::text_entry) + 1;
+inline constexpr int kPageScriptCount = static_cast<int>(PageScript::apart_from_opener) + 1;
 
 // The script's text: an expression that yields a function of its reporter.
 std::span<const unsigned char> page_script(PageScript script);

@@ -77,7 +77,10 @@ class ManualClock {
 // test plays the user's clicks and closes.
 class FakeNotificationHost final : public NotificationHost {
   public:
-    void listen(NotificationEvents* heard) override { events = heard; }
+    void listen(NotificationEvents* heard, std::chrono::milliseconds bound) override {
+        events = heard;
+        call_bound = bound;
+    }
     void probe(std::function<void(NotificationServiceInfo)> done) override { done(service); }
     void post(const DesktopNotice& notice, std::function<void(Result<std::uint32_t>)> done) override {
         if (!service.available) {
@@ -91,6 +94,7 @@ class FakeNotificationHost final : public NotificationHost {
 
     NotificationServiceInfo service{true, false};
     NotificationEvents* events = nullptr;
+    std::chrono::milliseconds call_bound{};
     std::vector<DesktopNotice> posted;
     std::vector<std::uint32_t> withdrawn;
     std::uint32_t next_id = 1;
@@ -138,7 +142,10 @@ class FakePlatform final : public NativePlatform {
         return std::unique_ptr<NativeWindow>(std::move(window));
     }
     void quit() override { ++quits; }
-    void open_outside(const std::string& uri) override { outside.push_back(uri); }
+    void open_outside(const std::string& uri, std::chrono::milliseconds bound) override {
+        outside.push_back(uri);
+        outside_bound = bound;
+    }
     DownloadFiles* download_files() override { return files; }
     ClipboardImages* clipboard_images() override { return clipboard; }
     std::unique_ptr<LoopTimer> start_timer(std::chrono::milliseconds delay, std::function<void()> fire) override {
@@ -190,6 +197,7 @@ class FakePlatform final : public NativePlatform {
     std::vector<FakeWindow*> opened;
     std::vector<std::string> outside;  // what went to the user's own programs
     std::vector<std::vector<std::string_view>> spelling_starts;  // the languages of each start
+    std::chrono::milliseconds outside_bound{};
     DownloadFiles* files = nullptr;
     ClipboardImages* clipboard = nullptr;
     WindowEvents* events = nullptr;

@@ -282,7 +282,7 @@ void DownloadController::settle_row(Job& job, const std::string& text, bool offe
 
 void DownloadController::open_folder(const std::string& folder) {
     // The user's own click on the shell's row or notice: no page asks here.
-    if (DownloadFiles* files = platform_.download_files()) platform_.open_outside(files->uri_of(folder));
+    if (DownloadFiles* files = platform_.download_files()) platform_.open_outside(files->uri_of(folder), kOutsideOpenBound);
 }
 
 void DownloadController::remove_partial(Job& job) {

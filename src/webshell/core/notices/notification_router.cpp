@@ -8,11 +8,11 @@ namespace webshell {
 
 NotificationRouter::NotificationRouter(NotificationHost* host, std::string app_name, std::string desktop_entry)
     : host_(host), app_name_(std::move(app_name)), desktop_entry_(std::move(desktop_entry)), self_(std::make_shared<NotificationRouter*>(this)) {
-    if (host_ != nullptr) host_->listen(this);
+    if (host_ != nullptr) host_->listen(this, kNotificationCallBound);
 }
 
 NotificationRouter::~NotificationRouter() {
-    if (host_ != nullptr) host_->listen(nullptr);
+    if (host_ != nullptr) host_->listen(nullptr, kNotificationCallBound);
 }
 
 void NotificationRouter::available(std::function<void(bool)> done) {

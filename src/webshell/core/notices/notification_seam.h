@@ -4,11 +4,13 @@
 // the core's (the notification router).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "webshell/core/desktop_call_bounds.h"
 #include "webshell/core/result.h"
 
 namespace webshell {
@@ -53,8 +55,9 @@ class NotificationHost {
   public:
     virtual ~NotificationHost() = default;
     // Hears the service's clicks and closes from now on; null stops. The
-    // core's one router is the only listener.
-    virtual void listen(NotificationEvents* events) = 0;
+    // core's one router is the only listener. Each call to the service waits
+    // at most `call_bound` (kNotificationCallBound).
+    virtual void listen(NotificationEvents* events, std::chrono::milliseconds call_bound) = 0;
     // Whether a service answers now, and what it can do.
     virtual void probe(std::function<void(NotificationServiceInfo)> done) = 0;
     // Shows `notice`; `done` gets the service's id for it, or why not.

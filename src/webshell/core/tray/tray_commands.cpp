@@ -85,7 +85,7 @@ void register_lookup(CommandRouter& router, ResourceTable& resources, std::share
         const ResourceId rid = resources.add(view, icon);
         icon->set_rid(rid);
         auto answer = std::make_shared<CallAnswer>(call.answer_later());
-        icon->attach(host->publish(*icon, [&resources, view, rid, answer](Result<void> outcome) {
+        icon->attach(host->publish(*icon, kTrayCallBound, [&resources, view, rid, answer](Result<void> outcome) {
             if (outcome) return answer->answer(Result<std::uint64_t>(rid));
             // Last: closing the icon drops the native side that called here.
             answer->reject(outcome.error());

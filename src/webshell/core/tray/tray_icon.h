@@ -4,12 +4,14 @@
 // desktop's clicks; this model is what it publishes.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "webshell/core/desktop_call_bounds.h"
 #include "webshell/core/menu/menu_node.h"
 #include "webshell/core/resource_table.h"
 #include "webshell/core/result.h"
@@ -35,8 +37,10 @@ class TrayHost {
     // later and on the loop (never inside this call), that the desktop took
     // the icon or why it cannot; dropping the native side first drops
     // `published` unheard. Once published, the native side keeps the icon on
-    // the desktop as its tray comes and goes.
-    virtual std::unique_ptr<NativeTray> publish(TrayIcon& icon, Published published) = 0;
+    // the desktop as its tray comes and goes. Each of its calls to the
+    // desktop waits at most `call_bound` (kTrayCallBound).
+    virtual std::unique_ptr<NativeTray> publish(TrayIcon& icon, std::chrono::milliseconds call_bound,
+                                                Published published) = 0;
 };
 
 // A click the desktop reports on an icon: the page's event names it

@@ -135,7 +135,9 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform, private
 
     void quit() override { gtk_main_quit(); }
 
-    void open_outside(const std::string& uri) override { gtk::open_outside(uri); }
+    void open_outside(const std::string& uri, std::chrono::milliseconds call_bound) override {
+        gtk::open_outside(uri, call_bound);
+    }
 
     void start_spell_checking(std::span<const std::string_view> languages) override {
         if (web_context_) gtk::start_spell_checking(web_context_.get(), languages);
@@ -203,7 +205,7 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform, private
     }
 
     PosixStorageFiles storage_files_;
-    GtkClipboardImages clipboard_images_;
+    GtkClipboardImages clipboard_images_{[this](OffLoopJob job) { shell_.handle()->run_off_loop(std::move(job)); }};
     DesktopNotifications notifications_;
     GObjectPtr<WebKitWebContext> web_context_;  // shared by every window
     WindowSurroundings surroundings_;

@@ -12,7 +12,10 @@ class DesktopNotifications final : public NotificationHost {
   public:
     DesktopNotifications();
 
-    void listen(NotificationEvents* events) override { events_ = events; }
+    void listen(NotificationEvents* events, std::chrono::milliseconds call_bound) override {
+        events_ = events;
+        client_.set_call_bound(call_bound);
+    }
     void probe(std::function<void(NotificationServiceInfo)> done) override;
     void post(const DesktopNotice& notice, std::function<void(Result<std::uint32_t>)> done) override;
     void withdraw(std::uint32_t id) override { client_.close(id); }

@@ -12,9 +12,6 @@ namespace {
 constexpr const char* kService = "org.freedesktop.Notifications";
 constexpr const char* kPath = "/org/freedesktop/Notifications";
 constexpr const char* kInterface = "org.freedesktop.Notifications";
-// Long enough for a service that is started on demand, short enough that a
-// hung one does not keep a page's request open for the bus's 25 s default.
-constexpr int kCallTimeoutMs = 10000;
 
 std::string error_text(const GError* failure, std::string_view fallback) {
     if (failure == nullptr) return std::string(fallback);
@@ -31,9 +28,9 @@ std::string error_text(const GError* failure, std::string_view fallback) {
 using Answered = std::function<void(GVariantPtr reply, GErrorPtr failure)>;
 
 void call_service(GDBusConnection* bus, const char* method, GVariant* parameters, const GVariantType* reply_type,
-                  GCancellable* cancellable, Answered answered) {
+                  int bound_ms, GCancellable* cancellable, Answered answered) {
     g_dbus_connection_call(
-        bus, kService, kPath, kInterface, method, parameters, reply_type, G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs,
+        bus, kService, kPath, kInterface, method, parameters, reply_type, G_DBUS_CALL_FLAGS_NONE, bound_ms,
         cancellable,
         [](GObject* source, GAsyncResult* result, gpointer data) {
             std::unique_ptr<Answered> answered(static_cast<Answered*>(data));
@@ -149,7 +146,8 @@ void NotificationClient::show(const Notice& notice, Shown done) {
             done(std::move(bus).take_error());
             return;
         }
-        call_service(bus.value(), "Notify", parameters->get(), G_VARIANT_TYPE("(u)"), cancellable_.get(),
+        call_service(bus.value(), "Notify", parameters->get(), G_VARIANT_TYPE("(u)"), call_bound_ms_,
+                     cancellable_.get(),
                      [done = std::move(done)](GVariantPtr reply, GErrorPtr failure) {
                          if (!reply) {
                              done(error(error_text(failure.get(), desktop_texts::kNotificationServiceSilent)));
@@ -168,7 +166,8 @@ void NotificationClient::capabilities(Capabilities done) {
             done(std::move(bus).take_error());
             return;
         }
-        call_service(bus.value(), "GetCapabilities", nullptr, G_VARIANT_TYPE("(as)"), cancellable_.get(),
+        call_service(bus.value(), "GetCapabilities", nullptr, G_VARIANT_TYPE("(as)"), call_bound_ms_,
+                     cancellable_.get(),
                      [done = std::move(done)](GVariantPtr reply, GErrorPtr failure) {
                          if (!reply) {
                              done(error(error_text(failure.get(), desktop_texts::kNotificationServiceSilent)));
@@ -192,7 +191,7 @@ void NotificationClient::probe(std::function<void(bool)> done) {
 void NotificationClient::close(std::uint32_t id) {
     if (!connection_) return;
     g_dbus_connection_call(connection_.get(), kService, kPath, kInterface, "CloseNotification",
-                           g_variant_new("(u)", id), nullptr, G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs,
+                           g_variant_new("(u)", id), nullptr, G_DBUS_CALL_FLAGS_NONE, call_bound_ms_,
                            cancellable_.get(), nullptr, nullptr);
 }
 

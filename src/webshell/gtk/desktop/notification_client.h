@@ -17,12 +17,14 @@
 
 #include <gio/gio.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "webshell/core/desktop_call_bounds.h"
 #include "webshell/core/result.h"
 #include "handles/glib_handles.h"
 #include "webshell/gtk/gobject/signal_connection.h"
@@ -65,6 +67,9 @@ class NotificationClient {
     void capabilities(Capabilities done);
     // Asks the service to take a notification down; errors are ignored.
     void close(std::uint32_t id);
+    // How long each call waits for the service (the core's
+    // kNotificationCallBound unless told otherwise).
+    void set_call_bound(std::chrono::milliseconds bound) { call_bound_ms_ = static_cast<int>(bound.count()); }
 
   private:
     using Connected = std::function<void(Result<GDBusConnection*> bus)>;
@@ -77,6 +82,7 @@ class NotificationClient {
 
     Handlers handlers_;
     std::string bus_address_;
+    int call_bound_ms_ = static_cast<int>(kNotificationCallBound.count());
     GObjectPtr<GCancellable> cancellable_;
     GObjectPtr<GDBusConnection> connection_;
     bool connecting_ = false;

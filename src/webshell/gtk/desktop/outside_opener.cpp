@@ -50,8 +50,8 @@ void on_portal_answer(GObject* source, GAsyncResult* result, gpointer data) {
 
 }  // namespace
 
-void open_outside(const std::string& uri) {
-    connect_to_session_bus(nullptr, [uri](Result<GObjectPtr<GDBusConnection>> bus) {
+void open_outside(const std::string& uri, std::chrono::milliseconds call_bound) {
+    connect_to_session_bus(nullptr, [uri, call_bound](Result<GObjectPtr<GDBusConnection>> bus) {
         if (!bus) return open_with_xdg_open(uri);
         // Owned by the answer's callback from here on.
         auto* asked = new Asked{uri, std::move(bus).value()};
@@ -59,7 +59,8 @@ void open_outside(const std::string& uri) {
         g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
         g_dbus_connection_call(asked->bus.get(), kPortalName, kPortalPath, kOpenUri, "OpenURI",
                                g_variant_new("(ssa{sv})", "", asked->uri.c_str(), &options), G_VARIANT_TYPE("(o)"),
-                               G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, on_portal_answer, asked);
+                               G_DBUS_CALL_FLAGS_NONE, static_cast<gint>(call_bound.count()), nullptr, on_portal_answer,
+                               asked);
     });
 }
 

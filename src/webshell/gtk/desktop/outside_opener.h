@@ -3,11 +3,12 @@
 // the session has one, else through xdg-open.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 namespace webshell::gtk {
 
 // Returns at once; the program starts in the background.
-void open_outside(const std::string& uri);
+void open_outside(const std::string& uri, std::chrono::milliseconds call_bound);
 
 }  // namespace webshell::gtk

@@ -213,29 +213,16 @@ void on_post(JSCValue* text, JSCValue* answer, gpointer binding_ptr) {
                                          retain(answer).release());
 }
 
-// A document of a window that a page opened, with its opener still there,
-// is set apart from the opener's documents (the core's rule, in the
-// initialization data): its own `document.domain` is set
-// (to what it is), so the engine no longer counts the two as the same origin
-// and refuses every script access between them; postMessage and the other
-// cross-origin operations stay. A script's own call into the opener's shell
-// API would otherwise reach the native entry of the opener's frame, and this
-// engine calls a native function with the realm it was made in, so the entry
-// could not tell whose script called it. Where the engine refuses the setter
-// the opener is let go of instead. A popup's first, blank document is left
-// alone: it shares its opener's origin, so setting the domain there would set
-// the opener's (and only the opener's scripts run there).
-constexpr std::string_view kSeparateFromOpener = R"((function () {
-  try {
-    var top = window.top;
-    if (top === null || top.opener === null || (window === top && location.protocol === 'about:')) return;
-    try { document.domain = document.domain; } catch (e) { top.opener = null; }
-  } catch (e) {}
-})())";
-
+// A document of a window that a page opened is set apart from its opener's
+// (PageScript::apart_from_opener, where the initialization data says so).
+// This engine calls a native function with the realm it was made in, so the
+// opener's entry could not tell a child's script calling through it.
 void separate_from_opener(JSCContext* ours) {
-    auto result = adopt(jsc_context_evaluate(ours, kSeparateFromOpener.data(),
-                                             static_cast<gssize>(kSeparateFromOpener.size())));
+    const std::string_view text = script(PageScript::apart_from_opener);
+    auto separate = adopt(jsc_context_evaluate(ours, text.data(), static_cast<gssize>(text.size())));
+    if (separate && jsc_value_is_function(separate.get())) {
+        auto done = adopt(jsc_value_function_call(separate.get(), G_TYPE_NONE));
+    }
     jsc_context_clear_exception(ours);
 }
 

@@ -47,12 +47,13 @@ Result<std::string> write_png(const std::string& folder, GdkPixbuf* image) {
 struct Request {
     std::string folder;
     std::function<void(Result<std::string>)> done;
+    std::function<void(OffLoopJob)> run_off_loop;
 };
 
 }  // namespace
 
 void GtkClipboardImages::save_image(const std::string& folder, std::function<void(Result<std::string> path)> done) {
-    auto* request = new Request{folder, std::move(done)};
+    auto* request = new Request{folder, std::move(done), run_off_loop_};
     gtk_clipboard_request_image(
         gtk_clipboard_get(GDK_SELECTION_CLIPBOARD),
         [](GtkClipboard*, GdkPixbuf* image, gpointer data) {
@@ -61,7 +62,13 @@ void GtkClipboardImages::save_image(const std::string& folder, std::function<voi
                 owned->done(error("the clipboard holds no image"));
                 return;
             }
-            owned->done(write_png(owned->folder, image));
+            // A pixbuf is only read once made, so a worker may encode it.
+            auto held = std::make_shared<GObjectPtr<GdkPixbuf>>(retain(image));  // a job is copyable
+            owned->run_off_loop([held, folder = std::move(owned->folder),
+                                 done = std::move(owned->done)]() mutable -> LoopContinuation {
+                auto written = write_png(folder, held->get());
+                return [written = std::move(written), done = std::move(done)]() mutable { done(std::move(written)); };
+            });
         },
         request);
 }

@@ -18,7 +18,6 @@ constexpr const char* kWatcherPath = "/StatusNotifierWatcher";
 constexpr const char* kItemInterface = "org.kde.StatusNotifierItem";
 constexpr const char* kItemPath = "/StatusNotifierItem";
 constexpr const char* kMenuPath = "/MenuBar";
-constexpr int kCallTimeoutMs = 5000;
 
 constexpr const char* kXml = R"xml(<node><interface name="org.kde.StatusNotifierItem">
   <property name="Category" type="s" access="read"/>
@@ -109,10 +108,12 @@ const char* status_of(const TrayIcon& icon) {
 // (TrayPublication); this only reports them.
 class StatusNotifierItem final : public NativeTray {
   public:
-    StatusNotifierItem(TrayIcon& icon, std::string name, Language language, TrayHost::Published published)
+    StatusNotifierItem(TrayIcon& icon, std::string name, Language language, std::chrono::milliseconds call_bound,
+                       TrayHost::Published published)
         : icon_(icon),
           name_(std::move(name)),
           language_(language),
+          call_bound_ms_(static_cast<gint>(call_bound.count())),
           publication_(std::move(published)),
           cancellable_(adopt(g_cancellable_new())),
           icon_pixmaps_(g_variant_ref_sink(pixmaps(icon.icon))) {}
@@ -173,7 +174,7 @@ class StatusNotifierItem final : public NativeTray {
     void call(const char* service, const char* path, const char* interface, const char* method, GVariant* parameters,
               const char* reply_type, Answered answered) {
         g_dbus_connection_call(bus_.get(), service, path, interface, method, parameters, G_VARIANT_TYPE(reply_type),
-                               G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, cancellable_.get(), on_ready,
+                               G_DBUS_CALL_FLAGS_NO_AUTO_START, call_bound_ms_, cancellable_.get(), on_ready,
                                step([this, answered = std::move(answered)](GObject*, GAsyncResult* result) {
                                    GError* raw_error = nullptr;
                                    GVariantPtr reply(g_dbus_connection_call_finish(bus_.get(), result, &raw_error));
@@ -301,6 +302,7 @@ class StatusNotifierItem final : public NativeTray {
     TrayIcon& icon_;
     std::string name_;
     Language language_;
+    const gint call_bound_ms_;  // each call's, as the core chose it
     TrayPublication publication_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     GObjectPtr<GCancellable> cancellable_;
@@ -314,10 +316,11 @@ class StatusNotifierItem final : public NativeTray {
 
 }  // namespace
 
-std::unique_ptr<NativeTray> StatusNotifierHost::publish(TrayIcon& icon, Published published) {
+std::unique_ptr<NativeTray> StatusNotifierHost::publish(TrayIcon& icon, std::chrono::milliseconds call_bound,
+                                                        Published published) {
     const std::string name = "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-" +
                              std::to_string(++published_);
-    auto item = std::make_unique<StatusNotifierItem>(icon, name, language_, std::move(published));
+    auto item = std::make_unique<StatusNotifierItem>(icon, name, language_, call_bound, std::move(published));
     item->start();
     return item;
 }

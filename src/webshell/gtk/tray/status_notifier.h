@@ -22,7 +22,8 @@ class StatusNotifierHost final : public TrayHost {
   public:
     // `language` is the interface's, which sets the menus' direction.
     explicit StatusNotifierHost(Language language) : language_(language) {}
-    std::unique_ptr<NativeTray> publish(TrayIcon& icon, Published published) override;
+    std::unique_ptr<NativeTray> publish(TrayIcon& icon, std::chrono::milliseconds call_bound,
+                                        Published published) override;
 
   private:
     Language language_;

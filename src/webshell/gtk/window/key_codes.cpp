@@ -1,6 +1,5 @@
 #include "webshell/gtk/window/key_codes.h"
 
-#include <string>
 
 namespace webshell::gtk {
 namespace {
@@ -38,12 +37,6 @@ guint gdk_key_of(NamedKey key) {
 
 KeyName named(NamedKey key) { return {KeyName::Kind::named, static_cast<std::uint8_t>(key)}; }
 KeyName numbered(KeyName::Kind kind, guint index) { return {kind, static_cast<std::uint8_t>(index)}; }
-
-// The core's name for a key press, as text; "" for a key it does not name.
-std::string key_text_of(guint keyval) {
-    const auto key = key_of_gdk(keyval);
-    return key ? key_text(*key) : std::string();
-}
 
 }  // namespace
 
@@ -92,27 +85,25 @@ GtkAccelerator gtk_accelerator(const Accelerator& accelerator) {
 }
 
 Accelerator pressed_key(const GdkEventKey& event) {
-    Accelerator out;
+    KeyPress press;
     const guint state = event.state & gtk_accelerator_get_default_mod_mask();
-    if (state & GDK_CONTROL_MASK) out.modifiers |= Accelerator::Ctrl;
-    if (state & GDK_SHIFT_MASK) out.modifiers |= Accelerator::Shift;
-    if (state & GDK_MOD1_MASK) out.modifiers |= Accelerator::Alt;
-    if (state & GDK_SUPER_MASK) out.modifiers |= Accelerator::Super;
-    out.key = key_text_of(event.keyval);
-    if (out.key.empty()) {
-        // Under a layout of another script (Persian, say) ctrl+R gives that
-        // script's letter: the key is read as the first layout has it.
+    if (state & GDK_CONTROL_MASK) press.modifiers |= Accelerator::Ctrl;
+    if (state & GDK_SHIFT_MASK) press.modifiers |= Accelerator::Shift;
+    if (state & GDK_MOD1_MASK) press.modifiers |= Accelerator::Alt;
+    if (state & GDK_SUPER_MASK) press.modifiers |= Accelerator::Super;
+    press.key = key_of_gdk(event.keyval);
+    press.on_first_layout = [&event]() -> std::optional<KeyName> {
         guint first_layout_key = 0;
         GdkDisplay* display =
             event.window != nullptr ? gdk_window_get_display(event.window) : gdk_display_get_default();
         GdkKeymap* keymap = display != nullptr ? gdk_keymap_get_for_display(display) : nullptr;
-        if (keymap != nullptr && gdk_keymap_translate_keyboard_state(keymap, event.hardware_keycode,
-                                                                     static_cast<GdkModifierType>(event.state), 0,
-                                                                     &first_layout_key, nullptr, nullptr, nullptr)) {
-            out.key = key_text_of(first_layout_key);
-        }
-    }
-    return out;
+        if (keymap == nullptr || !gdk_keymap_translate_keyboard_state(keymap, event.hardware_keycode,
+                                                                      static_cast<GdkModifierType>(event.state), 0,
+                                                                      &first_layout_key, nullptr, nullptr, nullptr))
+            return std::nullopt;
+        return key_of_gdk(first_layout_key);
+    };
+    return read_key_press(press);
 }
 
 }  // namespace webshell::gtk

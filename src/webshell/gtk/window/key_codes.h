@@ -1,7 +1,8 @@
 // The backend's one mapping between GTK's key values and the core's keys
-// (core/menu/accelerator.h, where every rule of their names lives): a key's
-// code for each core key, and the core key for each code, the keypad's and
-// shift's second codes included.
+// (core/menu/accelerator.h, where every rule of their names lives; how a
+// press is read is core/window_actions/key_reading.h): a key's code for each
+// core key, and the core key for each code, the keypad's and shift's second
+// codes included.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -9,6 +10,7 @@
 #include <optional>
 
 #include "webshell/core/menu/accelerator.h"
+#include "webshell/core/window_actions/key_reading.h"
 
 namespace webshell::gtk {
 
@@ -22,8 +24,8 @@ struct GtkAccelerator {
 };
 GtkAccelerator gtk_accelerator(const Accelerator& accelerator);
 
-// The key of a key press with its modifiers; the key's text is empty for a
-// key the core has no name for.
+// A key press read by the core's rules (read_key_press): its modifiers, and
+// its key as the active layout and, where needed, the first layout give it.
 Accelerator pressed_key(const GdkEventKey& event);
 
 }  // namespace webshell::gtk

@@ -55,6 +55,7 @@ TEST_F(NotificationRouterTest, ClicksAndClosesReachOnlyTheirPoster) {
     EXPECT_EQ(host.withdrawn, std::vector<std::uint32_t>{1});
     host.events->on_notification_closed(1);
     EXPECT_EQ(page.heard.size(), 1u);
+    EXPECT_EQ(host.call_bound, kNotificationCallBound);  // the core's bound for the service's calls
 }
 
 TEST_F(NotificationRouterTest, EveryNoticeNamesTheShellAndIsEscapedForAMarkupService) {

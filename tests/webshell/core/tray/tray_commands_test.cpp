@@ -28,7 +28,8 @@ struct Desktop final : TrayHost {
         Desktop& desktop;
         Published published;
     };
-    std::unique_ptr<NativeTray> publish(TrayIcon&, Published published) override {
+    std::unique_ptr<NativeTray> publish(TrayIcon&, std::chrono::milliseconds bound, Published published) override {
+        call_bound = bound;
         auto native = std::make_unique<Native>(*this, std::move(published));
         waiting.push_back(native.get());
         return native;
@@ -46,6 +47,7 @@ struct Desktop final : TrayHost {
         }
     }
     bool host = true;
+    std::chrono::milliseconds call_bound{};
     int live = 0;
     int updates = 0;
     std::vector<Native*> waiting;
@@ -106,6 +108,7 @@ TEST_F(TrayFixture, IdsAreUniqueAndFoundOnlyByTheirPage) {
               R"({"rid":)" + made.json + R"(,"id":"kivro-main","icon":{"name":"video-x-generic"},"title":"",)"
               R"("tooltip":"Kivro","menu":null,"visible":true,"attention":false,"clickOpensMenu":false})");
     EXPECT_EQ(desktop.live, 1);
+    EXPECT_EQ(desktop.call_bound, kTrayCallBound);  // the core's bound for the desktop's calls
 }
 
 TEST_F(TrayFixture, ChangesReachTheDesktopAndRemovalFreesTheId) {

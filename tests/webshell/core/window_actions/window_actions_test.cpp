@@ -9,6 +9,7 @@
 #include "fake_window.h"
 #include "webshell/core/shell.h"
 #include "webshell/core/state/remembered_state.h"
+#include "webshell/core/window_actions/key_reading.h"
 
 namespace webshell {
 namespace {
@@ -184,8 +185,8 @@ TEST_F(WindowActionsTest, SideButtonsMoveThroughTheHistoryAndOtherButtonsReachTh
 }
 
 TEST_F(WindowActionsTest, EveryKeyAndButtonIsAnActOfTheUser) {
-    const auto child = [](std::string label) {
-        return Result<std::unique_ptr<NativeWindow>>(std::make_unique<FakeWindow>(std::move(label)));
+    const auto child = [](const ChildWindowPlan& plan) {
+        return Result<std::unique_ptr<NativeWindow>>(std::make_unique<FakeWindow>(plan.label));
     };
     ::testing::internal::CaptureStderr();
     EXPECT_NE(shell.open_child(*window, child), nullptr);
@@ -291,6 +292,37 @@ TEST(MenuKeys, AnEnabledBarItemsAcceleratorFiresOnceThePageLeftTheKeyBeforeAnySh
     call("menu.remove_window_menu", "{}");
     EXPECT_TRUE(press("Ctrl+R"));
     EXPECT_EQ(window.reloads, reloads + 1);
+}
+
+// A key press read into the core's key: the active layout's key when it has
+// a name, else the same key on the first layout (ctrl+R under a Persian
+// layout is ctrl+R), asked only then.
+TEST(KeyReading, AKeyWithoutANameIsReadAsTheFirstLayoutHasIt) {
+    const KeyName r{KeyName::Kind::letter, 'R' - 'A'};
+    const KeyName f5{KeyName::Kind::function, 4};
+    struct Case {
+        const char* name;
+        std::optional<KeyName> active;
+        std::optional<KeyName> first_layout;
+        Accelerator read;
+        int layouts_asked;
+    } cases[] = {
+        {"a named key", r, f5, {Accelerator::Ctrl, "R"}, 0},
+        {"another script's letter", std::nullopt, r, {Accelerator::Ctrl, "R"}, 1},
+        {"no name on either layout", std::nullopt, std::nullopt, {Accelerator::Ctrl, ""}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int asked = 0;
+        const KeyPress press{Accelerator::Ctrl, c.active, [&] {
+                                 ++asked;
+                                 return c.first_layout;
+                             }};
+        EXPECT_EQ(read_key_press(press), c.read);
+        EXPECT_EQ(asked, c.layouts_asked);
+    }
+    EXPECT_EQ(read_key_press({Accelerator::Alt | Accelerator::Shift, f5, {}}),
+              (Accelerator{Accelerator::Alt | Accelerator::Shift, "F5"}));
 }
 
 }  // namespace
