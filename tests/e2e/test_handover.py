@@ -266,6 +266,8 @@ onload = () => report('outside', null);
         self.assertEqual((pasted["trusted"], pasted["files"]), (True, 1 if self.engine_pastes_images else 0))
 
     def test_a_large_pasted_image_is_written_while_the_page_calls_answer_at_once(self):
+        if self.engine_pastes_images:
+            self.skipTest("the engine gives this paste a file of its own: the shell writes none")
         # Written again as PNG, an image of this size keeps the encoder busy
         # for a third of a second: off the loop, the page's cheap calls answer
         # meanwhile.
