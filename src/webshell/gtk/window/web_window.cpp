@@ -15,6 +15,7 @@
 #include "webshell/gtk/transport/byte_variant.h"
 #include "webshell/gtk/engine/context_menu.h"
 #include "webshell/gtk/engine/engine_settings.h"
+#include "webshell/gtk/engine/media_system.h"
 #include "webshell/gtk/transport/message_reply.h"
 #include "webshell/gtk/engine/page_scripts.h"
 #include "webshell/gtk/downloads/save_chooser.h"
@@ -72,8 +73,12 @@ Result<std::unique_ptr<WebWindow>> WebWindow::create(WebKitWebContext* web_conte
                                                      const std::string& url, const WindowSurroundings& surroundings,
                                                      WindowEvents& events) {
     std::unique_ptr<WebWindow> self(new WebWindow(config.label, surroundings, events));
+    const EngineFeatures& engine = surroundings.app->engine;
+    // Asked only of an application that wants the recorder: the answer may
+    // take a while.
+    const bool can_record = engine.media_recorder && media_framework_can_record(kRecorderAnswerBound);
     self->build(web_context, nullptr, config.main_frame_init_scripts,
-                {config.developer_tools, surroundings.app->engine.autoplay_with_sound});
+                {config.developer_tools, engine.autoplay_with_sound, can_record});
 
     gtk_window_set_title(self->window_, config.title.c_str());
     gtk_window_set_default_size(self->window_, config.inner_size.width, config.inner_size.height);
@@ -99,11 +104,12 @@ Result<std::unique_ptr<WebWindow>> WebWindow::create(WebKitWebContext* web_conte
     return self;
 }
 
-Result<std::unique_ptr<WebWindow>> WebWindow::create_child(WebKitWebView* opener, const ChildWindowPlan& plan,
+Result<std::unique_ptr<WebWindow>> WebWindow::create_child(const WebWindow& opener, const ChildWindowPlan& plan,
                                                            const WindowSurroundings& surroundings,
                                                            WindowEvents& events) {
     std::unique_ptr<WebWindow> self(new WebWindow(plan.label, surroundings, events));
-    self->build(nullptr, opener, {}, {plan.developer_tools, plan.autoplay_with_sound});
+    // What the system can was asked for its opener already.
+    self->build(nullptr, opener.view_, {}, {plan.developer_tools, plan.autoplay_with_sound, opener.can_record_});
     self->add_behaviour();
     self->signals_.emplace_back(self->view_, "ready-to-show", G_CALLBACK(on_ready_to_show), self.get());
     return self;
@@ -122,7 +128,8 @@ void WebWindow::build(WebKitWebContext* web_context, WebKitWebView* opener,
     // Every view's settings are the application's engine features with the
     // core's choices; a child's view is related to its opener's (the same
     // web process and session, so the page keeps its window.opener).
-    GObjectPtr<WebKitSettings> settings = make_engine_settings(surroundings_.app->engine);
+    can_record_ = choices.can_record;
+    GObjectPtr<WebKitSettings> settings = make_engine_settings(surroundings_.app->engine, can_record_);
     webkit_settings_set_enable_developer_extras(settings.get(), choices.developer_tools ? TRUE : FALSE);
     GObjectPtr<WebKitWebsitePolicies> policies = make_website_policies(choices.autoplay_with_sound);
     GtkWidget* view = opener != nullptr
@@ -168,7 +175,7 @@ void WebWindow::build(WebKitWebContext* web_context, WebKitWebView* opener,
 
 WebKitWebView* WebWindow::open_child(const NavigationRequest& request) {
     const auto make = [&](const ChildWindowPlan& plan) -> Result<std::unique_ptr<NativeWindow>> {
-        WEBSHELL_TRY_LET(window, create_child(view_, plan, surroundings_, events_));
+        WEBSHELL_TRY_LET(window, create_child(*this, plan, surroundings_, events_));
         return std::unique_ptr<NativeWindow>(std::move(window));
     };
     NativeWindow* child = events_.on_new_window(*this, request, make);
