@@ -1,6 +1,7 @@
 // The clipboard's image as a private PNG file (core/page_files/clipboard_images.h).
-// The clipboard is read on the loop; the image is encoded and written off
-// it (a large image takes a second to encode), and `done` runs on the loop.
+// The clipboard's bytes are received on the loop; the image is decoded,
+// encoded as PNG and written off it (a large image keeps both busy for a
+// good part of a second), and `done` runs on the loop.
 #pragma once
 
 #include <functional>
