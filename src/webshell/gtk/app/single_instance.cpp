@@ -63,10 +63,10 @@ BusRegistration register_raise_object(GDBusConnection* bus, const std::shared_pt
     GDBusNodeInfoPtr node(g_dbus_node_info_new_for_xml(xml.c_str(), nullptr));
     if (!node) return {};
     static const GDBusInterfaceVTable vtable{on_method, nullptr, nullptr, {}};
-    return BusRegistration(bus, g_dbus_connection_register_object(
-                                    bus, names.object_path.c_str(), node->interfaces[0], &vtable,
-                                    new std::shared_ptr<Claiming>(claiming),
-                                    [](gpointer data) { delete static_cast<std::shared_ptr<Claiming>*>(data); }, nullptr));
+    return hold_on<BusRegistration>(
+        bus, g_dbus_connection_register_object(
+                 bus, names.object_path.c_str(), node->interfaces[0], &vtable, new std::shared_ptr<Claiming>(claiming),
+                 [](gpointer data) { delete static_cast<std::shared_ptr<Claiming>*>(data); }, nullptr));
 }
 
 ClaimOutcome claim(const std::shared_ptr<Claiming>& claiming) {

@@ -6,8 +6,6 @@
 
 #include <gio/gio.h>
 
-#include <utility>
-
 #include "handles/glib_handles.h"
 #include "webshell/core/owned.h"
 
@@ -17,38 +15,28 @@ namespace webshell::gtk {
 // once it is gone.
 using BusNameWatch = Owned<guint, g_bus_unwatch_name>;
 
-// An id that only its connection can end; the handle keeps the connection
-// while it holds the id.
-template <auto End>
-class ConnectionHandle {
-  public:
-    ConnectionHandle() = default;
-    // Takes over `id` (0: none) on `bus`.
-    ConnectionHandle(GDBusConnection* bus, guint id) : bus_(id != 0 ? retain(bus) : GObjectPtr<GDBusConnection>()), id_(id) {}
-    ~ConnectionHandle() { reset(); }
-    ConnectionHandle(ConnectionHandle&& other) noexcept : bus_(std::move(other.bus_)), id_(std::exchange(other.id_, 0)) {}
-    ConnectionHandle& operator=(ConnectionHandle&& other) noexcept {
-        if (this != &other) {
-            reset();
-            bus_ = std::move(other.bus_);
-            id_ = std::exchange(other.id_, 0);
-        }
-        return *this;
-    }
-    ConnectionHandle(const ConnectionHandle&) = delete;
-    ConnectionHandle& operator=(const ConnectionHandle&) = delete;
-
-    explicit operator bool() const { return id_ != 0; }
-
-    void reset() {
-        if (id_ != 0) static_cast<void>(End(bus_.get(), std::exchange(id_, 0)));
-        bus_.reset();
-    }
-
-  private:
-    GObjectPtr<GDBusConnection> bus_;
-    guint id_ = 0;
+// An id that only its connection can end, with a reference of its own to
+// that connection while the id is held.
+struct ConnectionId {
+    GDBusConnection* bus = nullptr;
+    guint id = 0;
+    friend bool operator==(const ConnectionId&, const ConnectionId&) = default;
 };
+
+template <auto End>
+void end_on_connection(ConnectionId held) {
+    static_cast<void>(End(held.bus, held.id));
+    g_object_unref(held.bus);
+}
+
+template <auto End>
+using ConnectionHandle = Owned<ConnectionId, end_on_connection<End>>;
+
+// Takes over `id` on `bus`; 0 (the call failed) holds nothing.
+template <class Handle>
+Handle hold_on(GDBusConnection* bus, guint id) {
+    return id != 0 ? Handle(ConnectionId{static_cast<GDBusConnection*>(g_object_ref(bus)), id}) : Handle();
+}
 
 // An object exported with g_dbus_connection_register_object.
 using BusRegistration = ConnectionHandle<g_dbus_connection_unregister_object>;

@@ -107,9 +107,9 @@ void NotificationClient::connected(GObjectPtr<GDBusConnection> owned) {
             static_cast<NotificationClient*>(self_ptr)->owner_.clear();
         },
         this, nullptr));
-    subscription_ = BusSubscription(bus, g_dbus_connection_signal_subscribe(bus, nullptr, kInterface, nullptr, kPath,
-                                                                            nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
-                                                                            on_signal, this, nullptr));
+    subscription_ = hold_on<BusSubscription>(
+        bus, g_dbus_connection_signal_subscribe(bus, nullptr, kInterface, nullptr, kPath, nullptr,
+                                                G_DBUS_SIGNAL_FLAGS_NONE, on_signal, this, nullptr));
 }
 
 void NotificationClient::disconnect() {

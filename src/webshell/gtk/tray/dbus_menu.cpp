@@ -141,9 +141,9 @@ Result<std::unique_ptr<DbusMenu>> DbusMenu::publish(GDBusConnection* connection,
     std::unique_ptr<DbusMenu> self(new DbusMenu(connection, path, std::move(hub), language, std::move(menu)));
     static const GDBusInterfaceVTable vtable{on_call, on_get, nullptr, {}};
     GError* raw_error = nullptr;
-    self->registration_ = BusRegistration(connection, g_dbus_connection_register_object(connection, path,
-                                                                                         interface_info(), &vtable,
-                                                                                         self.get(), nullptr, &raw_error));
+    self->registration_ = hold_on<BusRegistration>(
+        connection, g_dbus_connection_register_object(connection, path, interface_info(), &vtable, self.get(), nullptr,
+                                                      &raw_error));
     GErrorPtr failure(raw_error);
     if (!self->registration_) return error(desktop_texts::cannot_publish_tray_menu(failure->message));
     return self;

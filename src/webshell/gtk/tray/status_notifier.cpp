@@ -214,9 +214,9 @@ class StatusNotifierItem final : public NativeTray {
     Result<void> export_objects() {
         static const GDBusInterfaceVTable vtable{on_call, on_get, nullptr, {}};
         GError* raw_error = nullptr;
-        registration_ = BusRegistration(bus_.get(), g_dbus_connection_register_object(bus_.get(), kItemPath,
-                                                                                       interface_info(), &vtable, this,
-                                                                                       nullptr, &raw_error));
+        registration_ = hold_on<BusRegistration>(
+            bus_.get(), g_dbus_connection_register_object(bus_.get(), kItemPath, interface_info(), &vtable, this,
+                                                          nullptr, &raw_error));
         GErrorPtr failure(raw_error);
         if (!registration_) return error(desktop_texts::cannot_publish_tray_icon(failure->message));
         WEBSHELL_TRY_LET(menu, DbusMenu::publish(bus_.get(), kMenuPath, icon_.menu_hub(), language_, [this] {
