@@ -5,7 +5,9 @@ set by another program, pasted with ctrl+V."""
 import glob
 import os
 import stat
+import struct
 import time
+import zlib
 
 from harness import outside_program, session
 from harness.engine import engine_version
@@ -15,6 +17,19 @@ FRAME = "https://frames.example/inner"
 OWN_FRAME = "https://panel.kivro.io/app/inner"
 E2E_HOSTS = ["panel.kivro.io", "frames.example"]
 IDENTIFIER = "io.kivro.desktop.videoedit"
+
+
+def noise_png(width, height):
+    """A PNG of random pixels (which no encoder shrinks: the slowest to
+    encode again), stored with the fastest compression."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    row = width * 3
+    noise = os.urandom(row * height)
+    raw = b"".join(b"\0" + noise[y * row:(y + 1) * row] for y in range(height))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(raw, 1)) + chunk(b"IEND", b""))
+
 
 RED_PNG = bytes.fromhex("89504e470d0a1a0a0000000d4948445200000002000000020802000000fdd49a730000001049444154789c"
                         "63f8cfc000440c100a001fee03fd8b5f14d40000000049454e44ae426082")
@@ -72,6 +87,20 @@ new MutationObserver(() => { if (document.querySelector('#editor img')) report('
 document.getElementById('handle').addEventListener('dragstart', e => {
   e.dataTransfer.setData('text/uri-list', 'file:///etc/hostname');
   report('dragstart', null);
+});
+// From ctrl+V until its paste arrives, cheap calls one after another, each
+// one's time kept.
+addEventListener('keydown', async e => {
+  if (!e.ctrlKey || e.key !== 'v') return;
+  let pasted = false;
+  addEventListener('paste', () => { pasted = true; }, {once: true});
+  const times = [];
+  while (!pasted) {
+    const start = performance.now();
+    await window.__WEBSHELL__.core.invoke('app.version', {});
+    times.push(performance.now() - start);
+  }
+  report('cheap', {count: times.length, max: Math.max(0, ...times), slow: times.filter(t => t > 50).length});
 });
 onload = () => report('ready', null);
 </script>""" % (FRAME, DESCRIBE)
@@ -224,6 +253,18 @@ onload = () => report('outside', null);
         self.server.wait_for_report("outside")
         pasted = self.paste("clipboard-image-html")
         self.assertEqual((pasted["trusted"], pasted["files"]), (True, 0))
+
+    def test_a_large_pasted_image_is_written_while_the_page_calls_answer_at_once(self):
+        # Written again as PNG, an image of this size keeps the encoder busy
+        # for a third of a second: off the loop, the page's cheap calls answer
+        # meanwhile.
+        pasted = self.paste("clipboard-image-html", self.write("noise.png", noise_png(2400, 1600)))
+        self.assertEqual([(f["name"], f["type"], f["head"]) for f in pasted["files"]],
+                         [("image.png", "image/png", [0x89, 0x50, 0x4e, 0x47])])
+        self.assertGreater(pasted["files"][0]["size"], 2400 * 1600 * 3)
+        cheap = self.server.wait_for_report("cheap")["data"]
+        self.assertGreater(cheap["count"], 10, cheap)
+        self.assertLess(cheap["max"], 50, cheap)
 
     def test_an_image_another_program_put_on_the_clipboard_is_pasted_as_a_file(self):
         # What an earlier run left in the folder goes before the first paste.

@@ -3,6 +3,8 @@
 // decide for the application; each is off until the application asks for it.
 #pragma once
 
+#include <chrono>
+
 namespace webshell {
 
 struct EngineFeatures {
@@ -21,5 +23,12 @@ struct EngineFeatures {
     bool autoplay_with_sound = false;  // media may start playing with sound without a click
     bool screen_wake_lock = false;     // navigator.wakeLock; the engine inhibits the screensaver itself
 };
+
+// How long a window of an application that asks for MediaRecorder may wait,
+// as it is made, for the system to say whether its media framework can
+// record: past it, that window's pages (and its children's) get no recorder,
+// the safe side. A first run's scan of every plugin took about 220 ms here, a
+// warm read about 7 ms.
+inline constexpr std::chrono::milliseconds kRecorderAnswerBound{5000};
 
 }  // namespace webshell

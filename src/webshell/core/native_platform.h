@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "webshell/core/browsing/child_window.h"
 #include "webshell/core/browsing/navigation_policy.h"
 #include "webshell/core/call_text.h"
 #include "webshell/core/desktop_call_bounds.h"
@@ -58,10 +59,11 @@ class WindowEvents {
     virtual bool on_navigation(NativeWindow& window, const NavigationRequest& request) = 0;
     // A page of `opener` asks for a new window (window.open, a link with a
     // target). The core applies the rules: a child window of the
-    // application (it picks the label, `make` builds the window under it,
-    // and the core keeps it from then on), the user's own programs, or
-    // nothing. Null: no window for the engine to show.
-    using ChildMaker = std::function<Result<std::unique_ptr<NativeWindow>>(std::string label)>;
+    // application (it picks the label and what the child takes from its
+    // opener, browsing/child_window.h; `make` builds the window so, and the
+    // core keeps it from then on), the user's own programs, or nothing.
+    // Null: no window for the engine to show.
+    using ChildMaker = std::function<Result<std::unique_ptr<NativeWindow>>(const ChildWindowPlan& plan)>;
     virtual NativeWindow* on_new_window(NativeWindow& opener, const NavigationRequest& request,
                                         const ChildMaker& make) = 0;
     // A key went down in the window (`key` names it, or is empty for a key

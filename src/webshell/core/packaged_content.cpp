@@ -2,6 +2,11 @@
 
 namespace webshell {
 
+PackagedContent::PackagedContent(std::vector<PackagedFile> files, BrotliDecoder decode)
+    : files_(std::move(files)), decode_(std::move(decode)), expanded_(std::make_shared<Expanded>()) {
+    expanded_->files.resize(files_.size());
+}
+
 const PackagedFile* PackagedContent::find(std::string_view path) const {
     for (const auto& file : files_) {
         if (file.path == path) return &file;
@@ -19,12 +24,17 @@ Result<ServedFile> PackagedContent::serve(std::string_view request_path) const {
 
     if (!decode_) return error("no decoder for packaged file " + std::string(file->path));
 
-    ServedFile served{std::string(file->content_type), std::vector<std::uint8_t>(file->size)};
-    const auto decoded = decode_(file->brotli, served.body);
-    if (!decoded || *decoded != file->size) {
-        return error("packaged file " + std::string(file->path) + " is corrupt");
+    std::lock_guard hold(expanded_->lock);
+    ExpandedBytes& kept = expanded_->files[static_cast<std::size_t>(file - files_.data())];
+    if (!kept) {
+        auto body = std::make_shared<std::vector<std::uint8_t>>(file->size);
+        const auto decoded = decode_(file->brotli, *body);
+        if (!decoded || *decoded != file->size) {
+            return error("packaged file " + std::string(file->path) + " is corrupt");
+        }
+        kept = std::move(body);
     }
-    return served;
+    return ServedFile{std::string(file->content_type), kept};
 }
 
 }  // namespace webshell

@@ -100,6 +100,7 @@ Result<void> Shell::create_window(const WindowConfig& config) {
         }
     }
     recovery_.window_opened(*window, config.failure_page, true);
+    developer_tools_[config.label] = config.developer_tools;
     windows_.emplace(config.label, std::move(window));
     menus_.window_opened(config.label);
     return {};
@@ -116,6 +117,8 @@ int Shell::finish() {
     write_zoom_levels();
     downloads_.finish();
     handover_.finish();
+    // The process ends next: the last change must be on disk first.
+    if (auto remembered = state_.get<RememberedState>()) remembered->finish_writes();
     state_.clear();
     return exit_status();
 }
@@ -203,7 +206,9 @@ NativeWindow* Shell::open_child(NativeWindow& opener, const ChildMaker& make) {
     std::string label;
     do label = "child-" + std::to_string(++children_opened_);
     while (windows_.contains(label));
-    auto window = make(label);
+    const auto tools = developer_tools_.find(opener.label());
+    const ChildWindowPlan plan = child_window_plan(label, tools != developer_tools_.end() && tools->second);
+    auto window = make(plan);
     if (!window) {
         std::fprintf(stderr, "cannot open a child window: %s\n", window.error().c_str());
         return nullptr;
@@ -213,7 +218,9 @@ NativeWindow* Shell::open_child(NativeWindow& opener, const ChildMaker& make) {
     // window whose page opened it.
     child->set_first_size(kChildWindowSize);
     child->keep_over(opener);
+    child->set_zoom(kChildZoom);
     children_.insert(label);
+    developer_tools_[label] = plan.developer_tools;
     // Its failed loads are the engine's to show; a page of it that ends
     // comes back as the opener's would.
     recovery_.window_opened(*child, recovery_.failure_page_of(opener.label()), false);
@@ -333,6 +340,7 @@ void Shell::on_destroyed(NativeWindow& window) {
     auto doomed = std::move(it->second);
     windows_.erase(it);
     children_.erase(label);
+    developer_tools_.erase(label);
     // Child windows belong to the windows that opened them: when the last of
     // the application's own windows goes, the app ends.
     if (windows_.size() == children_.size()) platform_.quit();

@@ -155,6 +155,8 @@ class Shell final : public App, private WindowEvents {
     DownloadController downloads_;
     std::map<std::string, std::unique_ptr<NativeWindow>, std::less<>> windows_;
     std::set<std::string, std::less<>> children_;  // labels of windows that pages opened
+    // Whether each window has the developer tools on, which its children take.
+    std::map<std::string, bool, std::less<>> developer_tools_;
     unsigned children_opened_ = 0;
     bool spell_checking_started_ = false;
     // After the windows, so their dialogs are gone before they are.

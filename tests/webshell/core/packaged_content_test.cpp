@@ -1,10 +1,15 @@
-// Packaged files are expanded when served; paths that name none get the index.
+// Packaged files are expanded when first served and kept; paths that name
+// none get the index.
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
 
 #include "webshell/brotli/brotli_decoder.h"
 #include "webshell/core/json_text.h"
 #include "webshell/core/packaged_content.h"
+
+#include <atomic>
+#include <thread>
+#include <vector>
 
 namespace webshell {
 namespace {
@@ -29,10 +34,36 @@ TEST(PackagedContent, AnyPathThatNamesNoFileGetsTheIndex) {
     for (const char* path : {"/", "", "/index.html", "/nothing", "/a/b/c.js", "/index.html?x=1", "/..%2f", "/#frag"}) {
         auto served = content.serve(path);
         ASSERT_TRUE(served.ok()) << path;
-        EXPECT_EQ(std::string(served.value().body.begin(), served.value().body.end()), index) << path;
+        const auto& body = *served.value().body;
+        EXPECT_EQ(std::string(body.begin(), body.end()), index) << path;
         EXPECT_EQ(served.value().content_type, "text/html");
     }
     EXPECT_EQ(content.serve("/style.css").value().content_type, "text/css");
+}
+
+// A reload or the failure page at each failed load serves the same file
+// again: it is expanded once, whatever the path, the copy or the thread asked.
+TEST(PackagedContent, EachFileIsExpandedOnceAndKept) {
+    const std::string index = "<p>index</p>";
+    const auto index_br = compress(index);
+    const auto other_br = compress("body{}");
+    std::atomic<int> decodes = 0;
+    PackagedContent content({{"/index.html", "text/html", index_br, index.size()},
+                             {"/style.css", "text/css", other_br, 6}},
+                            [&](std::span<const std::uint8_t> in, std::span<std::uint8_t> out) {
+                                ++decodes;
+                                return brotli_decode(in, out);
+                            });
+    const PackagedContent copy = content;
+    std::vector<std::thread> servers;
+    for (int i = 0; i < 4; ++i) {
+        servers.emplace_back([&] {
+            for (const char* path : {"/", "/index.html", "/route", "/style.css"}) EXPECT_TRUE(content.serve(path).ok());
+        });
+    }
+    for (auto& server : servers) server.join();
+    EXPECT_EQ(content.serve("/").value().body, copy.serve("/elsewhere").value().body);  // the very same bytes
+    EXPECT_EQ(decodes, 2);
 }
 
 TEST(PackagedContent, CorruptBytesAreAnErrorNotAPage) {

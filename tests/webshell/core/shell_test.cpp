@@ -6,6 +6,7 @@
 #include "call_router.h"
 #include "fake_platform.h"
 #include "fake_window.h"
+#include "webshell/core/engine_policy.h"
 #include "webshell/core/shell.h"
 #include "webshell/core/state/remembered_state.h"
 
@@ -149,10 +150,10 @@ TEST_F(ShellTest, ChildWindowsGetFreshLabelsAndKeepNothingAlive) {
     FakeWindow& main = *platform.opened.at(0);
 
     std::vector<std::string> labels;
-    const auto make = [&](std::string label) -> Result<std::unique_ptr<NativeWindow>> {
-        labels.push_back(label);
+    const auto make = [&](const ChildWindowPlan& plan) -> Result<std::unique_ptr<NativeWindow>> {
+        labels.push_back(plan.label);
         if (labels.size() == 3) return error("no room");
-        auto child = std::make_unique<FakeWindow>(label);
+        auto child = std::make_unique<FakeWindow>(plan.label);
         platform.opened.push_back(child.get());
         return std::unique_ptr<NativeWindow>(std::move(child));
     };
@@ -183,6 +184,45 @@ TEST_F(ShellTest, ChildWindowsGetFreshLabelsAndKeepNothingAlive) {
     EXPECT_EQ(platform.quits, 1);
 }
 
+// A child takes its opener's choice about the developer tools (a page
+// behaves there as in its opener), and neither its zoom nor its rule for
+// media with sound; a child's child takes its opener's in turn.
+TEST_F(ShellTest, AChildTakesItsOpenersDeveloperToolsButNotItsZoomOrAutoplay) {
+    shell.run_setup();
+    WindowConfig tools;
+    tools.label = "tools";
+    tools.developer_tools = true;
+    tools.content = PackagedPath{"index.html"};
+    ASSERT_TRUE(shell.create_window(tools).ok());
+    FakeWindow& main = *platform.opened.at(0);
+    FakeWindow& with_tools = *platform.opened.at(1);
+    with_tools.zoom = 1.5;
+
+    std::vector<ChildWindowPlan> plans;
+    const auto make = [&](const ChildWindowPlan& plan) -> Result<std::unique_ptr<NativeWindow>> {
+        plans.push_back(plan);
+        auto child = std::make_unique<FakeWindow>(plan.label);
+        child->zoom = 3;  // whatever the engine starts it at
+        return std::unique_ptr<NativeWindow>(std::move(child));
+    };
+    const auto open = [&](FakeWindow& opener) {
+        platform.events->on_button_down(opener, MouseButton::primary);
+        return static_cast<FakeWindow*>(shell.open_child(opener, make));
+    };
+    FakeWindow* plain = open(main);
+    FakeWindow* inspected = open(with_tools);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(inspected, nullptr);
+    ASSERT_NE(open(*inspected), nullptr);
+    ASSERT_EQ(plans.size(), 3u);
+    EXPECT_FALSE(plans[0].developer_tools);
+    EXPECT_TRUE(plans[1].developer_tools);
+    EXPECT_TRUE(plans[2].developer_tools);
+    for (const auto& plan : plans) EXPECT_EQ(plan.autoplay_with_sound, kEnginePolicy.child_autoplay_with_sound);
+    EXPECT_EQ(inspected->zoom, kChildZoom);
+    EXPECT_EQ(plain->zoom, 1.0);
+}
+
 TEST_F(ShellTest, SpellCheckingStartsAtTheFirstTextFieldInEnglishAndPersian) {
     shell.run_setup();
     FakeWindow& main = *platform.opened.at(0);
@@ -198,8 +238,8 @@ TEST_F(ShellTest, AChildIsSizedAndTitledByItsPageAndGoesWhenItsPageCloses) {
     FakeWindow& main = *platform.opened.at(0);
     const auto open = [&] {
         platform.events->on_button_down(main, MouseButton::primary);
-        return static_cast<FakeWindow*>(shell.open_child(main, [](std::string label) {
-            return Result<std::unique_ptr<NativeWindow>>(std::make_unique<FakeWindow>(std::move(label)));
+        return static_cast<FakeWindow*>(shell.open_child(main, [](const ChildWindowPlan& plan) {
+            return Result<std::unique_ptr<NativeWindow>>(std::make_unique<FakeWindow>(plan.label));
         }));
     };
     struct Case {
@@ -232,8 +272,8 @@ TEST_F(ShellTest, AChildIsSizedAndTitledByItsPageAndGoesWhenItsPageCloses) {
 TEST_F(ShellTest, OneActOfTheUserOpensOneWindowAndOneOutsideAddressAcrossAllWindows) {
     shell.run_setup();
     FakeWindow& main = *platform.opened.at(0);
-    const auto make = [](std::string label) {
-        return Result<std::unique_ptr<NativeWindow>>(std::make_unique<FakeWindow>(std::move(label)));
+    const auto make = [](const ChildWindowPlan& plan) {
+        return Result<std::unique_ptr<NativeWindow>>(std::make_unique<FakeWindow>(plan.label));
     };
     platform.events->on_button_down(main, MouseButton::primary);
     NativeWindow* child = shell.open_child(main, make);
@@ -276,8 +316,8 @@ TEST_F(ShellTest, NavigationsAndNewWindowsAreRoutedByTheCore) {
     shell.run_setup();
     FakeWindow& main = *platform.opened.at(0);
     main.page_address = "https://panel.kivro.io/app";
-    const auto make = [](std::string label) {
-        return Result<std::unique_ptr<NativeWindow>>(std::make_unique<FakeWindow>(std::move(label)));
+    const auto make = [](const ChildWindowPlan& plan) {
+        return Result<std::unique_ptr<NativeWindow>>(std::make_unique<FakeWindow>(plan.label));
     };
     struct Case {
         const char* url;
@@ -328,8 +368,8 @@ TEST_F(ShellTest, AWindowsZoomComesBackUnderItsLabel) {
 
     const Accelerator zoom_in_key{Accelerator::Ctrl, "Plus"};
     platform.events->on_key_left_by_page(main, zoom_in_key);
-    NativeWindow* child = shell.open_child(main, [](std::string label) {
-        return Result<std::unique_ptr<NativeWindow>>(std::make_unique<FakeWindow>(std::move(label)));
+    NativeWindow* child = shell.open_child(main, [](const ChildWindowPlan& plan) {
+        return Result<std::unique_ptr<NativeWindow>>(std::make_unique<FakeWindow>(plan.label));
     });
     ASSERT_NE(child, nullptr);
     platform.events->on_key_left_by_page(*child, zoom_in_key);

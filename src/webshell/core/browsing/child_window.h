@@ -2,6 +2,8 @@
 // size its page asked for, else one of our own.
 #pragma once
 
+#include <string>
+
 #include "webshell/core/native_window.h"
 
 namespace webshell {
@@ -18,6 +20,28 @@ inline constexpr Extent kChildWindowSize{960, 720};
 // whose script called. The backend's engine must hold to it for every
 // window a page opens.
 inline constexpr bool kChildApartFromOpener = true;
+
+// What a child window takes from the window whose page opened it, decided
+// here for every backend. It takes the opener's engine session and web
+// process (so that window.opener works; kChildApartFromOpener still keeps
+// their documents apart) and the same engine settings: the application's
+// engine features (AppContext::engine) and the opener's choice about the
+// developer tools, so a page behaves there as in its opener. It does not take
+// the opener's zoom (a child starts at 1, and its level is not remembered),
+// the application's initialization scripts, the opener's size limits or menu
+// bar, nor its rule for media with sound, which is the engine policy's for
+// children.
+struct ChildWindowPlan {
+    std::string label;  // its own, which no grant names
+    bool developer_tools = false;
+    bool autoplay_with_sound = false;
+};
+// A child's zoom as it is made (the core sets it, NativeWindow::set_zoom).
+inline constexpr double kChildZoom = 1.0;
+
+// The plan of a child labelled `label` whose opener has the developer tools
+// on or off.
+ChildWindowPlan child_window_plan(std::string label, bool opener_developer_tools);
 
 // `asked` is what the page's window features named (zero where it named
 // nothing); a size the page did not name in full is ours.

@@ -1,9 +1,17 @@
 #include "webshell/core/state/remembered_state.h"
 
+#include <cstdio>
+
 namespace webshell {
 
-RememberedState::RememberedState(std::unique_ptr<StateStorage> storage) : storage_(std::move(storage)) {
+RememberedState::RememberedState(std::unique_ptr<StateStorage> storage, StateWrites writes)
+    : storage_(std::move(storage)) {
     if (!storage_) return;
+    if (writes == StateWrites::in_background) {
+        writer_ = std::make_unique<StateWriter>(*storage_, [](const std::string& reason) {
+            std::fprintf(stderr, "cannot keep the remembered state: %s\n", reason.c_str());
+        });
+    }
     // A store that reads more than it may hold is not ours, whatever the
     // backend let through.
     if (auto text = storage_->read(); text && text->size() <= kMaxStateBytes) {
@@ -43,7 +51,13 @@ Result<void> RememberedState::save_locked() {
     // What is written must read back at the next start.
     const std::string text = state::encode(entries_);
     if (text.size() > kMaxStateBytes) return error("the remembered state would be too large to read back");
-    return storage_->replace(text);
+    if (!writer_) return storage_->replace(text);
+    writer_->write(text);
+    return {};
+}
+
+void RememberedState::finish_writes() {
+    if (writer_) writer_->finish();
 }
 
 namespace state_key {

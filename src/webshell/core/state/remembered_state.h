@@ -1,8 +1,9 @@
 // The shell's own small remembered state (answers to permission prompts, a
 // zoom level, ...): text keys to text values, read once at start and written
-// through on every change. Where the text is kept is the backend's business
-// (a `StateStorage`); an unreadable or torn store reads as nothing
-// remembered, never as an error.
+// through on every change, at once or by a writer thread of its own
+// (state_writer.h). Where the text is kept is the backend's business (a
+// `StateStorage`); an unreadable or torn store reads as nothing remembered,
+// never as an error.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +15,7 @@
 
 #include "webshell/core/result.h"
 #include "webshell/core/state/state_text.h"
+#include "webshell/core/state/state_writer.h"
 
 namespace webshell {
 
@@ -43,21 +45,31 @@ class StateStorage {
     virtual Result<void> replace(std::string_view text) = 0;
 };
 
+// How a change reaches the store.
+enum class StateWrites {
+    at_once,       // before set() or erase() returns, its failure returned
+    in_background, // on the writer's thread, its failure logged; the running shell's
+};
+
 class RememberedState {
   public:
-    explicit RememberedState(std::unique_ptr<StateStorage> storage);
+    explicit RememberedState(std::unique_ptr<StateStorage> storage, StateWrites writes = StateWrites::at_once);
 
     std::optional<std::string> get(std::string_view key) const;
-    // Both write the whole state through before returning. On a failed write
-    // the change stays in memory for this run and the error is returned.
+    // Both write the whole state through (at once, or handed to the writer).
+    // On a failed write the change stays in memory for this run; at once,
+    // the error is returned.
     Result<void> set(std::string_view key, std::string_view value);
     Result<void> erase(std::string_view key);
+    // Returns once every change so far is in the store (or its write failed).
+    void finish_writes();
 
   private:
     Result<void> save_locked();
 
     mutable std::mutex mutex_;
     std::unique_ptr<StateStorage> storage_;
+    std::unique_ptr<StateWriter> writer_;  // in the background only; goes before the storage
     state::Entries entries_;
 };
 

@@ -13,8 +13,10 @@ AppStorage open_app_storage(StorageFiles* files, const DirectoryResolver& bases,
         return storage;
     }
     storage.folders = std::move(folders).value();
+    // Each write waits for the disk: never on the loop.
     storage.remembered = std::make_shared<RememberedState>(
-        files->state_file(path_text::join({storage.folders.data, std::string(kStateFileName)})));
+        files->state_file(path_text::join({storage.folders.data, std::string(kStateFileName)})),
+        StateWrites::in_background);
     // The state lies where no earlier version kept anything, so reading it
     // first costs the move nothing.
     move_earlier_website_data(*files, bases, storage.folders, program_name);

@@ -214,7 +214,7 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform, private
     }
 
     PosixStorageFiles storage_files_;
-    GtkClipboardImages clipboard_images_;
+    GtkClipboardImages clipboard_images_{[this](OffLoopJob job) { shell_.handle()->run_off_loop(std::move(job)); }};
     DesktopNotifications notifications_;
     GObjectPtr<WebKitWebContext> web_context_;  // shared by every window
     WindowSurroundings surroundings_;

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "webshell/core/engine_policy.h"
-#include "webshell/gtk/engine/media_system.h"
 #include "webshell/gtk/engine/webkit_handles.h"
 
 namespace webshell::gtk {
@@ -39,7 +38,7 @@ gboolean as_gboolean(bool on) { return on ? TRUE : FALSE; }
 // Every feature the application decides on is set here, on or off, so that
 // no engine default decides for it (docs/media.md gives each and why), and
 // so is the core's policy (engine_policy.h).
-GObjectPtr<WebKitSettings> make_engine_settings(const EngineFeatures& features) {
+GObjectPtr<WebKitSettings> make_engine_settings(const EngineFeatures& features, bool can_record) {
     auto settings = adopt(webkit_settings_new());
     WebKitSettings* s = settings.get();
     std::vector<FeatureChoice> choices;
@@ -49,7 +48,7 @@ GObjectPtr<WebKitSettings> make_engine_settings(const EngineFeatures& features) 
     webkit_settings_set_enable_mediasource(s, as_gboolean(features.media_source));
     set({"MediaSource", "ManagedMediaSource"}, features.media_source);
     set({"WebCodecsVideo", "WebCodecsAudio", "WebCodecsAV1", "WebCodecsHEVC"}, features.web_codecs);
-    set({"MediaRecorder"}, features.media_recorder && media_framework_can_record());
+    set({"MediaRecorder"}, features.media_recorder && can_record);
     webkit_settings_set_enable_media_stream(s, as_gboolean(features.media_capture));
     set({"MediaDevices"}, features.media_capture);
     set({"ScreenCapture"}, features.screen_capture);

@@ -8,7 +8,10 @@
 
 namespace webshell::gtk {
 
-GObjectPtr<WebKitSettings> make_engine_settings(const EngineFeatures& features);
+// `can_record`: the system's media framework can back MediaRecorder
+// (media_framework_can_record, asked once for a window and taken by the
+// windows its pages open).
+GObjectPtr<WebKitSettings> make_engine_settings(const EngineFeatures& features, bool can_record);
 
 // A view's autoplay rule: with sound, or with sound only from a click.
 GObjectPtr<WebKitWebsitePolicies> make_website_policies(bool autoplay_with_sound);

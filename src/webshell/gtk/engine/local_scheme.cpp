@@ -17,10 +17,11 @@ void serve(WebKitURISchemeRequest* request, gpointer user_data) {
         return;
     }
     auto& file = served.value();
-    // The body moves into GBytes; the stream and response keep it alive.
-    auto* body = new std::vector<std::uint8_t>(std::move(file.body));
+    // The kept bytes are shared, not copied; the stream and response hold a
+    // share through GBytes.
+    auto* body = new ExpandedBytes(std::move(file.body));
     GBytesPtr bytes(g_bytes_new_with_free_func(
-        body->data(), body->size(), [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); }, body));
+        (*body)->data(), (*body)->size(), [](gpointer p) { delete static_cast<ExpandedBytes*>(p); }, body));
     auto stream = adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
     auto response = adopt(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(bytes.get()))));
     webkit_uri_scheme_response_set_content_type(response.get(), file.content_type.c_str());

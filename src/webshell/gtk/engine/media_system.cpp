@@ -19,9 +19,6 @@ constexpr const char* kRecorderElements[] = {"autovideoflip", "encodebin2"};
 constexpr const char* kRecorderMuxers[] = {"mp4mux", "webmmux"};
 // GStreamer's AV1 encoders, in rank form: libaom's, SVT's and rav1e's.
 constexpr std::string_view kNoAv1Encoders = "av1enc:NONE,svtav1enc:NONE,rav1enc:NONE";
-// How long a window waits for the recorder answer: a first run's scan of
-// every plugin took about 220 ms, a warm registry read about 7 ms.
-constexpr std::chrono::milliseconds kRecorderAnswerWait{5000};
 
 bool has_element(const char* name) {
     return GstObjectPtr<GstElementFactory>(gst_element_factory_find(name)) != nullptr;
@@ -82,18 +79,18 @@ void prepare_media_environment() {
     recorder_answer() = std::async(std::launch::async, recorder_elements_present).share();
 }
 
-bool media_framework_can_record() {
+bool media_framework_can_record(std::chrono::milliseconds bound) {
     auto& answer = recorder_answer();
     if (!answer.valid()) answer = std::async(std::launch::async, recorder_elements_present).share();
     // The first window is made on the loop: it waits a bounded time. Past
     // it the window's pages get no recorder (the safe side), and GStreamer
     // goes on starting on its own thread: its start is one at a time, so
     // the engine's own first use of it waits for that start to end.
-    if (answer.wait_for(kRecorderAnswerWait) != std::future_status::ready) {
+    if (answer.wait_for(bound) != std::future_status::ready) {
         std::fprintf(stderr,
                      "GStreamer did not say within %lld ms whether it can record: this window's pages get no "
                      "MediaRecorder\n",
-                     static_cast<long long>(kRecorderAnswerWait.count()));
+                     static_cast<long long>(bound.count()));
         return false;
     }
     return answer.get();

@@ -2,6 +2,8 @@
 // environment the web processes get from it.
 #pragma once
 
+#include <chrono>
+
 namespace webshell::gtk {
 
 // Settles the environment every web process inherits, before the first one
@@ -20,8 +22,9 @@ void prepare_media_environment();
 // Whether the system's GStreamer has what the engine's recorder builds its
 // pipeline from (GStreamer 1.24 or later with its flip, encoding and muxing
 // elements). Older releases lack them, and a recording there kills or
-// freezes the web process. Waits at most 5 s for the answer
-// prepare_media_environment started (or asks now): past that, false.
-bool media_framework_can_record();
+// freezes the web process. Waits at most `bound` (the core's
+// kRecorderAnswerBound) for the answer prepare_media_environment started (or
+// asks now): past that, false.
+bool media_framework_can_record(std::chrono::milliseconds bound);
 
 }  // namespace webshell::gtk

@@ -8,8 +8,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "handles/glib_handles.h"
 #include "handles/posix_handles.h"
@@ -44,26 +46,58 @@ Result<std::string> write_png(const std::string& folder, GdkPixbuf* image) {
     return std::string(path.get());
 }
 
+constexpr const char* kNoImage = "the clipboard holds no image";
+
+// The image types asked for in turn, as the toolkit's own image request
+// does; the bytes of the first one offered are decoded off the loop.
+constexpr const char* kImageTypes[] = {"image/png", "image/jpeg", "image/gif", "image/bmp"};
+
+// The image in `encoded`, of any type gdk-pixbuf reads (its loaders are
+// safe off the loop); null when it is none.
+GObjectPtr<GdkPixbuf> decode(const std::vector<guchar>& encoded) {
+    GObjectPtr<GdkPixbufLoader> loader = adopt(gdk_pixbuf_loader_new());
+    const bool written = gdk_pixbuf_loader_write(loader.get(), encoded.data(), encoded.size(), nullptr);
+    const bool closed = gdk_pixbuf_loader_close(loader.get(), nullptr);
+    GdkPixbuf* image = written && closed ? gdk_pixbuf_loader_get_pixbuf(loader.get()) : nullptr;  // the loader's
+    return image != nullptr ? retain(image) : GObjectPtr<GdkPixbuf>();
+}
+
 struct Request {
     std::string folder;
     std::function<void(Result<std::string>)> done;
+    std::function<void(OffLoopJob)> run_off_loop;
+    std::size_t type = 0;  // in kImageTypes
 };
+
+void ask_for_image(std::unique_ptr<Request> request);
+
+void on_contents(GtkClipboard*, GtkSelectionData* data, gpointer request_ptr) {
+    std::unique_ptr<Request> request(static_cast<Request*>(request_ptr));
+    gint length = 0;
+    const guchar* bytes = data != nullptr ? gtk_selection_data_get_data_with_length(data, &length) : nullptr;
+    if (bytes == nullptr || length <= 0) {
+        if (++request->type < std::size(kImageTypes)) return ask_for_image(std::move(request));
+        return request->done(error(kNoImage));
+    }
+    // Decoding and encoding a large image again take a good part of a second.
+    auto encoded = std::make_shared<const std::vector<guchar>>(bytes, bytes + length);  // a job is copyable
+    request->run_off_loop([encoded, folder = std::move(request->folder),
+                           done = std::move(request->done)]() mutable -> LoopContinuation {
+        const GObjectPtr<GdkPixbuf> image = decode(*encoded);
+        Result<std::string> written = image ? write_png(folder, image.get()) : Result<std::string>(error(kNoImage));
+        return [written = std::move(written), done = std::move(done)]() mutable { done(std::move(written)); };
+    });
+}
+
+void ask_for_image(std::unique_ptr<Request> request) {
+    const GdkAtom type = gdk_atom_intern_static_string(kImageTypes[request->type]);
+    gtk_clipboard_request_contents(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), type, on_contents, request.release());
+}
 
 }  // namespace
 
 void GtkClipboardImages::save_image(const std::string& folder, std::function<void(Result<std::string> path)> done) {
-    auto* request = new Request{folder, std::move(done)};
-    gtk_clipboard_request_image(
-        gtk_clipboard_get(GDK_SELECTION_CLIPBOARD),
-        [](GtkClipboard*, GdkPixbuf* image, gpointer data) {
-            const std::unique_ptr<Request> owned(static_cast<Request*>(data));
-            if (image == nullptr) {
-                owned->done(error("the clipboard holds no image"));
-                return;
-            }
-            owned->done(write_png(owned->folder, image));
-        },
-        request);
+    ask_for_image(std::make_unique<Request>(Request{folder, std::move(done), run_off_loop_}));
 }
 
 void GtkClipboardImages::remove_leftovers(const std::string& folder) {

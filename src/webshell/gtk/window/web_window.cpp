@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "webshell/core/engine_policy.h"
 #include "webshell/core/fatal.h"
 #include "webshell/core/json_text.h"
 #include "handles/posix_handles.h"
@@ -16,6 +15,7 @@
 #include "webshell/gtk/transport/byte_variant.h"
 #include "webshell/gtk/engine/context_menu.h"
 #include "webshell/gtk/engine/engine_settings.h"
+#include "webshell/gtk/engine/media_system.h"
 #include "webshell/gtk/transport/message_reply.h"
 #include "webshell/gtk/engine/page_scripts.h"
 #include "webshell/gtk/downloads/save_chooser.h"
@@ -73,7 +73,12 @@ Result<std::unique_ptr<WebWindow>> WebWindow::create(WebKitWebContext* web_conte
                                                      const std::string& url, const WindowSurroundings& surroundings,
                                                      WindowEvents& events) {
     std::unique_ptr<WebWindow> self(new WebWindow(config.label, surroundings, events));
-    self->build(web_context, nullptr, config.main_frame_init_scripts);
+    const EngineFeatures& engine = surroundings.app->engine;
+    // Asked only of an application that wants the recorder: the answer may
+    // take a while.
+    const bool can_record = engine.media_recorder && media_framework_can_record(kRecorderAnswerBound);
+    self->build(web_context, nullptr, config.main_frame_init_scripts,
+                {config.developer_tools, engine.autoplay_with_sound, can_record});
 
     gtk_window_set_title(self->window_, config.title.c_str());
     gtk_window_set_default_size(self->window_, config.inner_size.width, config.inner_size.height);
@@ -92,25 +97,26 @@ Result<std::unique_ptr<WebWindow>> WebWindow::create(WebKitWebContext* web_conte
         self->placement_ = std::make_unique<ViewPlacement>(self->window_, GTK_WIDGET(self->view_), config.inner_size,
                                                            config.min_inner_size);
     }
-    self->add_behaviour(&config);
+    self->add_behaviour();
 
     webkit_web_view_load_uri(self->view_, url.c_str());
     gtk_widget_show_all(GTK_WIDGET(self->window_));
     return self;
 }
 
-Result<std::unique_ptr<WebWindow>> WebWindow::create_child(WebKitWebView* opener, std::string label,
+Result<std::unique_ptr<WebWindow>> WebWindow::create_child(const WebWindow& opener, const ChildWindowPlan& plan,
                                                            const WindowSurroundings& surroundings,
                                                            WindowEvents& events) {
-    std::unique_ptr<WebWindow> self(new WebWindow(std::move(label), surroundings, events));
-    self->build(nullptr, opener, {});
-    self->add_behaviour(nullptr);
+    std::unique_ptr<WebWindow> self(new WebWindow(plan.label, surroundings, events));
+    // What the system can was asked for its opener already.
+    self->build(nullptr, opener.view_, {}, {plan.developer_tools, plan.autoplay_with_sound, opener.can_record_});
+    self->add_behaviour();
     self->signals_.emplace_back(self->view_, "ready-to-show", G_CALLBACK(on_ready_to_show), self.get());
     return self;
 }
 
 void WebWindow::build(WebKitWebContext* web_context, WebKitWebView* opener,
-                      const std::vector<std::string>& main_frame_scripts) {
+                      const std::vector<std::string>& main_frame_scripts, ViewChoices choices) {
     // Scripts are in place before the view exists, so the first document
     // already has them. The shell API itself comes from the web extension.
     content_manager_ = adopt(webkit_user_content_manager_new());
@@ -119,21 +125,17 @@ void WebWindow::build(WebKitWebContext* web_context, WebKitWebView* opener,
         add_script(manager, script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, nullptr);
     }
 
-    // A child's view is related to its opener's: the same web process,
-    // session and settings, so the page keeps its window.opener; its
-    // autoplay rule is the core's for children.
-    GObjectPtr<WebKitSettings> settings;
-    GObjectPtr<WebKitWebsitePolicies> policies;
-    if (opener == nullptr) {
-        settings = make_engine_settings(surroundings_.app->engine);
-        policies = make_website_policies(surroundings_.app->engine.autoplay_with_sound);
-    } else {
-        policies = make_website_policies(kEnginePolicy.child_autoplay_with_sound);
-    }
+    // Every view's settings are the application's engine features with the
+    // core's choices; a child's view is related to its opener's (the same
+    // web process and session, so the page keeps its window.opener).
+    can_record_ = choices.can_record;
+    GObjectPtr<WebKitSettings> settings = make_engine_settings(surroundings_.app->engine, can_record_);
+    webkit_settings_set_enable_developer_extras(settings.get(), choices.developer_tools ? TRUE : FALSE);
+    GObjectPtr<WebKitWebsitePolicies> policies = make_website_policies(choices.autoplay_with_sound);
     GtkWidget* view = opener != nullptr
                           ? GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opener, "settings",
-                                                    webkit_web_view_get_settings(opener), "website-policies",
-                                                    policies.get(), "user-content-manager", manager, nullptr))
+                                                    settings.get(), "website-policies", policies.get(),
+                                                    "user-content-manager", manager, nullptr))
                           : GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
                                                     "settings", settings.get(), "website-policies",
                                                     policies.get(), "user-content-manager", manager, nullptr));
@@ -172,23 +174,18 @@ void WebWindow::build(WebKitWebContext* web_context, WebKitWebView* opener,
 }
 
 WebKitWebView* WebWindow::open_child(const NavigationRequest& request) {
-    NativeWindow* child = events_.on_new_window(*this, request, [&](std::string label) -> Result<std::unique_ptr<NativeWindow>> {
-        WEBSHELL_TRY_LET(window, create_child(view_, std::move(label), surroundings_, events_));
+    const auto make = [&](const ChildWindowPlan& plan) -> Result<std::unique_ptr<NativeWindow>> {
+        WEBSHELL_TRY_LET(window, create_child(*this, plan, surroundings_, events_));
         return std::unique_ptr<NativeWindow>(std::move(window));
-    });
+    };
+    NativeWindow* child = events_.on_new_window(*this, request, make);
     return child == nullptr ? nullptr : static_cast<WebWindow*>(child)->view_;
 }
 
-void WebWindow::add_behaviour(const WindowConfig* config) {
+void WebWindow::add_behaviour() {
     navigation_ = std::make_unique<NavigationGuard>(
         view_, *this, events_, [this](const NavigationRequest& request) { return open_child(request); });
     loads_ = std::make_unique<LoadReports>(view_, *this, events_);
-    // A child window's view shares its opener's settings, and with them the
-    // opener's choice about the inspector.
-    if (config != nullptr) {
-        webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(view_),
-                                                    config->developer_tools ? TRUE : FALSE);
-    }
     printing_ = std::make_unique<PrintRequests>(view_, [this] { events_.on_print_asked(*this); });
     keys_ = std::make_unique<WindowKeys>(
         window_, view_,

@@ -105,14 +105,22 @@ class WebWindow final : public NativeWindow {
     // A window a page opened (window.open, a link with a target). The engine
     // loads its first document; the window shows itself when the engine says
     // it is ready, and closes when its page calls window.close().
-    static Result<std::unique_ptr<WebWindow>> create_child(WebKitWebView* opener, std::string label,
+    // `plan` is the core's: its label and what it takes from its opener.
+    static Result<std::unique_ptr<WebWindow>> create_child(const WebWindow& opener, const ChildWindowPlan& plan,
                                                            const WindowSurroundings& surroundings,
                                                            WindowEvents& events);
     WebKitWebView* open_child(const NavigationRequest& request);
 
+    // The engine's choices for one view, as the core made them.
+    struct ViewChoices {
+        bool developer_tools = false;
+        bool autoplay_with_sound = false;
+        // What the system can: its media framework backs MediaRecorder.
+        bool can_record = false;
+    };
     void build(WebKitWebContext* web_context, WebKitWebView* opener,
-               const std::vector<std::string>& main_frame_scripts);
-    void add_behaviour(const WindowConfig* config);
+               const std::vector<std::string>& main_frame_scripts, ViewChoices choices);
+    void add_behaviour();
 
     static gboolean on_message(WebKitWebView*, WebKitUserMessage* message, gpointer self);
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
@@ -126,6 +134,7 @@ class WebWindow final : public NativeWindow {
     const WindowSurroundings& surroundings_;
     WindowEvents& events_;
     bool extension_ready_ = false;
+    bool can_record_ = false;  // its media framework backs MediaRecorder (asked once, taken by its children)
     GObjectPtr<WebKitUserContentManager> content_manager_;
     GtkWindow* window_ = nullptr;   // owned by GTK as a toplevel until destroyed
     WebKitWebView* view_ = nullptr; // owned by window_

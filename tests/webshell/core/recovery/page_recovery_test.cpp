@@ -55,8 +55,8 @@ class RecoveryTest : public ::testing::Test {
     }
     FakeWindow* open_child() {
         events().on_button_down(*main, MouseButton::primary);
-        return static_cast<FakeWindow*>(shell->open_child(*main, [](std::string label) {
-            return Result<std::unique_ptr<NativeWindow>>(std::make_unique<FakeWindow>(std::move(label)));
+        return static_cast<FakeWindow*>(shell->open_child(*main, [](const ChildWindowPlan& plan) {
+            return Result<std::unique_ptr<NativeWindow>>(std::make_unique<FakeWindow>(plan.label));
         }));
     }
 

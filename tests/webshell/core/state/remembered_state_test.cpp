@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
 #include "webshell/core/state/remembered_state.h"
 #include "webshell/core/state/state_text.h"
 
@@ -129,6 +134,92 @@ TEST(RememberedState, ReadsAndWritesNoMoreThanTheLimit) {
     EXPECT_EQ(full.get("zoom"), "2");
     EXPECT_EQ(near_full_seen->writes, 0);
     EXPECT_EQ(state::decode(*near_full_seen->text_)->count("zoom"), 0u);
+}
+
+// A disk that takes its time to flush: each write waits until the test lets
+// it go (at most a few seconds), and what each wrote is recorded.
+struct SlowDisk {
+    Result<void> replace(std::string_view text) {
+        std::unique_lock hold(lock);
+        ++started;
+        changed.notify_all();
+        changed.wait_for(hold, std::chrono::seconds(5), [this] { return released; });
+        written.emplace_back(text);
+        return fail ? Result<void>(error("disk full")) : Result<void>();
+    }
+    void release() {
+        std::lock_guard hold(lock);
+        released = true;
+        changed.notify_all();
+    }
+    void wait_started(int count) {
+        std::unique_lock hold(lock);
+        changed.wait_for(hold, std::chrono::seconds(5), [&] { return started >= count; });
+    }
+    std::mutex lock;
+    std::condition_variable changed;
+    bool released = false;
+    bool fail = false;
+    int started = 0;
+    std::vector<std::string> written;
+};
+
+// The store on that disk; the disk outlives it.
+class SlowDiskStorage final : public StateStorage {
+  public:
+    explicit SlowDiskStorage(SlowDisk& disk) : disk_(disk) {}
+    std::optional<std::string> read() override { return std::nullopt; }
+    Result<void> replace(std::string_view text) override { return disk_.replace(text); }
+
+  private:
+    SlowDisk& disk_;
+};
+
+// In the background a change returns while the disk is still busy; changes
+// meanwhile go in one later write of the newest state, and finishing waits
+// for it.
+TEST(RememberedState, InTheBackgroundChangesReturnAtOnceAndTheLastIsWrittenBeforeTheEnd) {
+    SlowDisk disk;
+    RememberedState state(std::make_unique<SlowDiskStorage>(disk), StateWrites::in_background);
+    ASSERT_TRUE(state.set("zoom main", "1.1"));
+    disk.wait_started(1);
+    for (const char* level : {"1.2", "1.3", "1.4"}) ASSERT_TRUE(state.set("zoom main", level));
+    ASSERT_TRUE(state.set("permission camera https://a", "deny"));
+    {
+        std::lock_guard hold(disk.lock);
+        EXPECT_TRUE(disk.written.empty());  // no change returned after the disk
+    }
+    EXPECT_EQ(state.get("zoom main"), "1.4");
+    disk.release();
+    state.finish_writes();
+    std::lock_guard hold(disk.lock);
+    ASSERT_EQ(disk.written.size(), 2u);
+    EXPECT_EQ(state::decode(disk.written[0])->at("zoom main"), "1.1");
+    const auto last = state::decode(disk.written[1]);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(*last, (state::Entries{{"zoom main", "1.4"}, {"permission camera https://a", "deny"}}));
+}
+
+// A failed write in the background keeps the change for this run, and the
+// next change is written again; going away writes what was given last.
+TEST(RememberedState, InTheBackgroundAFailedWriteIsKeptForTheRunAndTheEndStillWrites) {
+    SlowDisk disk;
+    disk.released = true;
+    disk.fail = true;
+    {
+        RememberedState state(std::make_unique<SlowDiskStorage>(disk), StateWrites::in_background);
+        ASSERT_TRUE(state.set("zoom main", "2"));
+        state.finish_writes();
+        EXPECT_EQ(state.get("zoom main"), "2");
+        {
+            std::lock_guard hold(disk.lock);
+            disk.fail = false;
+        }
+        ASSERT_TRUE(state.set("zoom main", "3"));
+    }
+    std::lock_guard hold(disk.lock);
+    ASSERT_EQ(disk.written.size(), 2u);
+    EXPECT_EQ(state::decode(disk.written[1])->at("zoom main"), "3");
 }
 
 }  // namespace

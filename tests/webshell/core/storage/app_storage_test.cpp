@@ -44,6 +44,7 @@ TEST(AppStorage, FoldersAreNamedAfterTheIdentifierAndTheStateLivesInTheDataFolde
     EXPECT_EQ(files.private_folders, (Paths{storage.folders.data, storage.folders.cache}));
     EXPECT_EQ(storage.remembered->get(state_key::permission("https://panel.kivro.io", "microphone")), "allow");
     ASSERT_TRUE(storage.remembered->set(state_key::zoom("main"), "1.25"));
+    storage.remembered->finish_writes();  // written off the caller's thread
     EXPECT_NE(files.state_files[kNewData + "/shell-state"].find("1.25"), std::string::npos);
 }
 

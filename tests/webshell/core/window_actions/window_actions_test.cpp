@@ -215,8 +215,8 @@ TEST_F(WindowActionsTest, SideButtonsMoveThroughTheHistoryAndOtherButtonsReachTh
 }
 
 TEST_F(WindowActionsTest, EveryKeyAndButtonIsAnActOfTheUser) {
-    const auto child = [](std::string label) {
-        return Result<std::unique_ptr<NativeWindow>>(std::make_unique<FakeWindow>(std::move(label)));
+    const auto child = [](const ChildWindowPlan& plan) {
+        return Result<std::unique_ptr<NativeWindow>>(std::make_unique<FakeWindow>(plan.label));
     };
     ::testing::internal::CaptureStderr();
     EXPECT_NE(shell.open_child(*window, child), nullptr);
