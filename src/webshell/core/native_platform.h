@@ -268,10 +268,6 @@ class NativePlatform {
     // ---- files for pages ----------------------------------------------------------
     // The clipboard's images as files; null where pages get none.
     virtual ClipboardImages* clipboard_images() { return nullptr; }
-    // Whether the backend's hand-over of outside files works with the
-    // engine it runs on; where it does not, drops and pastes stay the
-    // engine's own.
-    virtual bool hands_over_files() const { return true; }
 
     // ---- the application's own files ------------------------------------------
     // The file-system acts for the application's folders and its remembered

@@ -264,7 +264,6 @@ void Shell::on_drop_received(NativeWindow& window, bool from_this_program, std::
 }
 
 bool Shell::on_files_wanted(NativeWindow& window) {
-    if (!platform_.hands_over_files()) return false;
     return handover_.may_receive(window, engine_origin(window.page_url()));
 }
 

@@ -1,8 +1,9 @@
 // Files the user brings into a window from other programs (files dropped
 // from a file manager, an image pasted from the clipboard) become the page's
-// own File objects, backed by the files on disk. The engine gives pages no
-// files of its own accord, so the backend's page side catches the page's
-// drop or paste, asks here, and opens one file chooser of its own that this
+// own File objects, backed by the files on disk. Where the engine gives the
+// page no files of its own accord (a drop; a pasted image, on some
+// releases), the backend's page side catches the page's drop or paste, asks
+// here, and opens one file chooser of its own that this
 // controller answers with the files.
 //
 // Decided here: which pages get files (the application's own windows, a

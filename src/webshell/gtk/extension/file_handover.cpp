@@ -44,8 +44,10 @@ constexpr std::string_view kWatchScript = R"((function (report, state) {
                        dropEffect: data.dropEffect, effectAllowed: data.effectAllowed};
   }
   // The engine shows a drop of files as addresses it will not read out, and
-  // a paste of an image alone as one of no type at all (an image with text
-  // beside it shows as the text, and the view says what the clipboard holds).
+  // (2.50) a paste of an image alone as one of no type at all (an image with
+  // text beside it shows as the text, and the view says what the clipboard
+  // holds). An event the engine gave files (2.54 gives a pasted image as
+  // one) goes on untouched.
   addEventListener('drop', function (event) {
     var data = event.dataTransfer;
     if (!event.isTrusted || !data || data.files.length || !(state() & takesFiles) || !ofTheTopOrigin()) return;
@@ -90,6 +92,9 @@ constexpr std::string_view kWatchScript = R"((function (report, state) {
     }
   };
   if (window.top !== window) return;
+  // The hand-over's inputs until their choosers are answered: an input that
+  // nothing holds may be collected before that, and its answer with it.
+  var choosing = {};
   self.webshellHandOver = function (number, type, several) {
     function holder(frame) {
       try { if (frame.webshellWaits && frame.webshellWaits(number)) return frame; } catch (e) {}
@@ -110,10 +115,12 @@ constexpr std::string_view kWatchScript = R"((function (report, state) {
     function finish(files) {
       if (done) return;
       done = true;
+      delete choosing[number];
       frame.webshellSendOn(number, files);
     }
     input.addEventListener('change', function () { finish(Array.prototype.slice.call(input.files)); });
     input.addEventListener('cancel', function () { finish([]); });
+    choosing[number] = input;
     input.click();
   };
 }))";
