@@ -34,6 +34,10 @@ enum class PageScript : std::uint8_t {
     // documents apart from its opener's (kChildApartFromOpener,
     // browsing/child_window.h); called with nothing, it reports nothing.
     apart_from_opener,
+    // In the page's world, as it replaces the top document's window.print
+    // before the page's scripts run. ask(): the page asked to print
+    // → WindowEvents::on_print_asked.
+    answer_print,
     // In the shell's own script world. report(kind): a drop or paste of
     // files the engine gave none, held back in a document of the top
     // document's origin ('drop' or 'paste'); answers the number it waits
