@@ -100,6 +100,10 @@ class WindowEvents {
         (void)window;
         (void)frame_origin;
     }
+    // A page of the window asked to print (its window.print(): the top
+    // document's at once, PageScript::answer_print; a frame's when the
+    // engine brings it). The core decides whether the dialog opens.
+    virtual void on_print_asked(NativeWindow& window) { (void)window; }
     // A drag ended in a drop on the window's view naming `files`;
     // `from_this_program` when it began in one of the shell's own views
     // (page_files/file_handover.h).

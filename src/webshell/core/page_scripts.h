@@ -34,8 +34,12 @@ enum class PageScript : std::uint8_t {
     // documents apart from its opener's (kChildApartFromOpener,
     // browsing/child_window.h); called with nothing, it reports nothing.
     apart_from_opener,
+    // In the page's world, as it replaces the top document's window.print
+    // before the page's scripts run. ask(): the page asked to print
+    // → WindowEvents::on_print_asked.
+    answer_print,
 };
-inline constexpr int kPageScriptCount = static_cast<int>(PageScript::apart_from_opener) + 1;
+inline constexpr int kPageScriptCount = static_cast<int>(PageScript::answer_print) + 1;
 
 // The script's text: an expression that yields a function of its reporter.
 std::span<const unsigned char> page_script(PageScript script);
