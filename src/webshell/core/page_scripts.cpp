@@ -8,6 +8,7 @@ std::span<const unsigned char> arrow_keys_script_source();
 std::span<const unsigned char> text_entry_script_source();
 std::span<const unsigned char> apart_from_opener_script_source();
 std::span<const unsigned char> answer_print_script_source();
+std::span<const unsigned char> file_handover_script_source();
 
 std::span<const unsigned char> page_script(PageScript script) {
     switch (script) {
@@ -16,6 +17,7 @@ std::span<const unsigned char> page_script(PageScript script) {
         case PageScript::text_entry: return text_entry_script_source();
         case PageScript::apart_from_opener: return apart_from_opener_script_source();
         case PageScript::answer_print: return answer_print_script_source();
+        case PageScript::file_handover: return file_handover_script_source();
     }
     return {};
 }

@@ -55,6 +55,13 @@ std::string handover_type(std::string_view token);
 // A fresh token that no page can guess: 128 random bits in hex.
 std::string random_handover_token();
 
+// The answer to the page side's held-back event `number`
+// (PageScript::file_handover): the backend evaluates it in the shell's own
+// script world of the top document as the user's act, so that the
+// ticket's chooser may open, and leaves the page no activation. Without a
+// ticket, the event goes on without files.
+std::string hand_over_script(std::uint64_t number, const std::optional<HandoverTicket>& ticket);
+
 struct HandoverTiming {
     // A page's drop counts for an outside drop this recent.
     std::chrono::milliseconds drop_counts_for{3'000};

@@ -337,7 +337,7 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
         watch_arrow_keys(ours.get(), page, frame);
         report_input(ours.get(), page, frame);
         watch_text_entry(ours.get(), page, frame);
-        watch_file_handover(ours.get(), page);
+        watch_file_handover(ours.get(), page, script(PageScript::file_handover));
     }
     auto context = adopt(webkit_frame_get_js_context_for_script_world(frame, world));
     guard_first_media_use(context.get());
