@@ -1,7 +1,10 @@
 """Files from other programs reaching the panel as File objects: a real drag
 of two files from another program on the display, dropped on the panel and
 on a frame of another origin inside it; and a real image on the clipboard,
-set by another program, pasted with ctrl+V."""
+set by another program, pasted with ctrl+V. WebKitGTK 2.50 gives a drop from
+another program no files and a pasted image none, and the shell hands both
+over; 2.54 gives the drop none as well, but a pasted image as a file of its
+own, and the shell leaves that paste to it."""
 import glob
 import os
 import stat
@@ -35,17 +38,21 @@ RED_PNG = bytes.fromhex("89504e470d0a1a0a0000000d4948445200000002000000020802000
                         "63f8cfc000440c100a001fee03fd8b5f14d40000000049454e44ae426082")
 
 # What the page reads of each dropped or pasted file: its name, type and
-# size, and its first bytes through the file on disk.
+# size, and its first bytes through the file on disk; and whether the event
+# is the engine's own.
 DESCRIBE = """
 async function describe(event, data) {
+  // Read at once: the engine's own event lets its data be read only while
+  // it is dispatched.
+  const types = Array.from(data.types), given = Array.from(data.files), trusted = event.isTrusted;
   const files = [];
-  for (const file of data.files) {
+  for (const file of given) {
     const head = new Uint8Array(await file.slice(0, 4).arrayBuffer());
     files.push({name: file.name, type: file.type, size: file.size, head: Array.from(head),
                 text: await file.slice(0, 4).text(), tail: await file.slice(file.size - 4).text(),
                 isFile: file instanceof File});
   }
-  return {files, types: Array.from(data.types)};
+  return {files, types, trusted};
 }
 """
 
@@ -114,10 +121,8 @@ class HandoverTest(session.TestCase):
         self.binary = self.shell_for_https_panel(PANEL)
         if not outside_program.binary():
             self.skipTest("%s is not set" % outside_program.BINARY_VARIABLE)
-        if engine_version() >= (2, 54):
-            # The shell hands no files over on this engine (its drops and
-            # pastes stay the engine's): the hand-over brought no files here.
-            self.skipTest("the shell hands over no files on WebKitGTK %d.%d" % engine_version())
+        # The engine's own paste of an image carries it as a file from 2.54.
+        self.engine_pastes_images = engine_version() >= (2, 54)
         self.server.add_page(PANEL, PANEL_PAGE)
         self.server.add_page(FRAME, FRAME_PAGE)
         self.server.add_page(OWN_FRAME, OWN_FRAME_PAGE)
@@ -179,6 +184,8 @@ class HandoverTest(session.TestCase):
         ])
         self.assertLess(self.peak_memory(), 1 << 30)
         self.assertIn("Files", dropped["types"])
+        # The shell's event: the engine's own drop brings no files.
+        self.assertIs(dropped["trusted"], False)
         self.assertEqual(dropped["target"], "body")
         # The hand-over's own act leaves the page no activation.
         self.assertIs(dropped["activation"], False)
@@ -204,6 +211,7 @@ class HandoverTest(session.TestCase):
         self.addCleanup(source.stop)
         outside_program.drag(self.display, left + width - 250, top + 400)
         framed = self.server.wait_for_report("frame-drop")["data"]
+        self.assertIs(framed["trusted"], True)
         self.assertEqual(framed["files"], [])
         self.assertNotIn("Files", framed["types"])
         self.assertEqual(len(self.server.reports("drop")), 1)
@@ -254,8 +262,11 @@ class HandoverTest(session.TestCase):
                          [("image.png", "image/png", [0x89, 0x50, 0x4e, 0x47])])
         self.assertIn("text/html", pasted["types"])
         self.assertIn("Files", pasted["types"])
+        self.assertIs(pasted["trusted"], self.engine_pastes_images)
+        # Only the engine's own paste, not prevented, puts the image into the
+        # text as well.
         time.sleep(0.5)
-        self.assertEqual(self.server.reports("inserted"), [])
+        self.assertEqual(bool(self.server.reports("inserted")), self.engine_pastes_images)
 
         # Text copied next pastes as the engine pastes it, into the text.
         pasted = self.paste("clipboard-text", "pasted words", count=2)
@@ -275,9 +286,11 @@ onload = () => report('outside', null);
         self.display.key(self.window, "F5")
         self.server.wait_for_report("outside")
         pasted = self.paste("clipboard-image-html")
-        self.assertEqual((pasted["trusted"], pasted["files"]), (True, 0))
+        self.assertEqual((pasted["trusted"], pasted["files"]), (True, 1 if self.engine_pastes_images else 0))
 
     def test_a_large_pasted_image_is_written_while_the_page_calls_answer_at_once(self):
+        if self.engine_pastes_images:
+            self.skipTest("the engine gives this paste a file of its own: the shell writes none")
         # Written again as PNG, an image of this size keeps the encoder busy
         # for a third of a second: off the loop, the page's cheap calls answer
         # meanwhile.
@@ -311,8 +324,17 @@ onload = () => report('outside', null);
         self.assertGreater(file["size"], 20)
         self.assertIn("Files", pasted["types"])
         self.assertEqual(pasted["target"], "editor")
-        # The engine put no image of its own into the text.
         time.sleep(0.5)
+        if self.engine_pastes_images:
+            # The engine's own paste, with its own file: the shell writes
+            # none and leaves the folder alone; not prevented, the engine
+            # puts the image into the text as well.
+            self.assertIs(pasted["trusted"], True)
+            self.assertNotEqual(self.server.reports("inserted"), [])
+            self.assertEqual(sorted(os.listdir(pasted_folder)), ["paste-earlier", "paste-link"])
+            return
+        self.assertIs(pasted["trusted"], False)
+        # The engine put no image of its own into the text.
         self.assertEqual(self.server.reports("inserted"), [])
         # The page's File reads a private file of the user's, which goes with
         # the document.

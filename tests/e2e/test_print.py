@@ -1,8 +1,9 @@
 """Printing from the shell's window: the page's window.print() and ctrl+P
 open the system's print dialog for the page (answered here with real clicks
 and keys through xdotool); printing to a file writes a PDF whose first page
-carries the panel's text (read back with pdftotext); an ending signal with
-the dialog up ends the shell at once."""
+carries the panel's text (read back with pdftotext); a frame's print() opens
+it too; asking again while it is up opens no second one; an ending signal
+with the dialog up ends the shell at once."""
 import os
 import shutil
 import signal
@@ -20,11 +21,20 @@ TEXT = "Export queue 4711 ready"
 PANEL_PAGE = """<!doctype html><meta charset=utf-8><script src='/__harness.js'></script>
 <style>body{margin:0} button{position:absolute;left:0;top:200px;width:400px;height:200px}</style>
 <h1>%s</h1><button id=print>print</button>
+<button id=twice style='left:1000px'>twice</button>
+<iframe style='position:absolute;left:500px;top:200px;width:400px;height:200px;border:0' srcdoc="
+<style>body{margin:0} button{width:400px;height:200px}</style><button>frame</button><script>
+document.querySelector('button').addEventListener('click', function () { print(); });
+</script>"></iframe>
 <script>
 document.getElementById('print').addEventListener('click', function () {
   report('asked', null);
   window.print();
   report('print-returned', null);
+});
+document.getElementById('twice').addEventListener('click', function () {
+  window.print();
+  setTimeout(function () { window.print(); report('asked-again', null); }, 500);
 });
 addEventListener('load', function () { report('panel', null); });
 </script>""" % TEXT
@@ -72,6 +82,22 @@ class PrintTest(session.TestCase):
         self.assertIn(TEXT, text)
         self.assertTrue(self.program.running())
 
+    def test_a_frames_print_opens_the_dialog(self):
+        # The engine's own print() of a frame, which the shell answers.
+        self.display.click(self.window, 700, 300)
+        self.display.key(self.print_dialog(), "Escape")
+        self.assertEqual(wait_for(lambda: self.display.windows(pid=self.program.pid), [self.window]), [self.window])
+
+    def test_asking_again_while_the_dialog_is_up_opens_no_second_one(self):
+        self.display.click(self.window, 1200, 300)
+        dialog = self.print_dialog()
+        self.server.wait_for_report("asked-again")
+        time.sleep(1)
+        self.assertEqual(self.display.windows(name="^Print$"), [dialog])
+        self.display.key(dialog, "Escape")
+        self.assertEqual(wait_for(lambda: self.display.windows(pid=self.program.pid), [self.window]), [self.window])
+        self.assertTrue(self.program.running())
+
     def test_ctrl_p_opens_the_dialog_and_escape_closes_it(self):
         self.display.key(self.window, "ctrl+p")
         dialog = self.print_dialog()
@@ -101,6 +127,8 @@ class EndingSignalTest(PrintTest):
     # The cases of the class above run once, there.
     test_window_print_opens_the_dialog_and_printing_to_a_file_writes_the_page = None
     test_ctrl_p_opens_the_dialog_and_escape_closes_it = None
+    test_a_frames_print_opens_the_dialog = None
+    test_asking_again_while_the_dialog_is_up_opens_no_second_one = None
 
 
 if __name__ == "__main__":

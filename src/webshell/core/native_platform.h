@@ -100,6 +100,10 @@ class WindowEvents {
         (void)window;
         (void)frame_origin;
     }
+    // A page of the window asked to print (its window.print(): the top
+    // document's at once, PageScript::answer_print; a frame's when the
+    // engine brings it). The core decides whether the dialog opens.
+    virtual void on_print_asked(NativeWindow& window) { (void)window; }
     // A drag ended in a drop on the window's view naming `files`;
     // `from_this_program` when it began in one of the shell's own views
     // (page_files/file_handover.h).
@@ -264,10 +268,6 @@ class NativePlatform {
     // ---- files for pages ----------------------------------------------------------
     // The clipboard's images as files; null where pages get none.
     virtual ClipboardImages* clipboard_images() { return nullptr; }
-    // Whether the backend's hand-over of outside files works with the
-    // engine it runs on; where it does not, drops and pastes stay the
-    // engine's own.
-    virtual bool hands_over_files() const { return true; }
 
     // ---- the application's own files ------------------------------------------
     // The file-system acts for the application's folders and its remembered

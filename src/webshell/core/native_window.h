@@ -143,8 +143,14 @@ class NativeWindow {
     // ---- what the window's shortcuts carry out -------------------------------
     virtual void go_back() {}
     virtual void go_forward() {}
-    // Opens the system's print dialog for the page and returns at once.
-    virtual void print() {}
+    // Opens the system's print dialog for the page and returns at once;
+    // `closed` runs once when the user answered or closed it (the core may
+    // drop the dialog from within it), never after the returned dialog is
+    // dropped, which takes it down. Null where the window cannot print.
+    virtual std::unique_ptr<ShownDialog> show_print_dialog(std::function<void()> closed) {
+        (void)closed;
+        return nullptr;
+    }
     // The window's own fullscreen (not a page element's).
     virtual void set_fullscreen(bool on) { (void)on; }
 

@@ -34,8 +34,21 @@ enum class PageScript : std::uint8_t {
     // documents apart from its opener's (kChildApartFromOpener,
     // browsing/child_window.h); called with nothing, it reports nothing.
     apart_from_opener,
+    // In the page's world, as it replaces the top document's window.print
+    // before the page's scripts run. ask(): the page asked to print
+    // → WindowEvents::on_print_asked.
+    answer_print,
+    // In the shell's own script world. report(kind): a drop or paste of
+    // files the engine gave none, held back in a document of the top
+    // document's origin ('drop' or 'paste'); answers the number it waits
+    // under, which the backend carries with the frame's true origin to
+    // WindowEvents::on_page_drop or on_page_paste, and the answer back as
+    // hand_over_script (page_files/file_handover.h). state(): what the
+    // backend last heard of the top document, bit 1 on_files_wanted, bit 2
+    // the clipboard holds an image.
+    file_handover,
 };
-inline constexpr int kPageScriptCount = static_cast<int>(PageScript::apart_from_opener) + 1;
+inline constexpr int kPageScriptCount = static_cast<int>(PageScript::file_handover) + 1;
 
 // The script's text: an expression that yields a function of its reporter.
 std::span<const unsigned char> page_script(PageScript script);

@@ -246,6 +246,9 @@ void Shell::on_frame_input(NativeWindow& window, const std::string& frame_origin
     if (of_another_site(context_.covered_origin, frame_origin, window.page_url())) gestures_.spend();
 }
 
+// The page's own ask and the user's ctrl+P open the same one dialog.
+void Shell::on_print_asked(NativeWindow& window) { printing_.ask(window); }
+
 void Shell::open_outside(const std::string& uri) {
     if (!gestures_.admit(GestureEffect::outside_open)) return;
     // A mail program gets the recipients and a plain subject and body only.
@@ -261,7 +264,6 @@ void Shell::on_drop_received(NativeWindow& window, bool from_this_program, std::
 }
 
 bool Shell::on_files_wanted(NativeWindow& window) {
-    if (!platform_.hands_over_files()) return false;
     return handover_.may_receive(window, engine_origin(window.page_url()));
 }
 
@@ -327,6 +329,7 @@ void Shell::on_destroyed(NativeWindow& window) {
     notifications_.window_gone(label);
     menus_.window_closed(label);
     recovery_.window_closed(label);
+    printing_.window_gone(label);
     bus_.forget(label);
     resources_.forget(label);
     auto it = windows_.find(label);

@@ -25,6 +25,7 @@
 #include "webshell/core/page_requests/permission_requests.h"
 #include "webshell/core/resource_table.h"
 #include "webshell/core/tray/tray_icon.h"
+#include "webshell/core/window_actions/print_dialogs.h"
 #include "webshell/core/window_actions/window_actions.h"
 
 namespace webshell {
@@ -88,6 +89,7 @@ class Shell final : public App, private WindowEvents {
     void on_key_left_by_document(NativeWindow& window, const Accelerator& key) override;
     bool on_button_down(NativeWindow& window, MouseButton button) override;
     void on_frame_input(NativeWindow& window, const std::string& frame_origin) override;
+    void on_print_asked(NativeWindow& window) override;
     void on_drop_received(NativeWindow& window, bool from_this_program, std::vector<DroppedFile> files) override;
     bool on_files_wanted(NativeWindow& window) override;
     std::optional<HandoverTicket> on_page_drop(NativeWindow& window, const std::string& frame_origin) override;
@@ -143,6 +145,7 @@ class Shell final : public App, private WindowEvents {
         .user_acted = [this] { gestures_.user_acted(); },
         .reload_asked = [this](NativeWindow& window) { recovery_.reload(window); },
         .zoom_chosen = [this](NativeWindow& window, double level) { remember_zoom(window, level); },
+        .print_asked = [this](NativeWindow& window) { printing_.ask(window); },
         .menu_key = [this](NativeWindow& window, const Accelerator& key) { return menus_.key_pressed(window.label(), key); },
     }};
     // The one way to the desktop's notifications; before every controller
@@ -156,6 +159,8 @@ class Shell final : public App, private WindowEvents {
     std::map<std::string, bool, std::less<>> developer_tools_;
     unsigned children_opened_ = 0;
     bool spell_checking_started_ = false;
+    // After the windows, so their dialogs are gone before they are.
+    PrintDialogs printing_;
     // After the windows it refers to, so it is gone before they are.
     RecoveryController recovery_;
     // After the windows they look up, so they are gone before they are.

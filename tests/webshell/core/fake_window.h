@@ -48,7 +48,18 @@ class FakeWindow final : public NativeWindow {
     double zoom_level() const override { return zoom; }
     void go_back() override { done.push_back("back"); }
     void go_forward() override { done.push_back("forward"); }
-    void print() override { done.push_back("print"); }
+    // A print dialog comes up as "print" among the primitives run; the test
+    // closes it with `print_closed`.
+    std::unique_ptr<ShownDialog> show_print_dialog(std::function<void()> closed) override {
+        done.push_back("print");
+        print_closed = std::move(closed);
+        struct Handle final : ShownDialog {
+            explicit Handle(int& up) : up(up) { ++up; }
+            ~Handle() override { --up; }
+            int& up;
+        };
+        return std::make_unique<Handle>(print_dialogs_up);
+    }
     void set_fullscreen(bool on) override { window_flags.fullscreen = on; }
     void present() override { presented = true; }
     void ask_page_to_close() override { ++page_asked_to_close; }
@@ -153,6 +164,8 @@ class FakeWindow final : public NativeWindow {
     double zoom = 1;
     bool presented = false;
     std::vector<std::string> done;    // the shortcut primitives run, in order
+    std::function<void()> print_closed;  // the last print dialog's
+    int print_dialogs_up = 0;            // shown and not yet dropped
     std::vector<std::string> events;  // "NAME PAYLOAD"
     std::optional<Extent> first_size;
     std::optional<Extent> shown_size;  // once a child is shown

@@ -264,7 +264,7 @@ void DownloadController::report_failure(Job& job, DownloadFailure failure, const
     const std::string logged = detail.empty() ? std::string(DownloadWords(Language::english).reason(failure)) : detail;
     std::fprintf(stderr, "a download failed: %s\n", logged.c_str());
     job.reported = true;
-    const std::string name = job.target.empty() ? std::string("download") : path_text::basename(job.target);
+    const std::string name = job.target.empty() ? std::string(words_.unnamed()) : path_text::basename(job.target);
     settle_row(job, words_.failed(name, words_.reason(failure)), false, {});
 }
 

@@ -22,6 +22,14 @@ std::string random_handover_token() {
     return token;
 }
 
+std::string hand_over_script(std::uint64_t number, const std::optional<HandoverTicket>& ticket) {
+    // The accepted type is ours, its token hex digits: nothing to quote.
+    std::string script = "webshellHandOver(" + std::to_string(number) + ", ";
+    script += ticket ? "'" + handover_type(ticket->token) + "', " + (ticket->several ? "true" : "false") + ")"
+                     : "null, false)";
+    return script;
+}
+
 void FileHandover::outside_drop(NativeWindow& window, bool from_this_program, std::vector<DroppedFile> files) {
     drops_.erase(&window);
     // A page's own drag names whatever it wrote: never a file to give.

@@ -1,8 +1,9 @@
 // Files the user brings into a window from other programs (files dropped
 // from a file manager, an image pasted from the clipboard) become the page's
-// own File objects, backed by the files on disk. The engine gives pages no
-// files of its own accord, so the backend's page side catches the page's
-// drop or paste, asks here, and opens one file chooser of its own that this
+// own File objects, backed by the files on disk. Where the engine gives the
+// page no files of its own accord (a drop; a pasted image, on some
+// releases), the backend's page side catches the page's drop or paste, asks
+// here, and opens one file chooser of its own that this
 // controller answers with the files.
 //
 // Decided here: which pages get files (the application's own windows, a
@@ -53,6 +54,13 @@ std::string handover_type(std::string_view token);
 
 // A fresh token that no page can guess: 128 random bits in hex.
 std::string random_handover_token();
+
+// The answer to the page side's held-back event `number`
+// (PageScript::file_handover): the backend evaluates it in the shell's own
+// script world of the top document as the user's act, so that the
+// ticket's chooser may open, and leaves the page no activation. Without a
+// ticket, the event goes on without files.
+std::string hand_over_script(std::uint64_t number, const std::optional<HandoverTicket>& ticket);
 
 struct HandoverTiming {
     // A page's drop counts for an outside drop this recent.

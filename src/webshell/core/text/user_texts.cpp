@@ -90,6 +90,7 @@ std::string DownloadWords::saved_instead(std::string_view chosen, std::string_vi
                     : join({"A file named ", isolated(chosen), " appeared meanwhile; saved as ", isolated(name)});
 }
 
+std::string_view DownloadWords::unnamed() const { return persian_ ? "دانلود" : "download"; }
 std::string_view DownloadWords::finished_title() const { return persian_ ? "دانلود تمام شد" : "Download finished"; }
 std::string_view DownloadWords::cancel() const { return persian_ ? "لغو" : "Cancel"; }
 std::string_view DownloadWords::open_folder() const { return persian_ ? "باز کردن پوشه" : "Open folder"; }

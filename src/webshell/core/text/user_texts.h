@@ -44,6 +44,8 @@ class DownloadWords {
     // A file took the chosen name while the download ran.
     std::string saved_instead(std::string_view chosen, std::string_view name) const;
 
+    // What a download is called in its row before a name was chosen.
+    std::string_view unnamed() const;
     std::string_view finished_title() const;
     std::string_view cancel() const;
     std::string_view open_folder() const;

@@ -49,7 +49,9 @@ void WindowActions::run(NativeWindow& window, WindowAction action) {
         case WindowAction::zoom_reset: set_zoom(window, 1.0); return;
         case WindowAction::go_back: window.go_back(); return;
         case WindowAction::go_forward: window.go_forward(); return;
-        case WindowAction::print: window.print(); return;
+        case WindowAction::print:
+            if (hooks_.print_asked) hooks_.print_asked(window);
+            return;
         case WindowAction::developer_tools:
             // Refused where developer tools are off: the key then does nothing.
             (void)window.toggle_devtools();

@@ -22,6 +22,9 @@ class WindowActions {
         std::function<void(NativeWindow& window)> reload_asked;
         // The user chose a zoom level for the window with the keys.
         std::function<void(NativeWindow& window, double level)> zoom_chosen;
+        // The user asked to print the window's page; without it nothing is
+        // printed.
+        std::function<void(NativeWindow& window)> print_asked;
         // A key the page left alone, offered to the window's menu bar first;
         // true when an item's accelerator took it.
         std::function<bool(NativeWindow& window, const Accelerator& key)> menu_key;

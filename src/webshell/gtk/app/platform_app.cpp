@@ -120,15 +120,6 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform, private
     // ---- the platform ----------------------------------------------------------
     std::string_view local_origin() const override { return kLocalOrigin; }
 
-    // Measured on WebKitGTK 2.50 (Debian 12), where the engine gives a drop
-    // from another program its addresses only and a pasted image no file.
-    // On 2.54 (Debian 13) the hand-over's own file chooser brought the page
-    // no files in our tests, so there drops and pastes stay the engine's
-    // until that is understood.
-    bool hands_over_files() const override {
-        return webkit_get_major_version() == 2 && webkit_get_minor_version() < 54;
-    }
-
     PlatformServices services() const override {
         PlatformServices services;
         services.directories = user_directory;

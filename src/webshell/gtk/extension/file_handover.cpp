@@ -11,113 +11,6 @@
 namespace webshell::gtk::extension {
 namespace {
 
-// Each frame's watchers, in our world. An event held back waits under a
-// number the view names when it answers (numbers are the process's, so
-// they name one frame's event among all frames). The view's answer reaches
-// the top frame's `webshellHandOver`, which looks for the waiting event in
-// its own document and in the frames of its origin below it.
-constexpr std::string_view kWatchScript = R"((function (report, state) {
-  var takesFiles = 1, clipboardImage = 2;  // the bits of state()
-  var waiting = {};
-  function ofTheTopOrigin() {
-    try { return window.top === window || window.top.origin === self.origin; } catch (e) { return false; }
-  }
-  function stringsOf(data) {
-    var strings = [];
-    for (var i = 0; i < data.types.length; ++i) {
-      var type = data.types[i];
-      if (type === 'Files') continue;
-      try { strings.push([type, data.getData(type)]); } catch (e) {}
-    }
-    return strings;
-  }
-  function holdBack(kind, event, data) {
-    event.stopImmediatePropagation();
-    event.preventDefault();
-    var init = {bubbles: event.bubbles, cancelable: event.cancelable, composed: event.composed};
-    if (kind === 'drop') {
-      ['screenX', 'screenY', 'clientX', 'clientY', 'ctrlKey', 'shiftKey', 'altKey', 'metaKey', 'button',
-       'buttons'].forEach(function (key) { init[key] = event[key]; });
-    }
-    var number = report(kind);
-    waiting[number] = {kind: kind, target: event.target, init: init, strings: stringsOf(data),
-                       dropEffect: data.dropEffect, effectAllowed: data.effectAllowed};
-  }
-  // The engine shows a drop of files as addresses it will not read out, and
-  // a paste of an image alone as one of no type at all (an image with text
-  // beside it shows as the text, and the view says what the clipboard holds).
-  addEventListener('drop', function (event) {
-    var data = event.dataTransfer;
-    if (!event.isTrusted || !data || data.files.length || !(state() & takesFiles) || !ofTheTopOrigin()) return;
-    if (Array.prototype.indexOf.call(data.types, 'text/uri-list') < 0 || data.getData('text/uri-list') !== '') return;
-    holdBack('drop', event, data);
-  }, true);
-  addEventListener('paste', function (event) {
-    var data = event.clipboardData;
-    var now = state();
-    if (!event.isTrusted || !data || data.files.length || !(now & takesFiles) || !ofTheTopOrigin()) return;
-    if (data.types.length && !(now & clipboardImage)) return;
-    holdBack('paste', event, data);
-  }, true);
-  self.webshellWaits = function (number) { return Object.prototype.hasOwnProperty.call(waiting, number); };
-  // The event goes on to the page, now with `files`.
-  self.webshellSendOn = function (number, files) {
-    var held = waiting[number];
-    if (!held) return;
-    delete waiting[number];
-    var data = new DataTransfer();
-    held.strings.forEach(function (entry) { try { data.setData(entry[0], entry[1]); } catch (e) {} });
-    files.forEach(function (file) { data.items.add(file); });
-    var target = held.target && held.target.isConnected ? held.target : (document.body || document.documentElement);
-    var event;
-    if (held.kind === 'drop') {
-      try { data.effectAllowed = held.effectAllowed; data.dropEffect = held.dropEffect; } catch (e) {}
-      held.init.dataTransfer = data;
-      event = new DragEvent('drop', held.init);
-    } else {
-      held.init.clipboardData = data;
-      event = new ClipboardEvent('paste', held.init);
-    }
-    // A drop of files on a file input that nobody prevented fills it, as
-    // the engine would with a drop it gave files to.
-    if (target.dispatchEvent(event) && held.kind === 'drop' && files.length && target.localName === 'input' &&
-        target.type === 'file' && !target.disabled) {
-      var taken = new DataTransfer();
-      (target.multiple ? files : files.slice(0, 1)).forEach(function (file) { taken.items.add(file); });
-      target.files = taken.files;
-      target.dispatchEvent(new Event('input', {bubbles: true, composed: true}));
-      target.dispatchEvent(new Event('change', {bubbles: true}));
-    }
-  };
-  if (window.top !== window) return;
-  self.webshellHandOver = function (number, type, several) {
-    function holder(frame) {
-      try { if (frame.webshellWaits && frame.webshellWaits(number)) return frame; } catch (e) {}
-      for (var i = 0; i < frame.frames.length; ++i) {
-        var found = holder(frame.frames[i]);
-        if (found) return found;
-      }
-      return null;
-    }
-    var frame = holder(window);
-    if (!frame) return;
-    if (type === null) { frame.webshellSendOn(number, []); return; }
-    var input = document.createElement('input');
-    input.type = 'file';
-    input.multiple = several;
-    input.accept = type;
-    var done = false;
-    function finish(files) {
-      if (done) return;
-      done = true;
-      frame.webshellSendOn(number, files);
-    }
-    input.addEventListener('change', function () { finish(Array.prototype.slice.call(input.files)); });
-    input.addEventListener('cancel', function () { finish([]); });
-    input.click();
-  };
-}))";
-
 struct Binding {
     WeakRef<WebKitWebPage> page;
     explicit Binding(WebKitWebPage* p) : page(p) {}
@@ -178,8 +71,8 @@ void hear_handover_state(WebKitWebPage* page) {
     g_signal_connect(page, "user-message-received", G_CALLBACK(on_page_message), nullptr);
 }
 
-void watch_file_handover(JSCContext* ours, WebKitWebPage* page) {
-    auto install = adopt(jsc_context_evaluate(ours, kWatchScript.data(), static_cast<gssize>(kWatchScript.size())));
+void watch_file_handover(JSCContext* ours, WebKitWebPage* page, std::string_view script) {
+    auto install = adopt(jsc_context_evaluate(ours, script.data(), static_cast<gssize>(script.size())));
     if (install && jsc_value_is_function(install.get())) {
         auto report = adopt(jsc_value_new_function(
             ours, nullptr, G_CALLBACK(on_held_back), new Binding(page),

@@ -1,22 +1,19 @@
-// The page side of handing files from other programs to a page (the core's
-// page_files/file_handover.h decides who gets what). In documents of the
-// top document's origin, a trusted drop of files (whose addresses the
-// engine will not read out) or a trusted paste of no type the engine knows
-// (an image, on this engine) is held back from the page and reported to
-// the view. The view answers through the top document's hand-over function
-// in our own script world, which opens one file chooser of its own (the
-// view answers it with the files, which the engine then backs by the files
-// on disk) and sends the event on to where it was going, with the files or
-// without them.
+// The page side of handing files from other programs to a page: the core's
+// script (PageScript::file_handover, core/scripts/file-handover.js) holds
+// every rule of it; this gives it its reporter, which carries a held-back
+// event's kind and the frame's own origin to the view, and the state the
+// view last told of the page.
 #pragma once
 
 #include <webkit2/webkit-web-extension.h>
 
+#include <string_view>
+
 namespace webshell::gtk::extension {
 
-// Puts the watchers and, in the top frame, the hand-over function into
-// `ours`, the frame's context of our own world.
-void watch_file_handover(JSCContext* ours, WebKitWebPage* page);
+// Evaluates the core's `script` in `ours`, the frame's context of our own
+// world, and calls what it yields with the reporter and the state.
+void watch_file_handover(JSCContext* ours, WebKitWebPage* page, std::string_view script);
 // Hears from the view whether the page's top document takes files and
 // whether the clipboard holds an image.
 void hear_handover_state(WebKitWebPage* page);

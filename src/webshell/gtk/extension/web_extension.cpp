@@ -309,18 +309,8 @@ void watch_text_entry(JSCContext* ours, WebKitWebPage* page, WebKitFrame* frame)
     });
 }
 
-// The top document's window.print() asks the view for its print dialog at
-// once. The engine's own window.print() waits while anything of the document
-// is still loading and shows the dialog when the loading ends; once a
-// navigation of the top frame ended without a new document (a download, a
-// refused address) while something loaded, that end is never seen and every
-// later window.print() made while a request ran was lost without a word.
-// Installed before any page script, with the engine's property attributes.
-constexpr std::string_view kAnswerPrint = R"((function (ask) {
-  Object.defineProperty(window, 'print', {
-    value: function print() { ask(); }, writable: true, enumerable: true, configurable: true});
-}))";
-
+// The top document's window.print() (PageScript::answer_print, in the
+// page's world before any page script) goes to the view at once.
 // Bound to its frame and page like an entry; its document is not looked at.
 void on_print_asked(gpointer binding_ptr) {
     auto* binding = static_cast<EntryBinding*>(binding_ptr);
@@ -331,7 +321,7 @@ void on_print_asked(gpointer binding_ptr) {
 }
 
 void answer_print(JSCContext* page_world, WebKitWebPage* page, WebKitFrame* frame) {
-    install_reporter(page_world, kAnswerPrint, [page, frame](JSCContext* context) {
+    install_reporter(page_world, script(PageScript::answer_print), [page, frame](JSCContext* context) {
         return bound_reporter(context, page, frame, G_CALLBACK(on_print_asked), 0);
     });
 }
@@ -347,11 +337,11 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
         watch_arrow_keys(ours.get(), page, frame);
         report_input(ours.get(), page, frame);
         watch_text_entry(ours.get(), page, frame);
-        watch_file_handover(ours.get(), page);
+        watch_file_handover(ours.get(), page, script(PageScript::file_handover));
     }
     auto context = adopt(webkit_frame_get_js_context_for_script_world(frame, world));
     guard_first_media_use(context.get());
-    if (webkit_frame_is_main_frame(frame)) answer_print(context.get(), page, frame);
+    answer_print(context.get(), page, frame);
     if (!settings.page_api) return;
 
     auto factory = adopt(jsc_context_evaluate_with_source_uri(context.get(), settings.api_script.data(),

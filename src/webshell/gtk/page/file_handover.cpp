@@ -26,13 +26,10 @@ DroppedFile dropped_file(const char* uri) {
     return DroppedFile{path.get(), plain};
 }
 
-// Run from the UI process, the hand-over's script may open a file chooser:
-// the engine counts it as the user's act, and leaves the page no activation.
+// Run from the UI process, the answer may open a file chooser: the engine
+// counts it as the user's act, and leaves the page no activation.
 void run_hand_over(WebKitWebView* view, std::uint64_t number, const std::optional<HandoverTicket>& ticket) {
-    // The accepted type is the core's, its token hex digits: nothing to quote.
-    std::string script = "webshellHandOver(" + std::to_string(number) + ", ";
-    script += ticket ? "'" + handover_type(ticket->token) + "', " + (ticket->several ? "true" : "false") + ")"
-                     : "null, false)";
+    const std::string script = hand_over_script(number, ticket);
     webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), transport::kOurWorld,
                                         nullptr, nullptr, nullptr, nullptr);
 }

@@ -36,8 +36,9 @@ inline constexpr const char* kArrowKeyType = "(us)";
 inline constexpr const char* kFrameInput = "frame-input";
 inline constexpr const char* kFrameInputType = "(s)";
 
-// Web process → view: the top document called window.print(); no
-// parameters, no reply. The view shows its print dialog for it.
+// Web process → view: the top document called window.print()
+// (PageScript::answer_print); no parameters, no reply. The view reports it
+// to the core, which decides whether the print dialog opens.
 inline constexpr const char* kPrintAsked = "print-asked";
 
 // Web process → view, once per process: the user entered a text field (the

@@ -2,54 +2,32 @@
 
 #include <gtk/gtkunixprint.h>
 
-#include "handles/glib_handles.h"
-
 namespace webshell::gtk {
 
-// The page's window.print(): answered here, so the engine runs no dialog
-// of its own.
-PagePrinting::PagePrinting(GtkWindow* window, WebKitWebView* view)
-    : window_(window), view_(view), print_request_(view, "print", G_CALLBACK(on_print_request), this) {}
-
-void PagePrinting::show() {
-    auto operation = adopt(webkit_print_operation_new(view_));
-    show(operation.get());
-}
-
-gboolean PagePrinting::on_print_request(WebKitWebView*, WebKitPrintOperation* operation, gpointer self) {
-    static_cast<PagePrinting*>(self)->show(operation);
-    return TRUE;
-}
-
-void PagePrinting::show(WebKitPrintOperation* operation) {
-    if (dialog_ != nullptr) {
-        gtk_window_present(GTK_WINDOW(dialog_.get()));
-        return;
-    }
-    operation_ = retain(operation);
+PrintDialog::PrintDialog(GtkWindow* window, GObjectPtr<WebKitPrintOperation> operation,
+                         std::function<void()> closed)
+    : operation_(std::move(operation)), closed_(std::move(closed)) {
     // The system's dialog, with every printer and "Print to File".
-    dialog_ = hold_widget(gtk_print_unix_dialog_new(nullptr, window_));
+    dialog_ = hold_widget(gtk_print_unix_dialog_new(nullptr, window));
     GtkPrintUnixDialog* dialog = GTK_PRINT_UNIX_DIALOG(dialog_.get());
     gtk_print_unix_dialog_set_embed_page_setup(dialog, TRUE);
-    if (GtkPrintSettings* settings = webkit_print_operation_get_print_settings(operation)) {
+    if (GtkPrintSettings* settings = webkit_print_operation_get_print_settings(operation_.get())) {
         gtk_print_unix_dialog_set_settings(dialog, settings);
     }
-    if (GtkPageSetup* setup = webkit_print_operation_get_page_setup(operation)) {
+    if (GtkPageSetup* setup = webkit_print_operation_get_page_setup(operation_.get())) {
         gtk_print_unix_dialog_set_page_setup(dialog, setup);
     }
     gtk_print_unix_dialog_set_manual_capabilities(
         dialog, static_cast<GtkPrintCapabilities>(GTK_PRINT_CAPABILITY_GENERATE_PDF | GTK_PRINT_CAPABILITY_COPIES |
                                                   GTK_PRINT_CAPABILITY_COLLATE | GTK_PRINT_CAPABILITY_REVERSE |
                                                   GTK_PRINT_CAPABILITY_SCALE | GTK_PRINT_CAPABILITY_PAGE_SET));
-    // The dialog is ours and goes before this object does, and its handler
-    // with it.
-    g_signal_connect(dialog_.get(), "response", G_CALLBACK(on_response), this);
+    response_ = SignalConnection(dialog_.get(), "response", G_CALLBACK(on_response), this);
     gtk_window_set_modal(GTK_WINDOW(dialog_.get()), TRUE);
     gtk_widget_show(dialog_.get());
 }
 
-void PagePrinting::on_response(GtkDialog* dialog, gint response, gpointer self_ptr) {
-    auto* self = static_cast<PagePrinting*>(self_ptr);
+void PrintDialog::on_response(GtkDialog* dialog, gint response, gpointer self_ptr) {
+    auto* self = static_cast<PrintDialog*>(self_ptr);
     // Taken down when this handler returns, whatever the answer.
     HeldWidget answered = std::move(self->dialog_);
     auto operation = std::move(self->operation_);
@@ -70,6 +48,25 @@ void PagePrinting::on_response(GtkDialog* dialog, gint response, gpointer self_p
                          nullptr);
         webkit_print_operation_print(operation.release());
     }
+    // The core may drop this dialog now: nothing touches it afterwards.
+    auto closed = std::move(self->closed_);
+    if (closed) closed();
+}
+
+PrintRequests::PrintRequests(WebKitWebView* view, std::function<void()> asked)
+    : view_(view), asked_(std::move(asked)), print_request_(view, "print", G_CALLBACK(on_print_request), this) {}
+
+GObjectPtr<WebKitPrintOperation> PrintRequests::operation() const {
+    if (reporting_ != nullptr) return retain(reporting_);
+    return adopt(webkit_print_operation_new(view_));
+}
+
+gboolean PrintRequests::on_print_request(WebKitWebView*, WebKitPrintOperation* operation, gpointer self_ptr) {
+    auto* self = static_cast<PrintRequests*>(self_ptr);
+    self->reporting_ = operation;
+    self->asked_();
+    self->reporting_ = nullptr;
+    return TRUE;
 }
 
 }  // namespace webshell::gtk

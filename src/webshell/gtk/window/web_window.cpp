@@ -186,7 +186,7 @@ void WebWindow::add_behaviour() {
     navigation_ = std::make_unique<NavigationGuard>(
         view_, *this, events_, [this](const NavigationRequest& request) { return open_child(request); });
     loads_ = std::make_unique<LoadReports>(view_, *this, events_);
-    printing_ = std::make_unique<PagePrinting>(window_, view_);
+    printing_ = std::make_unique<PrintRequests>(view_, [this] { events_.on_print_asked(*this); });
     keys_ = std::make_unique<WindowKeys>(
         window_, view_,
         WindowKeys::Reports{
@@ -272,8 +272,9 @@ void WebWindow::show_download_row(std::uint64_t id, DownloadRow row) { download_
 
 void WebWindow::remove_download_row(std::uint64_t id) { download_bar_.remove(id); }
 
-void WebWindow::print() {
-    if (printing_) printing_->show();
+std::unique_ptr<ShownDialog> WebWindow::show_print_dialog(std::function<void()> closed) {
+    if (window_ == nullptr || !printing_) return nullptr;
+    return std::make_unique<PrintDialog>(window_, printing_->operation(), std::move(closed));
 }
 
 std::unique_ptr<ShownPrompt> WebWindow::show_prompt(const PermissionPromptText& text, PromptAnswer default_answer,
@@ -347,7 +348,7 @@ gboolean WebWindow::on_message(WebKitWebView*, WebKitUserMessage* message, gpoin
         return TRUE;
     }
     if (name == transport::kPrintAsked) {
-        self->print();
+        self->events_.on_print_asked(*self);
         return TRUE;
     }
     if (name == transport::kTextEntry) {

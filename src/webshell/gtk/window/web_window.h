@@ -88,7 +88,7 @@ class WebWindow final : public NativeWindow {
     void renew_view_layout() override;
     void go_back() override;
     void go_forward() override;
-    void print() override;
+    std::unique_ptr<ShownDialog> show_print_dialog(std::function<void()> closed) override;
     void set_fullscreen(bool on) override;
     std::unique_ptr<ShownDialog> show_save_chooser(const SaveQuestion& question,
                                                    std::function<void(std::optional<SaveAnswer>)> answer) override;
@@ -148,7 +148,7 @@ class WebWindow final : public NativeWindow {
     std::unique_ptr<FileHandoverRelay> handover_;       // files from other programs for the page
     std::unique_ptr<LoadReports> loads_;
     std::unique_ptr<WindowKeys> keys_;
-    std::unique_ptr<PagePrinting> printing_;
+    std::unique_ptr<PrintRequests> printing_;
     std::unique_ptr<ViewPlacement> placement_;  // windows that open maximized, until placed
     std::unique_ptr<WindowMenuBar> menu_bar_;  // above the view, in a box of its own
     std::unique_ptr<MenuPopup> popup_;

@@ -3,7 +3,9 @@
 // test answers and download rows it reads and presses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <map>
 #include <set>
 #include <system_error>
@@ -96,7 +98,8 @@ class FakeDownload final : public EngineDownload {
 
 class DownloadControllerTest : public ::testing::Test {
   public:
-    DownloadControllerTest() {
+    // `locale`: the user's, which the controller reads as it is made.
+    explicit DownloadControllerTest(std::string locale = "en_US.UTF-8") : locale_(std::move(locale)) {
         platform.files = &files;
         files.folders.insert("/home/u");
         main.page_address = child.page_address = "https://panel.kivro.io/app/videoedit";
@@ -132,7 +135,9 @@ class DownloadControllerTest : public ::testing::Test {
         return labels;
     }
 
+    std::string locale_;
     FakePlatform platform;
+    const bool localized_ = (platform.locale = locale_, true);
     MapFiles files;
     FakeWindow main{"main"};
     FakeWindow child{"child-1"};
@@ -405,6 +410,39 @@ TEST_F(DownloadControllerTest, TheShellsEndCancelsWhatRunsAndTakesItsPartialFile
     controller.finish();
     EXPECT_TRUE(state->cancelled);
     EXPECT_TRUE(files.files.empty());
+}
+
+// A Persian user's rows are Persian throughout: the shell's words around the
+// file's name, before a name was chosen too, whatever the engine and the
+// file system said in English.
+class PersianDownloadTest : public DownloadControllerTest {
+  public:
+    PersianDownloadTest() : DownloadControllerTest("fa_IR.UTF-8") {}
+};
+
+TEST_F(PersianDownloadTest, ARowSaysWhyInTheUsersLanguage) {
+    const auto latin_outside_names = [](std::string text) {
+        for (const char* name : {"export.bin"}) {
+            if (auto at = text.find(name); at != std::string::npos) text.erase(at, std::strlen(name));
+        }
+        return std::count_if(text.begin(), text.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
+    };
+    ::testing::internal::CaptureStderr();
+    // The engine gives up while the chooser is still up.
+    auto unnamed = start(&main);
+    unnamed->events->on_destination_asked("export.bin");
+    unnamed->events->on_failed({EngineDownloadFailure::Code::network, 0, "Connection terminated unexpectedly"});
+    // And one that runs into a disk that is full by then.
+    auto full = running("/home/u/Saved files/export.bin");
+    full->events->on_failed({EngineDownloadFailure::Code::destination, 200, "Error writing to file"});
+    // The log keeps the words of whoever said them.
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "a download failed: Connection terminated unexpectedly\na download failed: Error writing to file\n");
+    ASSERT_EQ(main.download_rows.size(), 2u);
+    for (const auto& [id, row] : main.download_rows) {
+        EXPECT_EQ(latin_outside_names(row.text), 0) << row.text;
+        for (const auto& [label, action] : row.buttons) EXPECT_EQ(latin_outside_names(label), 0) << label;
+    }
 }
 
 // What the system and the engine say becomes one kind, worded by the shell

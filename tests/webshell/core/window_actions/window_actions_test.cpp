@@ -105,6 +105,36 @@ TEST_F(WindowActionsTest, TheDocumentReportsOnlyArrowKeysAndTheyRunTheirShortcut
     EXPECT_EQ(window->reloads, 0);
 }
 
+// The page's own print() and the user's ctrl+P open one dialog over a
+// window at a time; once it is answered the next ask opens it again.
+TEST_F(WindowActionsTest, ThePagesPrintAndCtrlPShareOneDialogPerWindow) {
+    const std::vector<std::string> one_print{"print"};
+    platform.events->on_print_asked(*window);
+    EXPECT_EQ(window->done, one_print);
+    EXPECT_TRUE(press("Ctrl+P")) << "taken, as every shortcut is";
+    platform.events->on_print_asked(*window);
+    EXPECT_EQ(window->done, one_print) << "no second dialog while one is up";
+
+    WindowConfig config;
+    config.label = "second";
+    ASSERT_TRUE(shell.create_window(config).ok());
+    FakeWindow& second = *platform.opened.at(1);
+    platform.events->on_print_asked(second);
+    EXPECT_EQ(second.done, one_print) << "each window has its own";
+
+    auto closed = std::move(window->print_closed);
+    closed();  // answered: the core lets it go
+    EXPECT_EQ(window->print_dialogs_up, 0);
+    EXPECT_TRUE(press("Ctrl+P"));
+    EXPECT_EQ(window->done, (std::vector<std::string>{"print", "print"}));
+    EXPECT_EQ(window->print_dialogs_up, 1);
+
+    // A window that goes takes its dialog down first (the fake's dialog
+    // counts in its window, so a dialog left behind would write to a window
+    // that is gone).
+    platform.events->on_destroyed(second);
+}
+
 TEST_F(WindowActionsTest, ZoomKeysStepTheLevelWithOrWithoutShiftAndTheLevelIsRemembered) {
     EXPECT_TRUE(press("Ctrl+Plus"));
     EXPECT_DOUBLE_EQ(window->zoom, 1.1);
