@@ -22,6 +22,10 @@ struct InstanceNames {
 struct InstanceTimes {
     std::chrono::milliseconds claim;  // asking for the name
     std::chrono::milliseconds raise;  // a later start's call of the owner's raise method
+    // A claim given up (no answer within `claim`) may take this much longer
+    // to end its work; past it the start goes on and leaves that work to end
+    // by itself.
+    std::chrono::milliseconds give_up;
 };
 
 enum class ClaimOutcome {

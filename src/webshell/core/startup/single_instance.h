@@ -16,8 +16,10 @@
 namespace webshell {
 
 // The claim's bounds: the bus daemon answers a name request at once, and a
-// running shell its raise call; five seconds of either is a hung side.
-inline constexpr InstanceTimes kInstanceTimes{std::chrono::seconds(5), std::chrono::seconds(5)};
+// running shell its raise call; five seconds of either is a hung side. A
+// claim given up gets a quarter of a second more to end its work.
+inline constexpr InstanceTimes kInstanceTimes{std::chrono::seconds(5), std::chrono::seconds(5),
+                                              std::chrono::milliseconds(250)};
 
 // The names for `identifier`; none when it is not a well-formed bus name
 // of at least two elements.

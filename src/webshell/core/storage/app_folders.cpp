@@ -1,12 +1,14 @@
 #include "webshell/core/storage/app_folders.h"
 
+#include "webshell/core/text/user_texts.h"
+
 namespace webshell {
 namespace {
 
 Result<std::string> private_folder(StorageFiles& files, const DirectoryResolver& bases, BaseDirectory base,
                                    std::string_view identifier) {
     const auto root = bases ? bases(base) : std::nullopt;
-    if (!root) return error("the user has no " + std::string(base_directory_name(base)) + " folder");
+    if (!root) return error(desktop_texts::no_user_folder(base_directory_name(base)));
     std::string path = path_text::join({*root, std::string(identifier)});
     WEBSHELL_TRY(files.make_private_folder(path));
     return path;

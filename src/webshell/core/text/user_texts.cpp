@@ -194,6 +194,15 @@ std::string cannot_claim_instance(std::string_view name, std::string_view reason
 std::string owner_did_not_raise(std::string_view reason) {
     return join({"the running shell did not raise its window: ", reason});
 }
+std::string extension_missing(std::string_view file) { return join({"the web extension is missing: ", file}); }
+std::string no_user_folder(std::string_view which) { return join({"the user has no ", which, " folder"}); }
+std::string cannot_create_folder(std::string_view path, std::string_view reason) {
+    return join({"cannot create ", path, ": ", reason});
+}
+std::string cannot_make_private(std::string_view path, std::string_view reason) {
+    return join({"cannot make ", path, " private: ", reason});
+}
+std::string cannot_write_file(std::string_view path) { return join({"cannot write ", path}); }
 
 }  // namespace desktop_texts
 

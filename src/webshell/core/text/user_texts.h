@@ -124,6 +124,16 @@ std::string owner_did_not_raise(std::string_view reason);
 
 // The start: the toolkit has no display to draw on.
 inline constexpr std::string_view kNoDisplay = "cannot open a display";
+// The start: where the engine's page-side part (the page API's carrier) lies.
+inline constexpr std::string_view kNoProgramPath = "cannot find the program's own path";
+std::string extension_missing(std::string_view file);
+
+// The application's own folders and files (log lines at the start, or when
+// the remembered state is written); `reason` is the system's.
+std::string no_user_folder(std::string_view which);
+std::string cannot_create_folder(std::string_view path, std::string_view reason);
+std::string cannot_make_private(std::string_view path, std::string_view reason);
+std::string cannot_write_file(std::string_view path);
 
 }  // namespace desktop_texts
 

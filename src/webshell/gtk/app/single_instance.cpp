@@ -7,6 +7,7 @@
 
 #include "handles/glib_handles.h"
 #include "webshell/core/text/user_texts.h"
+#include "webshell/gtk/desktop/bus_handles.h"
 #include "webshell/gtk/desktop/session_bus.h"
 
 namespace webshell::gtk {
@@ -18,9 +19,6 @@ int milliseconds(std::chrono::milliseconds time) { return static_cast<int>(time.
 constexpr guint32 kDoNotQueue = 4;
 constexpr guint32 kPrimaryOwner = 1;
 constexpr guint32 kAlreadyOwner = 4;
-
-// How long a given-up claim's thread gets to end before it is let go.
-constexpr auto kThreadEnds = std::chrono::milliseconds(250);
 
 }  // namespace
 
@@ -38,13 +36,10 @@ struct BusInstanceClaim::Claiming {
     std::optional<bool> connected;        // under `lock`: whether the bus took the connection
     std::optional<ClaimOutcome> outcome;  // under `lock`
     GObjectPtr<GDBusConnection> bus;      // set under `lock`; read alone once the outcome is `taken`
-    guint registration = 0;               // under `lock`
+    BusRegistration registration;         // under `lock`
 
     // Under `lock`.
-    void withdraw() {
-        if (registration != 0) g_dbus_connection_unregister_object(bus.get(), registration);
-        registration = 0;
-    }
+    void withdraw() { registration.reset(); }
 };
 
 namespace {
@@ -61,16 +56,17 @@ void on_method(GDBusConnection*, const gchar*, const gchar*, const gchar*, const
 // The object registered from the claiming thread still answers on the
 // loop: that thread pushes no main context of its own, so the method calls
 // go to the default one.
-guint register_raise_object(GDBusConnection* bus, const std::shared_ptr<Claiming>& claiming) {
+BusRegistration register_raise_object(GDBusConnection* bus, const std::shared_ptr<Claiming>& claiming) {
     const InstanceNames& names = claiming->names;
     const std::string xml =
         "<node><interface name='" + names.interface + "'><method name='" + names.raise_method + "'/></interface></node>";
     GDBusNodeInfoPtr node(g_dbus_node_info_new_for_xml(xml.c_str(), nullptr));
-    if (!node) return 0;
+    if (!node) return {};
     static const GDBusInterfaceVTable vtable{on_method, nullptr, nullptr, {}};
-    return g_dbus_connection_register_object(
-        bus, names.object_path.c_str(), node->interfaces[0], &vtable, new std::shared_ptr<Claiming>(claiming),
-        [](gpointer data) { delete static_cast<std::shared_ptr<Claiming>*>(data); }, nullptr);
+    return hold_on<BusRegistration>(
+        bus, g_dbus_connection_register_object(
+                 bus, names.object_path.c_str(), node->interfaces[0], &vtable, new std::shared_ptr<Claiming>(claiming),
+                 [](gpointer data) { delete static_cast<std::shared_ptr<Claiming>*>(data); }, nullptr));
 }
 
 ClaimOutcome claim(const std::shared_ptr<Claiming>& claiming) {
@@ -180,11 +176,12 @@ void BusInstanceClaim::give_up() {
     g_cancellable_cancel(claiming_->cancellable.get());
     std::fprintf(stderr, "%s\n",
                  desktop_texts::cannot_claim_instance(claiming_->names.bus_name, desktop_texts::kBusSilent).c_str());
-    // A cancelled handshake ends at once; the thread is let go after a
-    // moment in any case (a bus may hold it in a step that cannot be
+    // A cancelled handshake ends at once; the thread is let go after the
+    // core's give-up time in any case (a bus may hold it in a step that cannot be
     // cancelled), and ends by itself when the bus lets it go.
     std::unique_lock hold(claiming_->lock);
-    const bool ended = claiming_->settled.wait_for(hold, kThreadEnds, [this] { return claiming_->outcome.has_value(); });
+    const bool ended =
+        claiming_->settled.wait_for(hold, claiming_->times.give_up, [this] { return claiming_->outcome.has_value(); });
     hold.unlock();
     end_thread(ended);
 }

@@ -98,7 +98,7 @@ void NotificationClient::connected(GObjectPtr<GDBusConnection> owned) {
                                this);
     // Signals are taken only from the unique name that owns the service
     // now, which the watch keeps up to date; before it knows one, none.
-    name_watch_ = g_bus_watch_name_on_connection(
+    name_watch_ = BusNameWatch(g_bus_watch_name_on_connection(
         bus, kService, G_BUS_NAME_WATCHER_FLAGS_NONE,
         [](GDBusConnection*, const gchar*, const gchar* owner, gpointer self_ptr) {
             static_cast<NotificationClient*>(self_ptr)->owner_ = owner != nullptr ? owner : "";
@@ -106,18 +106,17 @@ void NotificationClient::connected(GObjectPtr<GDBusConnection> owned) {
         [](GDBusConnection*, const gchar*, gpointer self_ptr) {
             static_cast<NotificationClient*>(self_ptr)->owner_.clear();
         },
-        this, nullptr);
-    subscription_ = g_dbus_connection_signal_subscribe(bus, nullptr, kInterface, nullptr, kPath, nullptr,
-                                                       G_DBUS_SIGNAL_FLAGS_NONE, on_signal, this, nullptr);
+        this, nullptr));
+    subscription_ = hold_on<BusSubscription>(
+        bus, g_dbus_connection_signal_subscribe(bus, nullptr, kInterface, nullptr, kPath, nullptr,
+                                                G_DBUS_SIGNAL_FLAGS_NONE, on_signal, this, nullptr));
 }
 
 void NotificationClient::disconnect() {
     if (!connection_) return;
-    if (subscription_ != 0) g_dbus_connection_signal_unsubscribe(connection_.get(), subscription_);
-    if (name_watch_ != 0) g_bus_unwatch_name(name_watch_);
+    subscription_.reset();
+    name_watch_.reset();
     closed_.disconnect();
-    subscription_ = 0;
-    name_watch_ = 0;
     owner_.clear();
     // A connection still open is closed; its calls in flight answer with errors.
     if (!g_dbus_connection_is_closed(connection_.get())) g_dbus_connection_close(connection_.get(), nullptr, nullptr, nullptr);

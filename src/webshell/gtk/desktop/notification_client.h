@@ -27,6 +27,7 @@
 #include "webshell/core/desktop_call_bounds.h"
 #include "webshell/core/result.h"
 #include "handles/glib_handles.h"
+#include "webshell/gtk/desktop/bus_handles.h"
 #include "webshell/gtk/gobject/signal_connection.h"
 
 namespace webshell::gtk {
@@ -87,8 +88,8 @@ class NotificationClient {
     GObjectPtr<GDBusConnection> connection_;
     bool connecting_ = false;
     std::vector<Connected> waiting_;  // calls made while connecting
-    guint subscription_ = 0;
-    guint name_watch_ = 0;
+    BusSubscription subscription_;
+    BusNameWatch name_watch_;
     SignalConnection closed_;  // the connection's own end
     std::string owner_;  // the unique bus name owning the service now; empty while none does
 };

@@ -10,6 +10,7 @@
 
 #include "handles/glib_handles.h"
 #include "handles/posix_handles.h"
+#include "webshell/core/text/user_texts.h"
 
 namespace webshell::gtk {
 namespace {
@@ -53,7 +54,7 @@ Result<void> StateFile::replace(std::string_view text) {
         static_cast<int>(kStateFileMode),
         &raw_error);
     GErrorPtr failure(raw_error);
-    if (!ok) return error(failure ? failure->message : "cannot write " + path_);
+    if (!ok) return error(failure ? std::string(failure->message) : desktop_texts::cannot_write_file(path_));
     return {};
 }
 

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "handles/posix_handles.h"
+#include "webshell/core/text/user_texts.h"
 #include "webshell/gtk/storage/rename_without_replacing.h"
 #include "webshell/gtk/storage/state_file.h"
 
@@ -81,10 +82,10 @@ class PosixFolder final : public OpenFolder {
 
 Result<void> PosixStorageFiles::make_private_folder(const std::string& path) {
     if (g_mkdir_with_parents(path.c_str(), 0700) != 0) {
-        return error("cannot create " + path + ": " + std::strerror(errno));
+        return error(desktop_texts::cannot_create_folder(path, std::strerror(errno)));
     }
     // An older folder may have been made with the umask's mode.
-    if (g_chmod(path.c_str(), 0700) != 0) return error("cannot make " + path + " private: " + std::strerror(errno));
+    if (g_chmod(path.c_str(), 0700) != 0) return error(desktop_texts::cannot_make_private(path, std::strerror(errno)));
     return {};
 }
 

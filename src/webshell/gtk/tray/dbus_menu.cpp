@@ -141,10 +141,11 @@ Result<std::unique_ptr<DbusMenu>> DbusMenu::publish(GDBusConnection* connection,
     std::unique_ptr<DbusMenu> self(new DbusMenu(connection, path, std::move(hub), language, std::move(menu)));
     static const GDBusInterfaceVTable vtable{on_call, on_get, nullptr, {}};
     GError* raw_error = nullptr;
-    self->registration_ = g_dbus_connection_register_object(connection, path, interface_info(), &vtable,
-                                                            self.get(), nullptr, &raw_error);
+    self->registration_ = hold_on<BusRegistration>(
+        connection, g_dbus_connection_register_object(connection, path, interface_info(), &vtable, self.get(), nullptr,
+                                                      &raw_error));
     GErrorPtr failure(raw_error);
-    if (self->registration_ == 0) return error(desktop_texts::cannot_publish_tray_menu(failure->message));
+    if (!self->registration_) return error(desktop_texts::cannot_publish_tray_menu(failure->message));
     return self;
 }
 
@@ -156,7 +157,7 @@ DbusMenu::DbusMenu(GDBusConnection* connection, const char* path, std::shared_pt
 
 DbusMenu::~DbusMenu() {
     hub_->unwatch(watch_);
-    if (registration_ != 0) g_dbus_connection_unregister_object(connection_, registration_);
+    registration_.reset();
 }
 
 void DbusMenu::changed() {

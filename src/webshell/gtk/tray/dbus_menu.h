@@ -13,6 +13,7 @@
 #include "webshell/core/result.h"
 #include "webshell/core/text/user_texts.h"
 #include "handles/glib_handles.h"
+#include "webshell/gtk/desktop/bus_handles.h"
 
 namespace webshell::gtk {
 
@@ -64,7 +65,7 @@ class DbusMenu {
     CurrentMenu menu_;
     Language language_;
     EncodedIcons icons_;
-    guint registration_ = 0;
+    BusRegistration registration_;
     int watch_ = 0;
 };
 

@@ -7,6 +7,7 @@
 
 #include "webshell/core/text/user_texts.h"
 #include "webshell/core/tray/tray_publication.h"
+#include "webshell/gtk/desktop/bus_handles.h"
 #include "webshell/gtk/desktop/session_bus.h"
 #include "webshell/gtk/tray/dbus_menu.h"
 
@@ -120,11 +121,11 @@ class StatusNotifierItem final : public NativeTray {
 
     ~StatusNotifierItem() override {
         // No step hears anything from here on, and pending ones stop.
-        alive_.reset();
+        self_.reset();
         g_cancellable_cancel(cancellable_.get());
-        if (watch_ != 0) g_bus_unwatch_name(watch_);
+        watch_.reset();
         menu_.reset();
-        if (registration_ != 0) g_dbus_connection_unregister_object(bus_.get(), registration_);
+        registration_.reset();
         // Closing drops the name; the watcher sees its owner go and takes
         // the icon away. The close goes on without us.
         if (bus_) g_dbus_connection_close(bus_.get(), nullptr, nullptr, nullptr);
@@ -164,8 +165,9 @@ class StatusNotifierItem final : public NativeTray {
     template <class Step>
     gpointer step(Step next) {
         return new Ready(
-            [alive = std::weak_ptr<bool>(alive_), next = std::move(next)](GObject* source, GAsyncResult* result) {
-                if (!alive.expired()) next(source, result);
+            [weak = std::weak_ptr<StatusNotifierItem*>(self_), next = std::move(next)](GObject* source,
+                                                                                       GAsyncResult* result) {
+                if (!weak.expired()) next(source, result);
             });
     }
 
@@ -212,10 +214,11 @@ class StatusNotifierItem final : public NativeTray {
     Result<void> export_objects() {
         static const GDBusInterfaceVTable vtable{on_call, on_get, nullptr, {}};
         GError* raw_error = nullptr;
-        registration_ = g_dbus_connection_register_object(bus_.get(), kItemPath, interface_info(), &vtable, this,
-                                                          nullptr, &raw_error);
+        registration_ = hold_on<BusRegistration>(
+            bus_.get(), g_dbus_connection_register_object(bus_.get(), kItemPath, interface_info(), &vtable, this,
+                                                          nullptr, &raw_error));
         GErrorPtr failure(raw_error);
-        if (registration_ == 0) return error(desktop_texts::cannot_publish_tray_icon(failure->message));
+        if (!registration_) return error(desktop_texts::cannot_publish_tray_icon(failure->message));
         WEBSHELL_TRY_LET(menu, DbusMenu::publish(bus_.get(), kMenuPath, icon_.menu_hub(), language_, [this] {
                              return icon_.menu && !icon_.menu->is_closed() ? icon_.menu : nullptr;
                          }));
@@ -240,7 +243,7 @@ class StatusNotifierItem final : public NativeTray {
     // Registers with the watcher now if there is one, and with each one
     // that takes its name later.
     void follow_the_watcher() {
-        watch_ = g_bus_watch_name_on_connection(
+        watch_ = BusNameWatch(g_bus_watch_name_on_connection(
             bus_.get(), kWatcher, G_BUS_NAME_WATCHER_FLAGS_NONE,
             [](GDBusConnection*, const gchar*, const gchar*, gpointer self) {
                 static_cast<StatusNotifierItem*>(self)->register_with_the_watcher();
@@ -248,7 +251,7 @@ class StatusNotifierItem final : public NativeTray {
             [](GDBusConnection*, const gchar*, gpointer self) {
                 static_cast<StatusNotifierItem*>(self)->publication_.watcher_absent();
             },
-            this, nullptr);
+            this, nullptr));
     }
 
     void register_with_the_watcher() {
@@ -304,12 +307,12 @@ class StatusNotifierItem final : public NativeTray {
     Language language_;
     const gint call_bound_ms_;  // each call's, as the core chose it
     TrayPublication publication_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::shared_ptr<StatusNotifierItem*> self_ = std::make_shared<StatusNotifierItem*>(this);  // steps hold it weakly
     GObjectPtr<GCancellable> cancellable_;
     GVariantPtr icon_pixmaps_;
     GObjectPtr<GDBusConnection> bus_;
-    guint registration_ = 0;
-    guint watch_ = 0;
+    BusRegistration registration_;
+    BusNameWatch watch_;
     std::unique_ptr<DbusMenu> menu_;
     const char* last_status_ = "Active";
 };
