@@ -12,7 +12,7 @@ import struct
 import time
 import zlib
 
-from harness import outside_program, session
+from harness import hanging_files, outside_program, session
 from harness.engine import engine_version
 
 PANEL = "https://panel.kivro.io/app/videoedit?standalone=1"
@@ -95,20 +95,22 @@ document.getElementById('handle').addEventListener('dragstart', e => {
   e.dataTransfer.setData('text/uri-list', 'file:///etc/hostname');
   report('dragstart', null);
 });
-// From ctrl+V until its paste arrives, cheap calls one after another, each
-// one's time kept.
-addEventListener('keydown', async e => {
-  if (!e.ctrlKey || e.key !== 'v') return;
-  let pasted = false;
-  addEventListener('paste', () => { pasted = true; }, {once: true});
+// From ctrl+V until its paste arrives, and from a drag's entry until its
+// drop, cheap calls one after another, each one's time kept.
+async function cheap_calls_until(event) {
+  let arrived = false;
+  addEventListener(event, () => { arrived = true; }, {once: true});
   const times = [];
-  while (!pasted) {
+  while (!arrived) {
     const start = performance.now();
     await window.__WEBSHELL__.core.invoke('app.version', {});
     times.push(performance.now() - start);
   }
   report('cheap', {count: times.length, max: Math.max(0, ...times), slow: times.filter(t => t > 50).length});
-});
+}
+addEventListener('keydown', e => { if (e.ctrlKey && e.key === 'v') cheap_calls_until('paste'); });
+let dragging = false;
+addEventListener('dragenter', () => { if (!dragging) { dragging = true; cheap_calls_until('drop'); } });
 onload = () => report('ready', null);
 </script>""" % (FRAME, DESCRIBE)
 
@@ -213,6 +215,27 @@ class HandoverTest(session.TestCase):
         self.assertEqual(framed["files"], [])
         self.assertNotIn("Files", framed["types"])
         self.assertEqual(len(self.server.reports("drop")), 1)
+
+    def test_a_drop_from_a_folder_that_hangs_leaves_the_window_answering(self):
+        # What a dropped address names is looked at off the loop: a network
+        # mount that never answers holds a worker, not the window, and the
+        # page gets its drop without the file once it has waited a second.
+        try:
+            folder = hanging_files.HangingFolder(os.path.join(self.session.world.dir, "hanging"))
+        except hanging_files.Unavailable as unavailable:
+            self.skipTest(str(unavailable))
+        self.addCleanup(folder.close)
+        source = outside_program.drag_source(self.display, [os.path.join(folder.path, "take one.webm")])
+        self.addCleanup(source.stop)
+        left, top = self.window_origin()
+        outside_program.drag(self.display, left + 600, top + 400)
+        dropped = self.server.wait_for_report("drop", timeout=10)["data"]
+        self.assertEqual((dropped["files"], dropped["target"]), ([], "body"))
+        self.assertGreater(folder.lookups(), 0)  # still waiting
+        cheap = self.server.wait_for_report("cheap")["data"]
+        self.assertGreater(cheap["count"], 1000, cheap)
+        self.assertLessEqual(cheap["slow"], cheap["count"] // 1000, cheap)
+        self.assertLess(cheap["max"], 250, cheap)
 
     def test_a_drag_of_the_page_own_naming_a_file_brings_no_file(self):
         left, top = self.window_origin()

@@ -53,6 +53,7 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform, private
     GtkPlatformApp(const ContextMaker& make_context, AppParts parts)
         : shell_(make_context(local_origin()), std::move(parts), *this) {
         surroundings_.app = &shell_.context();
+        surroundings_.run_off_loop = run_off_loop_;
     }
 
     // The core's sequence decides the order (core/startup/start_sequence.h);
@@ -205,7 +206,11 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform, private
     }
 
     PosixStorageFiles storage_files_;
-    GtkClipboardImages clipboard_images_{[this](OffLoopJob job) { shell_.handle()->run_off_loop(std::move(job)); }};
+    // Blocking work of the backend's own goes to the app handle's workers.
+    std::function<void(OffLoopJob)> run_off_loop_ = [this](OffLoopJob job) {
+        shell_.handle()->run_off_loop(std::move(job));
+    };
+    GtkClipboardImages clipboard_images_{run_off_loop_};
     DesktopNotifications notifications_;
     GObjectPtr<WebKitWebContext> web_context_;  // shared by every window
     WindowSurroundings surroundings_;

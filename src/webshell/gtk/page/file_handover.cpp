@@ -6,10 +6,16 @@
 
 #include "handles/glib_handles.h"
 #include "webshell/core/page_files/file_handover.h"
+#include "webshell/gtk/gobject/glib_loop_timer.h"
 #include "webshell/gtk/transport/transport_protocol.h"
 
 namespace webshell::gtk {
 namespace {
+
+// How long a page's drop waits for its addresses to be looked at: a local
+// disk answers at once, a network mount that hangs gets the page its drop
+// without files.
+constexpr auto kHeldDropWaits = std::chrono::seconds(1);
 
 // What an address names on disk: a plain file (a link followed), or not.
 DroppedFile dropped_file(const char* uri) {
@@ -30,10 +36,12 @@ void run_hand_over(WebKitWebView* view, std::uint64_t number, const std::optiona
 
 }  // namespace
 
-FileHandoverRelay::FileHandoverRelay(WebKitWebView* view, NativeWindow& window, WindowEvents& events)
+FileHandoverRelay::FileHandoverRelay(WebKitWebView* view, NativeWindow& window, WindowEvents& events,
+                                     std::function<void(OffLoopJob)> run_off_loop)
     : view_(view),
       window_(window),
       events_(events),
+      run_off_loop_(std::move(run_off_loop)),
       // After the engine's own handlers, which these only watch.
       received_(view, "drag-data-received", G_CALLBACK(on_data_received), this),
       drop_(view, "drag-drop", G_CALLBACK(on_drop), this),
@@ -109,11 +117,29 @@ gboolean FileHandoverRelay::on_drop(GtkWidget*, GdkDragContext* context, gint, g
 
 void FileHandoverRelay::report_drop() {
     if (!dropped_ || !has_uris_) return;
-    std::vector<DroppedFile> files;
-    for (const auto& uri : uris_) files.push_back(dropped_file(uri.c_str()));
     dropped_ = has_uris_ = false;
-    uris_.clear();
-    events_.on_drop_received(window_, from_this_program_, std::move(files));
+    // A file system that hangs (a network mount) must not hold the window:
+    // each address is looked at off the loop.
+    ++drops_checked_;
+    const std::weak_ptr<FileHandoverRelay*> alive = alive_;
+    run_off_loop_([uris = std::exchange(uris_, {}), from_this_program = from_this_program_,
+                   alive]() -> LoopContinuation {
+        std::vector<DroppedFile> files;
+        for (const auto& uri : uris) files.push_back(dropped_file(uri.c_str()));
+        return [files = std::move(files), from_this_program, alive]() mutable {
+            const auto self_ptr = alive.lock();
+            if (!self_ptr) return;
+            FileHandoverRelay* self = *self_ptr;
+            self->events_.on_drop_received(self->window_, from_this_program, std::move(files));
+            if (--self->drops_checked_ == 0) self->answer_held_drops();
+        };
+    });
+}
+
+void FileHandoverRelay::answer_held_drops() {
+    held_drops_expire_.reset();
+    for (const auto& held : std::exchange(held_drops_, {}))
+        run_hand_over(view_, held.number, events_.on_page_drop(window_, held.origin));
 }
 
 bool FileHandoverRelay::take_message(WebKitUserMessage* message) {
@@ -132,6 +158,12 @@ bool FileHandoverRelay::take_message(WebKitUserMessage* message) {
         events_.on_page_paste(window_, origin, [view, number](std::optional<HandoverTicket> ticket) {
             if (auto alive = view->get()) run_hand_over(alive.get(), number, ticket);
         });
+        return true;
+    }
+    if (std::string_view(kind) == "drop" && drops_checked_ > 0) {
+        // Its drop's addresses are still being looked at.
+        held_drops_.push_back(HeldDrop{number, origin});
+        if (!held_drops_expire_) held_drops_expire_ = start_glib_timer(kHeldDropWaits, [this] { answer_held_drops(); });
         return true;
     }
     run_hand_over(view_, number,

@@ -171,7 +171,7 @@ void WebWindow::build(WebKitWebContext* web_context, WebKitWebView* opener,
     // The page's own permission requests and notifications, in every window.
     permissions_ = std::make_unique<PermissionRelay>(view_, *this, events_);
     notifications_ = std::make_unique<NotificationRelay>(view_, *this, events_);
-    handover_ = std::make_unique<FileHandoverRelay>(view_, *this, events_);
+    handover_ = std::make_unique<FileHandoverRelay>(view_, *this, events_, surroundings_.run_off_loop);
 }
 
 WebKitWebView* WebWindow::open_child(const NavigationRequest& request) {

@@ -7,6 +7,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "handles/glib_handles.h"
 #include "webshell/core/app_context.h"
 #include "webshell/core/native_platform.h"
+#include "webshell/core/off_loop_worker.h"
 #include "webshell/core/result.h"
 #include "webshell/core/window_config.h"
 #include "webshell/gtk/downloads/download_bar.h"
@@ -36,6 +38,7 @@ namespace webshell::gtk {
 struct WindowSurroundings {
     const AppContext* app = nullptr;
     std::string extension_dir;  // named when the extension fails to load
+    std::function<void(OffLoopJob)> run_off_loop;  // the app handle's
 };
 
 class WebWindow final : public NativeWindow {
