@@ -1,11 +1,13 @@
 #include "webshell/core/page_files/file_handover.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
 #include <set>
 #include <utility>
 
 #include "webshell/core/browsing/navigation_policy.h"
+#include "webshell/core/text/user_texts.h"
 
 namespace webshell {
 
@@ -82,6 +84,7 @@ void FileHandover::page_pasted(NativeWindow& window, std::string_view frame_orig
             return;
         }
         if (!path) {
+            std::fprintf(stderr, "%s\n", desktop_texts::cannot_keep_pasted_image(path.error()).c_str());
             answer(std::nullopt);
             return;
         }
