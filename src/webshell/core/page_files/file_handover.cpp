@@ -75,7 +75,7 @@ void FileHandover::page_pasted(NativeWindow& window, std::string_view frame_orig
     if (!std::exchange(leftovers_removed_, true)) seam_.clipboard->remove_leftovers(seam_.pasted_folder);
     const std::string label = window.label();
     const std::uint64_t document = documents_[&window];
-    const std::weak_ptr<bool> alive = alive_;
+    const std::weak_ptr<FileHandover*> alive = self_;
     ClipboardImages* clipboard = seam_.clipboard;
     auto written = [this, alive, clipboard, label, document, answer = std::move(answer)](Result<std::string> path) {
         // The shell ended while the image was written: only the file goes.

@@ -136,7 +136,7 @@ class FileHandover {
     std::map<const NativeWindow*, std::uint64_t> documents_;          // each window's documents so far
     bool leftovers_removed_ = false;  // what an earlier run left, once, before this run's first paste
     // Writes still running hold it weakly: they touch nothing of this once it is gone.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::shared_ptr<FileHandover*> self_ = std::make_shared<FileHandover*>(this);
 };
 
 }  // namespace webshell
