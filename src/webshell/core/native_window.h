@@ -107,9 +107,10 @@ class NativeWindow {
     // ---- changes -----------------------------------------------------------
     // The window manager carries it out, when it will.
     virtual void toggle_maximize() = 0;
-    // Opens or closes the web view's inspector; fails with the page's error
-    // text where developer tools are off.
-    virtual Result<void> toggle_devtools() = 0;
+    // Opens or closes the web view's inspector. The core calls it only for a
+    // window whose developer tools are on (WindowConfig::developer_tools, a
+    // child's ChildWindowPlan), and answers the page itself elsewhere.
+    virtual void toggle_devtools() = 0;
     // Hands event `event` with its JSON payload to the page's listeners in
     // the top frame, through the backend's channel to the page.
     virtual void deliver_event(const std::string& event, const std::string& payload_json) = 0;

@@ -74,7 +74,13 @@ WindowDirectory Shell::directory() {
             for (const auto& [label, window] : windows_) labels.push_back(label);
             return labels;
         },
+        [this](const std::string& label) { return developer_tools_on(label); },
     };
+}
+
+bool Shell::developer_tools_on(std::string_view label) const {
+    const auto tools = developer_tools_.find(label);
+    return tools != developer_tools_.end() && tools->second;
 }
 
 Shell::~Shell() = default;
@@ -206,8 +212,7 @@ NativeWindow* Shell::open_child(NativeWindow& opener, const ChildMaker& make) {
     std::string label;
     do label = "child-" + std::to_string(++children_opened_);
     while (windows_.contains(label));
-    const auto tools = developer_tools_.find(opener.label());
-    const ChildWindowPlan plan = child_window_plan(label, tools != developer_tools_.end() && tools->second);
+    const ChildWindowPlan plan = child_window_plan(label, developer_tools_on(opener.label()));
     auto window = make(plan);
     if (!window) {
         std::fprintf(stderr, "cannot open a child window: %s\n", window.error().c_str());

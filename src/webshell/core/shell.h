@@ -123,6 +123,8 @@ class Shell final : public App, private WindowEvents {
     std::string pasted_images_folder() const;
     // The windows by label, as the built-ins look them up.
     WindowDirectory directory();
+    // Whether the window labelled `label` has its developer tools on.
+    bool developer_tools_on(std::string_view label) const;
 
     AppContext context_;
     AppParts parts_;
@@ -146,6 +148,7 @@ class Shell final : public App, private WindowEvents {
         .reload_asked = [this](NativeWindow& window) { recovery_.reload(window); },
         .zoom_chosen = [this](NativeWindow& window, double level) { remember_zoom(window, level); },
         .print_asked = [this](NativeWindow& window) { printing_.ask(window); },
+        .developer_tools = [this](NativeWindow& window) { return developer_tools_on(window.label()); },
         .menu_key = [this](NativeWindow& window, const Accelerator& key) { return menus_.key_pressed(window.label(), key); },
     }};
     // The one way to the desktop's notifications; before every controller

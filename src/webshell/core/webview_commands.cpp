@@ -3,6 +3,7 @@
 #include <type_traits>
 
 #include "webshell/core/json_text.h"
+#include "webshell/core/text/page_errors.h"
 #include "webshell/core/window_commands.h"
 
 namespace webshell {
@@ -45,10 +46,13 @@ void register_webview_builtins(CommandRouter& router, WindowDirectory windows) {
     add_view_command(router, "webview.size", windows, [](NativeWindow& w) -> Result<JsonText> {
         return JsonText{window_json::size(to_physical(w.view_area().size, w.scale()))};
     });
-    // The inspector exists only where developer extras are on; the shell
-    // leaves them at the engine's default (off), and a page cannot turn them on.
-    add_view_command(router, "webview.toggle_devtools", windows,
-                     [](NativeWindow& w) -> Result<void> { return w.toggle_devtools(); });
+    // The inspector opens only where the window's developer tools are on,
+    // which a page cannot turn on.
+    add_view_command(router, "webview.toggle_devtools", windows, [windows](NativeWindow& w) -> Result<void> {
+        if (!windows.developer_tools || !windows.developer_tools(w.label())) return error(page_errors::kNoDeveloperTools);
+        w.toggle_devtools();
+        return {};
+    });
 }
 
 }  // namespace webshell

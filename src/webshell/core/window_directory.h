@@ -13,6 +13,8 @@ namespace webshell {
 struct WindowDirectory {
     std::function<NativeWindow*(const std::string& label)> find;  // null when there is none
     std::function<std::vector<std::string>()> labels;             // in label order
+    // Whether the window's developer tools are on (its inspector may open).
+    std::function<bool(const std::string& label)> developer_tools;
 };
 
 }  // namespace webshell

@@ -36,11 +36,7 @@ class FakeWindow final : public NativeWindow {
     std::vector<MonitorInfo> monitors() const override { return all_monitors; }
 
     void toggle_maximize() override { window_flags.maximized = !window_flags.maximized; }
-    Result<void> toggle_devtools() override {
-        if (!devtools) return error("developer tools are not enabled in this web view");
-        devtools_open = !devtools_open;
-        return {};
-    }
+    void toggle_devtools() override { devtools_open = !devtools_open; }
     void deliver_event(const std::string& event, const std::string& payload_json) override {
         events.push_back(event + " " + payload_json);
     }
@@ -156,7 +152,6 @@ class FakeWindow final : public NativeWindow {
     std::optional<MonitorInfo> current;
     std::optional<MonitorInfo> primary;
     std::vector<MonitorInfo> all_monitors;
-    bool devtools = false;
     bool devtools_open = false;
     bool closed = false;
     int page_asked_to_close = 0;

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 
 #include "call_router.h"
 #include "fake_window.h"
@@ -41,6 +42,7 @@ class WindowCommandsTest : public ::testing::Test {
                 for (const auto& [label, w] : windows) labels.push_back(label);
                 return labels;
             },
+            [this](const std::string& label) { return developer_tools.contains(label); },
         };
         register_window_builtins(open.router, directory);
         register_webview_builtins(open.router, directory);
@@ -62,6 +64,7 @@ class WindowCommandsTest : public ::testing::Test {
     }
 
     std::map<std::string, std::unique_ptr<FakeWindow>> windows;
+    std::set<std::string> developer_tools;  // the labels whose developer tools are on
     testing::OpenRouter open;
 };
 
@@ -160,11 +163,13 @@ TEST_F(WindowCommandsTest, FlagsAndTheTwoChanges) {
     EXPECT_EQ(call("window.is_maximized").json, "true");
     EXPECT_FALSE(window("tools").window_flags.maximized);
 
-    // Developer tools of the caller's view ("tools"), only where they are on.
+    // Developer tools of the caller's view ("tools"), only where the core
+    // says they are on: the backend is not asked elsewhere.
     const Answer off = call("webview.toggle_devtools");
     EXPECT_FALSE(off.ok);
     EXPECT_EQ(off.json, "\"developer tools are not enabled in this web view\"");
-    window("tools").devtools = true;
+    EXPECT_FALSE(window("tools").devtools_open);
+    developer_tools.insert("tools");
     EXPECT_EQ(call("webview.toggle_devtools").json, "null");
     EXPECT_TRUE(window("tools").devtools_open);
     EXPECT_FALSE(window("main").devtools_open);

@@ -195,6 +195,13 @@ std::string owner_did_not_raise(std::string_view reason) {
     return join({"the running shell did not raise its window: ", reason});
 }
 std::string extension_missing(std::string_view file) { return join({"the web extension is missing: ", file}); }
+std::string extension_did_not_load(std::string_view folder) {
+    return join({"cannot run: the web extension in ", folder, " did not load"});
+}
+std::string recorder_unanswered(long long waited_ms) {
+    return join({"the media framework did not say within ", std::to_string(waited_ms),
+                 " ms whether it can record: this window's pages get no MediaRecorder"});
+}
 std::string no_user_folder(std::string_view which) { return join({"the user has no ", which, " folder"}); }
 std::string cannot_create_folder(std::string_view path, std::string_view reason) {
     return join({"cannot create ", path, ": ", reason});

@@ -127,6 +127,11 @@ inline constexpr std::string_view kNoDisplay = "cannot open a display";
 // The start: where the engine's page-side part (the page API's carrier) lies.
 inline constexpr std::string_view kNoProgramPath = "cannot find the program's own path";
 std::string extension_missing(std::string_view file);
+// Fatal: the extension is there but the engine did not load it.
+std::string extension_did_not_load(std::string_view folder);
+// A log line: the media framework did not say within `waited_ms` whether
+// it can record, so a window's pages go without a recorder.
+std::string recorder_unanswered(long long waited_ms);
 
 // The application's own folders and files (log lines at the start, or when
 // the remembered state is written); `reason` is the system's.

@@ -53,8 +53,8 @@ void WindowActions::run(NativeWindow& window, WindowAction action) {
             if (hooks_.print_asked) hooks_.print_asked(window);
             return;
         case WindowAction::developer_tools:
-            // Refused where developer tools are off: the key then does nothing.
-            (void)window.toggle_devtools();
+            // Where developer tools are off the key does nothing.
+            if (hooks_.developer_tools && hooks_.developer_tools(window)) window.toggle_devtools();
             return;
         case WindowAction::fullscreen: window.set_fullscreen(!window.flags().fullscreen); return;
     }

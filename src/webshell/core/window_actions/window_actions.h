@@ -25,6 +25,8 @@ class WindowActions {
         // The user asked to print the window's page; without it nothing is
         // printed.
         std::function<void(NativeWindow& window)> print_asked;
+        // Whether the window's developer tools are on; without it they are off.
+        std::function<bool(NativeWindow& window)> developer_tools;
         // A key the page left alone, offered to the window's menu bar first;
         // true when an item's accelerator took it.
         std::function<bool(NativeWindow& window, const Accelerator& key)> menu_key;

@@ -10,6 +10,7 @@
 
 #include "handles/glib_handles.h"
 #include "handles/gstreamer_handles.h"
+#include "webshell/core/text/user_texts.h"
 
 namespace webshell::gtk {
 namespace {
@@ -87,10 +88,8 @@ bool media_framework_can_record(std::chrono::milliseconds bound) {
     // goes on starting on its own thread: its start is one at a time, so
     // the engine's own first use of it waits for that start to end.
     if (answer.wait_for(bound) != std::future_status::ready) {
-        std::fprintf(stderr,
-                     "GStreamer did not say within %lld ms whether it can record: this window's pages get no "
-                     "MediaRecorder\n",
-                     static_cast<long long>(bound.count()));
+        std::fprintf(stderr, "%s\n",
+                     desktop_texts::recorder_unanswered(static_cast<long long>(bound.count())).c_str());
         return false;
     }
     return answer.get();

@@ -1,5 +1,6 @@
 #include "webshell/gtk/window/web_window.h"
 #include "webshell/core/text/page_errors.h"
+#include "webshell/core/text/user_texts.h"
 
 #include <gio/gunixfdlist.h>
 #include <unistd.h>
@@ -373,7 +374,7 @@ void WebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer 
     if (!self->extension_ready_) {
         // The file is there but the engine could not load it (a broken
         // install): say so rather than show pages that cannot call.
-        fatal("cannot run: the web extension in " + self->surroundings_.extension_dir + " did not load");
+        fatal(desktop_texts::extension_did_not_load(self->surroundings_.extension_dir));
     }
     self->events_.on_new_document(*self);
 }

@@ -68,7 +68,7 @@ class WebWindow final : public NativeWindow {
     std::vector<MonitorInfo> monitors() const override;
 
     void toggle_maximize() override;
-    Result<void> toggle_devtools() override;
+    void toggle_devtools() override;
     void deliver_event(const std::string& event, const std::string& payload_json) override;
     void ask_page_to_close() override;
     void close() override;

@@ -2,7 +2,6 @@
 // widgets in GTK's logical units, and the two changes a page may ask for.
 #include <optional>
 
-#include "webshell/core/text/page_errors.h"
 #include "webshell/gtk/window/web_window.h"
 
 namespace webshell::gtk {
@@ -134,14 +133,10 @@ void WebWindow::toggle_maximize() {
     else gtk_window_maximize(window_);
 }
 
-Result<void> WebWindow::toggle_devtools() {
-    WebKitSettings* settings = webkit_web_view_get_settings(view_);
-    if (!webkit_settings_get_enable_developer_extras(settings))
-        return error(page_errors::kNoDeveloperTools);
+void WebWindow::toggle_devtools() {
     WebKitWebInspector* inspector = webkit_web_view_get_inspector(view_);
     if (webkit_web_inspector_get_web_view(inspector) != nullptr) webkit_web_inspector_close(inspector);
     else webkit_web_inspector_show(inspector);
-    return {};
 }
 
 }  // namespace webshell::gtk

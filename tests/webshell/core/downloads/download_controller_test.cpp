@@ -152,6 +152,7 @@ class DownloadControllerTest : public ::testing::Test {
                                                       if (label == "child-1") return &child;
                                                       return nullptr;
                                                   },
+                                                  {},
                                                   {}},
                                   gestures,
                                   [this](BaseDirectory which) -> std::optional<std::string> {

@@ -56,7 +56,8 @@ struct MenuFixture : ::testing::Test {
     WindowMenus menus{WindowDirectory{[this](const std::string& label) -> NativeWindow* {
                                           return label == "main" ? &window : nullptr;
                                       },
-                                      [] { return std::vector<std::string>{"main"}; }},
+                                      [] { return std::vector<std::string>{"main"}; },
+                                      {}},
                       [](std::shared_ptr<MenuNode> menu) { return std::make_shared<DrawnMenu>(std::move(menu)); },
                       hub};
     testing::OpenRouter open;

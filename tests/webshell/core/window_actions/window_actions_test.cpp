@@ -39,11 +39,12 @@ class WindowActionsTest : public ::testing::Test {
         window = platform.opened.at(0);
     }
 
-    bool press(const std::string& keys) {
+    bool press(const std::string& keys) { return press(keys, *window); }
+    bool press(const std::string& keys, FakeWindow& in) {
         auto key = parse_accelerator(keys);
         EXPECT_TRUE(key.ok()) << keys;
-        platform.events->on_key_down(*window, key.value());
-        return platform.events->on_key_left_by_page(*window, key.value());
+        platform.events->on_key_down(in, key.value());
+        return platform.events->on_key_left_by_page(in, key.value());
     }
     // A key the accelerator texts cannot name, as the backend reports it.
     bool press_named(std::uint8_t modifiers, NamedKey key) {
@@ -191,17 +192,22 @@ TEST_F(WindowActionsTest, F11TurnsTheWindowsFullscreenOnAndOff) {
     EXPECT_FALSE(window->window_flags.fullscreen);
 }
 
+// Whether the inspector may open is the core's, from the window's config:
+// the backend is asked to toggle it only where developer tools are on.
 TEST_F(WindowActionsTest, InspectorKeysToggleItWhereDeveloperToolsAreOnAndAreTakenEverywhere) {
+    WindowConfig config;
+    config.label = "tools";
+    config.developer_tools = true;
+    ASSERT_TRUE(shell.create_window(config).ok());
+    FakeWindow* tools = platform.opened.at(1);
     for (const char* keys : {"F12", "Ctrl+Shift+I"}) {
         SCOPED_TRACE(keys);
-        window->devtools = false;
         EXPECT_TRUE(press(keys));  // taken, though nothing opens
         EXPECT_FALSE(window->devtools_open);
-        window->devtools = true;
-        EXPECT_TRUE(press(keys));
-        EXPECT_TRUE(window->devtools_open);
-        EXPECT_TRUE(press(keys));
-        EXPECT_FALSE(window->devtools_open);
+        EXPECT_TRUE(press(keys, *tools));
+        EXPECT_TRUE(tools->devtools_open);
+        EXPECT_TRUE(press(keys, *tools));
+        EXPECT_FALSE(tools->devtools_open);
     }
 }
 
