@@ -62,6 +62,12 @@ std::string random_handover_token();
 // ticket, the event goes on without files.
 std::string hand_over_script(std::uint64_t number, const std::optional<HandoverTicket>& ticket);
 
+// How long the page side's held-back drop waits for the backend to have
+// looked at what the drop's addresses name (off the loop, for
+// on_drop_received): a local disk answers at once; a mount that hangs past
+// it, and the page gets its drop without files.
+inline constexpr std::chrono::milliseconds kDroppedFilesLookedAtWithin{1'000};
+
 struct HandoverTiming {
     // A page's drop counts for an outside drop this recent.
     std::chrono::milliseconds drop_counts_for{3'000};
