@@ -98,6 +98,9 @@ class NativeWindow {
     // The web view's area inside its window.
     virtual Rect view_area() const = 0;
     virtual WindowFlags flags() const = 0;
+    // Whether the web view has the window's keyboard focus (its page then
+    // reports the keys of `reported_by_document` itself).
+    virtual bool page_has_focus() const { return false; }
 
     virtual std::optional<CursorInfo> cursor() const = 0;
     virtual std::optional<MonitorInfo> current_monitor() const = 0;

@@ -30,6 +30,7 @@ class FakeWindow final : public NativeWindow {
     Extent inner_size() const override { return inner; }
     Rect view_area() const override { return view; }
     WindowFlags flags() const override { return window_flags; }
+    bool page_has_focus() const override { return page_focused; }
     std::optional<CursorInfo> cursor() const override { return cursor_info; }
     std::optional<MonitorInfo> current_monitor() const override { return current; }
     std::optional<MonitorInfo> primary_monitor() const override { return primary; }
@@ -153,6 +154,7 @@ class FakeWindow final : public NativeWindow {
     std::optional<MonitorInfo> primary;
     std::vector<MonitorInfo> all_monitors;
     bool devtools_open = false;
+    bool page_focused = false;
     bool closed = false;
     int page_asked_to_close = 0;
     std::string kept_over;  // the label of the window it is kept above

@@ -11,6 +11,13 @@ void WindowActions::key_down(NativeWindow&, const Accelerator&) {
 }
 
 bool WindowActions::key_left_by_page(NativeWindow& window, const Accelerator& key) {
+    // While the page has the focus its document reports these keys; the
+    // window's report of one as well must not act twice.
+    if (reported_by_document(key) && window.page_has_focus()) return false;
+    return take_key(window, key);
+}
+
+bool WindowActions::take_key(NativeWindow& window, const Accelerator& key) {
     // The application chose its menu's keys; they go before the shell's own.
     if (hooks_.menu_key && hooks_.menu_key(window, key)) return true;
     const auto action = shortcut_action(key);
@@ -20,7 +27,7 @@ bool WindowActions::key_left_by_page(NativeWindow& window, const Accelerator& ke
 }
 
 void WindowActions::key_left_by_document(NativeWindow& window, const Accelerator& key) {
-    if (reported_by_document(key)) key_left_by_page(window, key);
+    if (reported_by_document(key)) take_key(window, key);
 }
 
 bool WindowActions::button_down(NativeWindow& window, MouseButton button) {

@@ -51,6 +51,8 @@ class WindowActions {
     void run(NativeWindow& window, WindowAction action);
 
   private:
+    // The menu's accelerators, then the shortcuts; true when one took `key`.
+    bool take_key(NativeWindow& window, const Accelerator& key);
     void set_zoom(NativeWindow& window, double level);
 
     Hooks hooks_;

@@ -62,6 +62,7 @@ class WebWindow final : public NativeWindow {
     Extent inner_size() const override;
     Rect view_area() const override;
     WindowFlags flags() const override;
+    bool page_has_focus() const override;
     std::optional<CursorInfo> cursor() const override;
     std::optional<MonitorInfo> current_monitor() const override;
     std::optional<MonitorInfo> primary_monitor() const override;

@@ -1,6 +1,5 @@
 #include "webshell/gtk/window/window_keys.h"
 
-#include "webshell/core/window_actions/window_shortcuts.h"
 #include "webshell/gtk/window/key_codes.h"
 
 namespace webshell::gtk {
@@ -21,7 +20,7 @@ MouseButton button_of(guint number) {
 }  // namespace
 
 WindowKeys::WindowKeys(GtkWindow* window, WebKitWebView* view, Reports reports)
-    : view_(view), reports_(std::move(reports)) {
+    : reports_(std::move(reports)) {
     // The window sees a key before its focused view does. A key the page
     // did not prevent comes to the window a second time, re-sent by the
     // engine, and this time passes through the view unhandled: the handler
@@ -44,11 +43,7 @@ gboolean WindowKeys::on_key(GtkWidget*, GdkEventKey* event, gpointer self) {
 
 gboolean WindowKeys::on_key_left(GtkWidget*, GdkEventKey* event, gpointer self_ptr) {
     auto* self = static_cast<WindowKeys*>(self_ptr);
-    const Accelerator key = pressed_key(*event);
-    // While the page has the focus, its document reports the keys of this
-    // kind it left alone; one that came back here as well must not act twice.
-    if (reported_by_document(key) && gtk_widget_has_focus(GTK_WIDGET(self->view_))) return FALSE;
-    return self->reports_.key_left_by_page(key) ? TRUE : FALSE;
+    return self->reports_.key_left_by_page(pressed_key(*event)) ? TRUE : FALSE;
 }
 
 gboolean WindowKeys::on_button(GtkWidget*, GdkEventButton* event, gpointer self) {

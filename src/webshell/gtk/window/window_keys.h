@@ -36,7 +36,6 @@ class WindowKeys {
     static gboolean on_key_left(GtkWidget*, GdkEventKey* event, gpointer self);
     static gboolean on_button(GtkWidget*, GdkEventButton* event, gpointer self);
 
-    WebKitWebView* view_;  // its window's, which outlives this object
     Reports reports_;
     SignalConnection key_, key_left_, button_;
 };

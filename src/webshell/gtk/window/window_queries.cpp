@@ -96,6 +96,8 @@ WindowFlags WebWindow::flags() const {
     return f;
 }
 
+bool WebWindow::page_has_focus() const { return gtk_widget_has_focus(GTK_WIDGET(view_)) != FALSE; }
+
 std::optional<CursorInfo> WebWindow::cursor() const {
     GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
     GdkSeat* seat = gdk_display_get_default_seat(display);

@@ -106,6 +106,25 @@ TEST_F(WindowActionsTest, TheDocumentReportsOnlyArrowKeysAndTheyRunTheirShortcut
     EXPECT_EQ(window->reloads, 0);
 }
 
+// While the page has the focus its document reports the arrows, so the
+// window's own report of one is not read: each press acts once. Elsewhere
+// (a menu bar has the focus) the window's report is the only one.
+TEST_F(WindowActionsTest, AnArrowTheDocumentReportsActsOnceWhileThePageHasTheFocus) {
+    const Accelerator back{Accelerator::Alt, "Left"};
+    window->page_focused = true;
+    platform.events->on_key_down(*window, back);
+    EXPECT_FALSE(platform.events->on_key_left_by_page(*window, back));
+    platform.events->on_key_left_by_document(*window, back);
+    EXPECT_EQ(window->done, std::vector<std::string>{"back"});
+    EXPECT_TRUE(press("F5"));  // other shortcuts come from the window as ever
+    EXPECT_EQ(window->reloads, 1);
+
+    window->done.clear();
+    window->page_focused = false;
+    EXPECT_TRUE(press("Alt+Left"));
+    EXPECT_EQ(window->done, std::vector<std::string>{"back"});
+}
+
 // The page's own print() and the user's ctrl+P open one dialog over a
 // window at a time; once it is answered the next ask opens it again.
 TEST_F(WindowActionsTest, ThePagesPrintAndCtrlPShareOneDialogPerWindow) {
