@@ -63,7 +63,8 @@ Shell::Shell(AppContext context, AppParts parts, NativePlatform& platform)
     register_window_builtins(router_, directory());
     register_webview_builtins(router_, directory());
     register_menu_commands(router_, resources_, menu_hub_, bus_, &menus_);
-    register_tray_commands(router_, resources_, trays_, menu_hub_, bus_, platform_.tray_host());
+    register_tray_commands(router_, resources_, trays_, menu_hub_, bus_, platform_.tray_host(),
+                           user_language(platform_.user_locale()));
 }
 
 WindowDirectory Shell::directory() {

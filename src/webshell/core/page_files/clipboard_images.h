@@ -5,16 +5,22 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "webshell/core/result.h"
 
 namespace webshell {
 
+// What save_image makes under its folder: a folder whose name begins with
+// the prefix (the rest is the backend's, unique), holding the one file.
+inline constexpr std::string_view kPastedFolderPrefix = "paste-";
+inline constexpr std::string_view kPastedFileName = "image.png";
+
 class ClipboardImages {
   public:
     virtual ~ClipboardImages() = default;
-    // Writes the image the clipboard holds now as `image.png` in a new
-    // folder under `folder` (both made private: 0700, the file 0600, and
+    // Writes the image the clipboard holds now as kPastedFileName in a new
+    // folder of kPastedFolderPrefix under `folder` (both made private: 0700, the file 0600, and
     // `folder` with its parents where missing); `done` runs on the loop
     // with the file's path, or an error when the clipboard holds no image or
     // it cannot be written.
@@ -22,8 +28,8 @@ class ClipboardImages {
     // Removes a file save_image made, and its folder.
     virtual void remove(const std::string& path) = 0;
     // Removes what save_image made in `folder` that is still there (a run
-    // that ended without tidying up): its folders and their `image.png`,
-    // nothing else, following no link.
+    // that ended without tidying up): its folders and their file, nothing
+    // else, following no link.
     virtual void remove_leftovers(const std::string& folder) = 0;
 };
 

@@ -1,11 +1,13 @@
 #include "webshell/core/page_files/file_handover.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
 #include <set>
 #include <utility>
 
 #include "webshell/core/browsing/navigation_policy.h"
+#include "webshell/core/text/user_texts.h"
 
 namespace webshell {
 
@@ -73,7 +75,7 @@ void FileHandover::page_pasted(NativeWindow& window, std::string_view frame_orig
     if (!std::exchange(leftovers_removed_, true)) seam_.clipboard->remove_leftovers(seam_.pasted_folder);
     const std::string label = window.label();
     const std::uint64_t document = documents_[&window];
-    const std::weak_ptr<bool> alive = alive_;
+    const std::weak_ptr<FileHandover*> alive = self_;
     ClipboardImages* clipboard = seam_.clipboard;
     auto written = [this, alive, clipboard, label, document, answer = std::move(answer)](Result<std::string> path) {
         // The shell ended while the image was written: only the file goes.
@@ -82,6 +84,7 @@ void FileHandover::page_pasted(NativeWindow& window, std::string_view frame_orig
             return;
         }
         if (!path) {
+            std::fprintf(stderr, "%s\n", desktop_texts::cannot_keep_pasted_image(path.error()).c_str());
             answer(std::nullopt);
             return;
         }

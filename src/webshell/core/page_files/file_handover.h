@@ -62,6 +62,12 @@ std::string random_handover_token();
 // ticket, the event goes on without files.
 std::string hand_over_script(std::uint64_t number, const std::optional<HandoverTicket>& ticket);
 
+// How long the page side's held-back drop waits for the backend to have
+// looked at what the drop's addresses name (off the loop, for
+// on_drop_received): a local disk answers at once; a mount that hangs past
+// it, and the page gets its drop without files.
+inline constexpr std::chrono::milliseconds kDroppedFilesLookedAtWithin{1'000};
+
 struct HandoverTiming {
     // A page's drop counts for an outside drop this recent.
     std::chrono::milliseconds drop_counts_for{3'000};
@@ -136,7 +142,7 @@ class FileHandover {
     std::map<const NativeWindow*, std::uint64_t> documents_;          // each window's documents so far
     bool leftovers_removed_ = false;  // what an earlier run left, once, before this run's first paste
     // Writes still running hold it weakly: they touch nothing of this once it is gone.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::shared_ptr<FileHandover*> self_ = std::make_shared<FileHandover*>(this);
 };
 
 }  // namespace webshell

@@ -210,6 +210,12 @@ std::string cannot_make_private(std::string_view path, std::string_view reason) 
     return join({"cannot make ", path, " private: ", reason});
 }
 std::string cannot_write_file(std::string_view path) { return join({"cannot write ", path}); }
+std::string cannot_keep_pasted_image(std::string_view reason) {
+    return join({"cannot keep the pasted image for the page: ", reason});
+}
+std::string cannot_make_folder_in(std::string_view folder) { return join({"cannot make a folder in ", folder}); }
+std::string cannot_encode_image(std::string_view reason) { return join({"cannot encode the image: ", reason}); }
+std::string cannot_write_image(std::string_view reason) { return join({"cannot write the image: ", reason}); }
 
 }  // namespace desktop_texts
 

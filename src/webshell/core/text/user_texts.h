@@ -140,6 +140,14 @@ std::string cannot_create_folder(std::string_view path, std::string_view reason)
 std::string cannot_make_private(std::string_view path, std::string_view reason);
 std::string cannot_write_file(std::string_view path);
 
+// A pasted image the shell could not keep as a file for the page (a log
+// line, with the reason below or the system's).
+std::string cannot_keep_pasted_image(std::string_view reason);
+inline constexpr std::string_view kClipboardHoldsNoImage = "the clipboard holds no image";
+std::string cannot_make_folder_in(std::string_view folder);
+std::string cannot_encode_image(std::string_view reason);
+std::string cannot_write_image(std::string_view reason);
+
 }  // namespace desktop_texts
 
 // The direction a menu's or a prompt's text reads in: right to left for a

@@ -60,25 +60,26 @@ Result<void> read_options(const Invoke& call, const ResourceTable& resources, Tr
 // A new icon as the call describes it, not yet published.
 Result<std::shared_ptr<TrayIcon>> new_icon(const Invoke& call, const ResourceTable& resources,
                                            const std::shared_ptr<TrayRegistry>& registry,
-                                           const std::shared_ptr<MenuHub>& hub, const TrayHost* host) {
+                                           const std::shared_ptr<MenuHub>& hub, const TrayHost* host, Language language) {
     WEBSHELL_TRY_LET(id, read(call.args(), arg::string("id")));
     if (!valid_id(id))
         return error("tray icon id \"" + std::string(id) + "\" is not 1 to 64 letters, digits, '-', '_' or '.'");
     if (registry->taken(id)) return error("a tray icon with id " + std::string(id) + " already exists");
     auto icon = std::make_shared<TrayIcon>(std::string(id), call.caller().webview_label, registry, hub);
+    icon->right_to_left = right_to_left(language);
     WEBSHELL_TRY(read_options(call, resources, *icon));
     if (host == nullptr) return error("tray icons are not supported here");
     return icon;
 }
 
 void register_lookup(CommandRouter& router, ResourceTable& resources, std::shared_ptr<TrayRegistry> registry,
-                     std::shared_ptr<MenuHub> hub, TrayHost* host) {
+                     std::shared_ptr<MenuHub> hub, TrayHost* host, Language language) {
     // Answered once the desktop took the icon or refused it. The icon is a
     // resource of the view from the start, so that a new document takes it
     // (and the pending answer) away; a refusal closes it, so that it leaves
     // nothing behind and its id is free again.
-    router.add_raw("tray.create", [&resources, registry, hub, host](Invoke& call) {
-        auto made = new_icon(call, resources, registry, hub, host);
+    router.add_raw("tray.create", [&resources, registry, hub, host, language](Invoke& call) {
+        auto made = new_icon(call, resources, registry, hub, host, language);
         if (!made) return call.reject(made.error());
         std::shared_ptr<TrayIcon> icon = std::move(made).value();
         const std::string& view = call.caller().webview_label;
@@ -177,14 +178,14 @@ void register_changes(CommandRouter& router, ResourceTable& resources) {
 }  // namespace
 
 void register_tray_commands(CommandRouter& router, ResourceTable& resources, std::shared_ptr<TrayRegistry> registry,
-                            std::shared_ptr<MenuHub> hub, EventBus& bus, TrayHost* host) {
+                            std::shared_ptr<MenuHub> hub, EventBus& bus, TrayHost* host, Language language) {
     registry->on_activated([&bus](const TrayIcon& icon, TrayClick click, int x, int y) {
         std::string payload = "{\"id\":" + json::quote(icon.id()) + ",\"rid\":" + std::to_string(icon.rid());
         payload += ",\"action\":" + json::quote(tray_click_name(click)) + ",\"x\":" + std::to_string(x) +
                    ",\"y\":" + std::to_string(y) + "}";
         bus.emit_to(icon.owner_view(), kTrayActivatedEvent, payload);
     });
-    register_lookup(router, resources, registry, std::move(hub), host);
+    register_lookup(router, resources, registry, std::move(hub), host, language);
     register_changes(router, resources);
 }
 

@@ -93,6 +93,8 @@ class TrayIcon final : public Resource {
     bool attention = false;
     // A primary click opens the menu instead of reaching the page.
     bool click_opens_menu = false;
+    // Its menu reads right to left (the interface's language says so).
+    bool right_to_left = false;
 
     // Shown by `native` from now on (or as soon as the desktop takes it);
     // the id is taken while this lives.

@@ -214,7 +214,7 @@ class GtkPlatformApp final : public RunnableApp, private NativePlatform, private
     DesktopNotifications notifications_;
     GObjectPtr<WebKitWebContext> web_context_;  // shared by every window
     WindowSurroundings surroundings_;
-    StatusNotifierHost trays_{user_language(user_locale())};
+    StatusNotifierHost trays_;
     PosixDownloadFiles download_files_;
     std::unique_ptr<Downloads> downloads_;
     SignalConnection network_;

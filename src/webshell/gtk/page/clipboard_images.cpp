@@ -15,38 +15,37 @@
 
 #include "handles/glib_handles.h"
 #include "handles/posix_handles.h"
+#include "webshell/core/text/user_texts.h"
 
 namespace webshell::gtk {
 namespace {
 
-constexpr const char* kFileName = "image.png";
-
 Result<std::string> write_png(const std::string& folder, GdkPixbuf* image) {
     if (g_mkdir_with_parents(folder.c_str(), 0700) != 0 || g_chmod(folder.c_str(), 0700) != 0) {
-        return error("cannot make " + folder + ": " + g_strerror(errno));
+        return error(desktop_texts::cannot_create_folder(folder, g_strerror(errno)));
     }
-    GCharPtr place(g_build_filename(folder.c_str(), "paste-XXXXXX", nullptr));
-    if (g_mkdtemp_full(place.get(), 0700) == nullptr) return error("cannot make a folder in " + folder);
-    GCharPtr path(g_build_filename(place.get(), kFileName, nullptr));
+    const std::string pattern = std::string(kPastedFolderPrefix) + "XXXXXX";
+    GCharPtr place(g_build_filename(folder.c_str(), pattern.c_str(), nullptr));
+    if (g_mkdtemp_full(place.get(), 0700) == nullptr) return error(desktop_texts::cannot_make_folder_in(folder));
+    const std::string file_name(kPastedFileName);
+    GCharPtr path(g_build_filename(place.get(), file_name.c_str(), nullptr));
     gchar* bytes = nullptr;
     gsize size = 0;
     GError* raw_error = nullptr;
     const bool encoded = gdk_pixbuf_save_to_buffer(image, &bytes, &size, "png", &raw_error, nullptr);
     GErrorPtr encode_error(raw_error);
     GCharPtr owned_bytes(bytes);
-    if (!encoded) return error(std::string("cannot encode the image: ") + (encode_error ? encode_error->message : "?"));
+    if (!encoded) return error(desktop_texts::cannot_encode_image(encode_error ? encode_error->message : "?"));
     raw_error = nullptr;
     const bool written = g_file_set_contents_full(path.get(), owned_bytes.get(), static_cast<gssize>(size),
                                                   G_FILE_SET_CONTENTS_CONSISTENT, 0600, &raw_error);
     GErrorPtr write_error(raw_error);
     if (!written) {
         g_rmdir(place.get());
-        return error(std::string("cannot write the image: ") + (write_error ? write_error->message : "?"));
+        return error(desktop_texts::cannot_write_image(write_error ? write_error->message : "?"));
     }
     return std::string(path.get());
 }
-
-constexpr const char* kNoImage = "the clipboard holds no image";
 
 // The image types asked for in turn, as the toolkit's own image request
 // does; the bytes of the first one offered are decoded off the loop.
@@ -77,14 +76,14 @@ void on_contents(GtkClipboard*, GtkSelectionData* data, gpointer request_ptr) {
     const guchar* bytes = data != nullptr ? gtk_selection_data_get_data_with_length(data, &length) : nullptr;
     if (bytes == nullptr || length <= 0) {
         if (++request->type < std::size(kImageTypes)) return ask_for_image(std::move(request));
-        return request->done(error(kNoImage));
+        return request->done(error(std::string(desktop_texts::kClipboardHoldsNoImage)));
     }
     // Decoding and encoding a large image again take a good part of a second.
     auto encoded = std::make_shared<const std::vector<guchar>>(bytes, bytes + length);  // a job is copyable
     request->run_off_loop([encoded, folder = std::move(request->folder),
                            done = std::move(request->done)]() mutable -> LoopContinuation {
         const GObjectPtr<GdkPixbuf> image = decode(*encoded);
-        Result<std::string> written = image ? write_png(folder, image.get()) : Result<std::string>(error(kNoImage));
+        Result<std::string> written = image ? write_png(folder, image.get()) : Result<std::string>(error(std::string(desktop_texts::kClipboardHoldsNoImage)));
         return [written = std::move(written), done = std::move(done)]() mutable { done(std::move(written)); };
     });
 }
@@ -108,12 +107,12 @@ void GtkClipboardImages::remove_leftovers(const std::string& folder) {
     if (!entries) return;
     while (const dirent* entry = ::readdir(entries.get())) {
         const std::string_view name = entry->d_name;
-        if (!name.starts_with("paste-")) continue;
+        if (!name.starts_with(kPastedFolderPrefix)) continue;
         // Only a folder of ours, itself no link; the file in it, no link either.
         const int place = ::openat(top, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (place < 0) continue;
         const UniqueFd owned_place(place);
-        ::unlinkat(place, kFileName, 0);
+        ::unlinkat(place, std::string(kPastedFileName).c_str(), 0);
         ::unlinkat(top, entry->d_name, AT_REMOVEDIR);
     }
 }

@@ -12,11 +12,6 @@
 namespace webshell::gtk {
 namespace {
 
-// How long a page's drop waits for its addresses to be looked at: a local
-// disk answers at once, a network mount that hangs gets the page its drop
-// without files.
-constexpr auto kHeldDropWaits = std::chrono::seconds(1);
-
 // What an address names on disk: a plain file (a link followed), or not.
 DroppedFile dropped_file(const char* uri) {
     GObjectPtr<GFile> file = adopt(g_file_new_for_uri(uri));
@@ -163,7 +158,7 @@ bool FileHandoverRelay::take_message(WebKitUserMessage* message) {
     if (std::string_view(kind) == "drop" && drops_checked_ > 0) {
         // Its drop's addresses are still being looked at.
         held_drops_.push_back(HeldDrop{number, origin});
-        if (!held_drops_expire_) held_drops_expire_ = start_glib_timer(kHeldDropWaits, [this] { answer_held_drops(); });
+        if (!held_drops_expire_) held_drops_expire_ = start_glib_timer(kDroppedFilesLookedAtWithin, [this] { answer_held_drops(); });
         return true;
     }
     run_hand_over(view_, number,

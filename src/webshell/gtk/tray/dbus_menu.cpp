@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "handles/glib_handles.h"
+#include "webshell/core/text/user_texts.h"
 #include "webshell/gtk/window/key_codes.h"
 
 namespace webshell::gtk {
@@ -136,9 +137,9 @@ void EncodedIcons::drop_unused() {
 }
 
 Result<std::unique_ptr<DbusMenu>> DbusMenu::publish(GDBusConnection* connection, const char* path,
-                                                    std::shared_ptr<MenuHub> hub, Language language,
+                                                    std::shared_ptr<MenuHub> hub, bool right_to_left,
                                                     CurrentMenu menu) {
-    std::unique_ptr<DbusMenu> self(new DbusMenu(connection, path, std::move(hub), language, std::move(menu)));
+    std::unique_ptr<DbusMenu> self(new DbusMenu(connection, path, std::move(hub), right_to_left, std::move(menu)));
     static const GDBusInterfaceVTable vtable{on_call, on_get, nullptr, {}};
     GError* raw_error = nullptr;
     self->registration_ = hold_on<BusRegistration>(
@@ -149,9 +150,9 @@ Result<std::unique_ptr<DbusMenu>> DbusMenu::publish(GDBusConnection* connection,
     return self;
 }
 
-DbusMenu::DbusMenu(GDBusConnection* connection, const char* path, std::shared_ptr<MenuHub> hub, Language language,
+DbusMenu::DbusMenu(GDBusConnection* connection, const char* path, std::shared_ptr<MenuHub> hub, bool right_to_left,
                    CurrentMenu menu)
-    : connection_(connection), path_(path), hub_(std::move(hub)), menu_(std::move(menu)), language_(language) {
+    : connection_(connection), path_(path), hub_(std::move(hub)), menu_(std::move(menu)), right_to_left_(right_to_left) {
     watch_ = hub_->watch([this] { changed(); });
 }
 
@@ -261,7 +262,7 @@ GVariant* DbusMenu::on_get(GDBusConnection*, const gchar*, const gchar*, const g
     const auto* self = static_cast<const DbusMenu*>(self_ptr);
     const std::string_view name(property);
     if (name == "Version") return g_variant_new_uint32(3);
-    if (name == "TextDirection") return g_variant_new_string(right_to_left(self->language_) ? "rtl" : "ltr");
+    if (name == "TextDirection") return g_variant_new_string(self->right_to_left_ ? "rtl" : "ltr");
     if (name == "Status") return g_variant_new_string("normal");
     return g_variant_new_strv(nullptr, 0);  // IconThemePath
 }

@@ -11,7 +11,6 @@
 
 #include "webshell/core/menu/menu_node.h"
 #include "webshell/core/result.h"
-#include "webshell/core/text/user_texts.h"
 #include "handles/glib_handles.h"
 #include "webshell/gtk/desktop/bus_handles.h"
 
@@ -40,9 +39,9 @@ class DbusMenu {
     using CurrentMenu = std::function<std::shared_ptr<MenuNode>()>;
 
     // Exports the menu at `path` of `connection`, which must outlive this;
-    // its text reads in the direction of `language`.
+    // its text reads right to left where `right_to_left` says so.
     static Result<std::unique_ptr<DbusMenu>> publish(GDBusConnection* connection, const char* path,
-                                                     std::shared_ptr<MenuHub> hub, Language language,
+                                                     std::shared_ptr<MenuHub> hub, bool right_to_left,
                                                      CurrentMenu menu);
     ~DbusMenu();
     DbusMenu(const DbusMenu&) = delete;
@@ -52,7 +51,7 @@ class DbusMenu {
     void changed();
 
   private:
-    DbusMenu(GDBusConnection* connection, const char* path, std::shared_ptr<MenuHub> hub, Language language,
+    DbusMenu(GDBusConnection* connection, const char* path, std::shared_ptr<MenuHub> hub, bool right_to_left,
              CurrentMenu menu);
     static void on_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
                         GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self);
@@ -63,7 +62,7 @@ class DbusMenu {
     std::string path_;
     std::shared_ptr<MenuHub> hub_;
     CurrentMenu menu_;
-    Language language_;
+    bool right_to_left_;
     EncodedIcons icons_;
     BusRegistration registration_;
     int watch_ = 0;

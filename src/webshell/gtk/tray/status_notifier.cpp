@@ -109,11 +109,10 @@ const char* status_of(const TrayIcon& icon) {
 // (TrayPublication); this only reports them.
 class StatusNotifierItem final : public NativeTray {
   public:
-    StatusNotifierItem(TrayIcon& icon, std::string name, Language language, std::chrono::milliseconds call_bound,
+    StatusNotifierItem(TrayIcon& icon, std::string name, std::chrono::milliseconds call_bound,
                        TrayHost::Published published)
         : icon_(icon),
           name_(std::move(name)),
-          language_(language),
           call_bound_ms_(static_cast<gint>(call_bound.count())),
           publication_(std::move(published)),
           cancellable_(adopt(g_cancellable_new())),
@@ -219,7 +218,7 @@ class StatusNotifierItem final : public NativeTray {
                                                           nullptr, &raw_error));
         GErrorPtr failure(raw_error);
         if (!registration_) return error(desktop_texts::cannot_publish_tray_icon(failure->message));
-        WEBSHELL_TRY_LET(menu, DbusMenu::publish(bus_.get(), kMenuPath, icon_.menu_hub(), language_, [this] {
+        WEBSHELL_TRY_LET(menu, DbusMenu::publish(bus_.get(), kMenuPath, icon_.menu_hub(), icon_.right_to_left, [this] {
                              return icon_.menu && !icon_.menu->is_closed() ? icon_.menu : nullptr;
                          }));
         menu_ = std::move(menu);
@@ -304,7 +303,6 @@ class StatusNotifierItem final : public NativeTray {
 
     TrayIcon& icon_;
     std::string name_;
-    Language language_;
     const gint call_bound_ms_;  // each call's, as the core chose it
     TrayPublication publication_;
     std::shared_ptr<StatusNotifierItem*> self_ = std::make_shared<StatusNotifierItem*>(this);  // steps hold it weakly
@@ -323,7 +321,7 @@ std::unique_ptr<NativeTray> StatusNotifierHost::publish(TrayIcon& icon, std::chr
                                                         Published published) {
     const std::string name = "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-" +
                              std::to_string(++published_);
-    auto item = std::make_unique<StatusNotifierItem>(icon, name, language_, call_bound, std::move(published));
+    auto item = std::make_unique<StatusNotifierItem>(icon, name, call_bound, std::move(published));
     item->start();
     return item;
 }

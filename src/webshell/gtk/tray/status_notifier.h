@@ -12,7 +12,6 @@
 #include <memory>
 #include <string>
 
-#include "webshell/core/text/user_texts.h"
 #include "webshell/core/tray/tray_icon.h"
 #include "handles/glib_handles.h"
 
@@ -20,13 +19,10 @@ namespace webshell::gtk {
 
 class StatusNotifierHost final : public TrayHost {
   public:
-    // `language` is the interface's, which sets the menus' direction.
-    explicit StatusNotifierHost(Language language) : language_(language) {}
     std::unique_ptr<NativeTray> publish(TrayIcon& icon, std::chrono::milliseconds call_bound,
                                         Published published) override;
 
   private:
-    Language language_;
     unsigned published_ = 0;  // numbers the bus names
 };
 

@@ -28,8 +28,9 @@ struct Desktop final : TrayHost {
         Desktop& desktop;
         Published published;
     };
-    std::unique_ptr<NativeTray> publish(TrayIcon&, std::chrono::milliseconds bound, Published published) override {
+    std::unique_ptr<NativeTray> publish(TrayIcon& icon, std::chrono::milliseconds bound, Published published) override {
         call_bound = bound;
+        right_to_left.push_back(icon.right_to_left);
         auto native = std::make_unique<Native>(*this, std::move(published));
         waiting.push_back(native.get());
         return native;
@@ -48,6 +49,7 @@ struct Desktop final : TrayHost {
     }
     bool host = true;
     std::chrono::milliseconds call_bound{};
+    std::vector<bool> right_to_left;  // each published icon's menu direction
     int live = 0;
     int updates = 0;
     std::vector<Native*> waiting;
@@ -64,9 +66,9 @@ class LaterResponder final : public Responder {
 };
 
 struct TrayFixture : ::testing::Test {
-    TrayFixture() {
+    explicit TrayFixture(Language language = Language::english) {
         register_menu_commands(open.router, resources, hub, bus, nullptr);
-        register_tray_commands(open.router, resources, registry, hub, bus, &desktop);
+        register_tray_commands(open.router, resources, registry, hub, bus, &desktop, language);
     }
     // The call's answer so far: none while the desktop has not answered.
     std::shared_ptr<std::optional<Answer>> send(const std::string& cmd, const std::string& args,
@@ -92,6 +94,21 @@ struct TrayFixture : ::testing::Test {
     std::vector<std::string> events;
     EventBus bus{[this](const std::string&, const std::string&, const std::string& payload) { events.push_back(payload); }};
 };
+
+struct PersianTrayFixture : TrayFixture {
+    PersianTrayFixture() : TrayFixture(Language::persian) {}
+};
+
+// The direction an icon's menu reads in is the interface language's, as the
+// core decides it; the backend only draws it.
+TEST_F(TrayFixture, AnIconsMenuReadsLeftToRightInAnEnglishInterface) {
+    ASSERT_TRUE(call("tray.create", R"({"id":"t"})").ok);
+    EXPECT_EQ(desktop.right_to_left, std::vector<bool>{false});
+}
+TEST_F(PersianTrayFixture, AnIconsMenuReadsRightToLeftInAPersianInterface) {
+    ASSERT_TRUE(call("tray.create", R"({"id":"t"})").ok);
+    EXPECT_EQ(desktop.right_to_left, std::vector<bool>{true});
+}
 
 TEST_F(TrayFixture, IdsAreUniqueAndFoundOnlyByTheirPage) {
     const Answer made = call("tray.create", R"({"id":"kivro-main","icon":"video-x-generic","tooltip":"Kivro"})");
