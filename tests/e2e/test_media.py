@@ -236,6 +236,14 @@ class PermissionTest(ProfileCase):
         self.display.run("xdotool", "windowactivate", "--sync", str(prompt))
         self.display.run("xdotool", "key", "--clearmodifiers", keys)
 
+    def state_text(self):
+        """What the remembered state's file holds now ("" without one)."""
+        try:
+            with open(os.path.join(self.data_dir(), "shell-state")) as state:
+                return state.read()
+        except FileNotFoundError:
+            return ""
+
     def test_microphone_answer_is_asked_once_and_remembered(self):
         for answer, keys, expected in (("allow", "alt+a", {"ok": True, "tracks": 1, "state": "live",
                                                             "after": "granted"}),
@@ -250,8 +258,9 @@ class PermissionTest(ProfileCase):
                 self.answer_prompt(keys, "prompt-%s.png" % answer)
                 self.assertEqual(self.server.wait_for_report("first")["data"], expected)
                 self.assertEqual(self.prompts(), [])
-                with open(os.path.join(self.data_dir(), "shell-state")) as state:
-                    self.assertIn("permission microphone %s=%s\n" % (PANEL_ORIGIN, answer), state.read())
+                # Written on the state's own thread, a moment after the answer.
+                line = "permission microphone %s=%s\n" % (PANEL_ORIGIN, answer)
+                self.assertTrue(wait_until(lambda: line in self.state_text()), self.state_text())
                 self.close(program)
 
                 self.server.reset()
