@@ -15,6 +15,7 @@
 
 #include "webshell/core/downloads/download_seam.h"
 #include "webshell/core/page_requests/page_request_seam.h"
+#include "webshell/core/text/page_errors.h"
 #include "webshell/core/text/user_texts.h"
 #include "webshell/core/result.h"
 
@@ -167,13 +168,13 @@ class NativeWindow {
     virtual void close() = 0;
     virtual Result<void> set_menu_bar(std::shared_ptr<NativeMenu> menu) {
         (void)menu;
-        return error("menus are not available");
+        return error(page_errors::kMenusUnavailable);
     }
     // At `at` (physical pixels inside the window) or at the cursor.
     virtual Result<void> popup_menu(std::shared_ptr<NativeMenu> menu, std::optional<Point> at) {
         (void)menu;
         (void)at;
-        return error("menus are not available");
+        return error(page_errors::kMenusUnavailable);
     }
 
     // ---- downloads -----------------------------------------------------------

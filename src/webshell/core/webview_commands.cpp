@@ -12,7 +12,7 @@ namespace {
 Result<NativeWindow*> target_view(const WindowDirectory& windows, const Invoke& call,
                                   std::optional<std::string_view> label) {
     NativeWindow* window = windows.find(label ? std::string(*label) : call.caller().webview_label);
-    if (window == nullptr) return error("webview not found");
+    if (window == nullptr) return error(page_errors::kWebviewNotFound);
     return window;
 }
 

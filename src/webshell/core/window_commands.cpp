@@ -1,4 +1,5 @@
 #include "webshell/core/window_commands.h"
+#include "webshell/core/text/page_errors.h"
 
 #include "webshell/core/json_text.h"
 
@@ -36,7 +37,7 @@ namespace {
 Result<NativeWindow*> target_window(const WindowDirectory& windows, const Invoke& call,
                                     std::optional<std::string_view> label) {
     NativeWindow* window = windows.find(label ? std::string(*label) : call.caller().window_label);
-    if (window == nullptr) return error("window not found");
+    if (window == nullptr) return error(page_errors::kWindowNotFound);
     return window;
 }
 

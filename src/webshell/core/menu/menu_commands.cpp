@@ -1,4 +1,5 @@
 #include "webshell/core/menu/menu_commands.h"
+#include "webshell/core/text/page_errors.h"
 
 #include <cmath>
 #include <tuple>
@@ -306,7 +307,7 @@ void register_showing(CommandRouter& router, ResourceTable& resources, WindowMen
     const auto rid = arg::unsigned_integer("rid");
     const auto label = arg::optional_string("label");
     const auto shown = [menus]() -> Result<WindowMenus*> {
-        if (menus == nullptr) return error("menus cannot be shown here");
+        if (menus == nullptr) return error(page_errors::kNoMenusHere);
         return menus;
     };
     router.add(

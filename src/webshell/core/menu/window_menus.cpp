@@ -1,4 +1,5 @@
 #include "webshell/core/menu/window_menus.h"
+#include "webshell/core/text/page_errors.h"
 
 #include <cmath>
 #include <vector>
@@ -20,8 +21,8 @@ void WindowMenus::window_closed(const std::string& label) { bars_.erase(label); 
 
 Result<NativeWindow*> WindowMenus::shown_window(const std::string& label) const {
     NativeWindow* window = windows_.find ? windows_.find(label) : nullptr;
-    if (window == nullptr) return error("window not found");
-    if (!make_menu_) return error("menus cannot be shown here");
+    if (window == nullptr) return error(page_errors::kWindowNotFound);
+    if (!make_menu_) return error(page_errors::kNoMenusHere);
     return window;
 }
 
@@ -43,14 +44,14 @@ Result<void> WindowMenus::set_window_menu(const std::string& label, std::shared_
         return window->set_menu_bar(nullptr);
     }
     auto native = make_menu_(menu);
-    if (!native) return error("menus cannot be shown here");
+    if (!native) return error(page_errors::kNoMenusHere);
     WEBSHELL_TRY(window->set_menu_bar(std::move(native)));
     bars_[label] = std::move(menu);
     return {};
 }
 
 Result<std::shared_ptr<MenuNode>> WindowMenus::window_menu(const std::string& label) const {
-    if (!windows_.find || windows_.find(label) == nullptr) return error("window not found");
+    if (!windows_.find || windows_.find(label) == nullptr) return error(page_errors::kWindowNotFound);
     auto it = bars_.find(label);
     if (it == bars_.end() || it->second->is_closed()) return std::shared_ptr<MenuNode>();
     return it->second;
@@ -68,7 +69,7 @@ bool WindowMenus::key_pressed(const std::string& label, const Accelerator& key) 
 
 Result<void> WindowMenus::set_app_menu(std::shared_ptr<MenuNode> menu) {
     if (main_window_.empty() || windows_.find(main_window_) == nullptr)
-        return error("there is no main window to show the application menu");
+        return error(page_errors::kNoMainWindowForMenu);
     return set_window_menu(main_window_, std::move(menu));
 }
 
@@ -76,7 +77,7 @@ Result<void> WindowMenus::popup(const std::string& label, std::shared_ptr<MenuNo
                                 std::optional<MenuPoint> at) {
     WEBSHELL_TRY_LET(window, shown_window(label));
     auto native = make_menu_(std::move(menu));
-    if (!native) return error("menus cannot be shown here");
+    if (!native) return error(page_errors::kNoMenusHere);
     std::optional<Point> place;
     if (at) {
         // The page's point is in its view; the window wants physical pixels

@@ -17,6 +17,14 @@ inline constexpr char kNoShellAnswer[] = "the shell gave no answer";
 inline constexpr char kWindowClosed[] = "the window is closed";
 inline constexpr char kWindowNotShown[] = "the window is not shown, so it cannot show a menu";
 inline constexpr char kNoDeveloperTools[] = "developer tools are not enabled in this web view";
+// A window or view the call names (or its caller's) that is not there.
+inline constexpr char kWindowNotFound[] = "window not found";
+inline constexpr char kWebviewNotFound[] = "webview not found";
+// Menus and tray icons where the backend draws none.
+inline constexpr char kNoMenusHere[] = "menus cannot be shown here";
+inline constexpr char kMenusUnavailable[] = "menus are not available";  // a window that draws none
+inline constexpr char kNoMainWindowForMenu[] = "there is no main window to show the application menu";
+inline constexpr char kNoTrayHere[] = "tray icons are not supported here";
 // Images a page hands over.
 inline constexpr char kUnsupportedImage[] = "unsupported image format: PNG or JPEG expected";
 inline constexpr char kImageWithoutPixels[] = "image has no pixels";

@@ -1,4 +1,5 @@
 #include "webshell/core/tray/tray_commands.h"
+#include "webshell/core/text/page_errors.h"
 
 #include <tuple>
 
@@ -68,7 +69,7 @@ Result<std::shared_ptr<TrayIcon>> new_icon(const Invoke& call, const ResourceTab
     auto icon = std::make_shared<TrayIcon>(std::string(id), call.caller().webview_label, registry, hub);
     icon->right_to_left = right_to_left(language);
     WEBSHELL_TRY(read_options(call, resources, *icon));
-    if (host == nullptr) return error("tray icons are not supported here");
+    if (host == nullptr) return error(page_errors::kNoTrayHere);
     return icon;
 }
 
