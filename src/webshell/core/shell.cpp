@@ -216,7 +216,7 @@ NativeWindow* Shell::open_child(NativeWindow& opener, const ChildMaker& make) {
     const ChildWindowPlan plan = child_window_plan(label, developer_tools_on(opener.label()));
     auto window = make(plan);
     if (!window) {
-        std::fprintf(stderr, "cannot open a child window: %s\n", window.error().c_str());
+        std::fprintf(stderr, "%s\n", log_texts::cannot_open_child_window(window.error()).c_str());
         return nullptr;
     }
     NativeWindow* child = window.value().get();
@@ -310,7 +310,7 @@ void Shell::write_zoom_levels() {
     if (!remembered) return;
     for (const auto& [label, level] : levels) {
         if (auto saved = remembered->set(state_key::zoom(label), zoom_text(level)); !saved) {
-            std::fprintf(stderr, "cannot remember the zoom level: %s\n", saved.error().c_str());
+            std::fprintf(stderr, "%s\n", log_texts::cannot_remember_zoom(saved.error()).c_str());
         }
     }
 }

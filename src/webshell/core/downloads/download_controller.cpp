@@ -1,4 +1,5 @@
 #include "webshell/core/downloads/download_controller.h"
+#include "webshell/core/text/user_texts.h"
 
 #include <cstdio>
 #include <utility>
@@ -262,7 +263,7 @@ void DownloadController::report_failure(Job& job, DownloadFailure failure, const
     // The log has the system's or the engine's own words where they gave
     // some; the row has the shell's, in the user's language.
     const std::string logged = detail.empty() ? std::string(DownloadWords(Language::english).reason(failure)) : detail;
-    std::fprintf(stderr, "a download failed: %s\n", logged.c_str());
+    std::fprintf(stderr, "%s\n", log_texts::download_failed(logged).c_str());
     job.reported = true;
     const std::string name = job.target.empty() ? std::string(words_.unnamed()) : path_text::basename(job.target);
     settle_row(job, words_.failed(name, words_.reason(failure)), false, {});

@@ -1,4 +1,5 @@
 #include "webshell/core/page_requests/page_notifications.h"
+#include "webshell/core/text/user_texts.h"
 
 #include <cstdio>
 #include <utility>
@@ -29,8 +30,10 @@ bool PageNotifications::within_budget(const std::string& label) {
     }
     if (!budget.told) {
         budget.told = true;
-        std::fprintf(stderr, "dropping notifications of window %s: more than %u in %lld s\n", label.c_str(),
-                     bounds_.per_span, static_cast<long long>(bounds_.span.count() / 1000));
+        std::fprintf(stderr, "%s\n",
+                     log_texts::dropping_notifications(label, bounds_.per_span,
+                                                       static_cast<long long>(bounds_.span.count() / 1000))
+                         .c_str());
     }
     return false;
 }

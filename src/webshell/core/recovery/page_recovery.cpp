@@ -1,4 +1,5 @@
 #include "webshell/core/recovery/page_recovery.h"
+#include "webshell/core/text/user_texts.h"
 
 #include <cctype>
 #include <cstdio>
@@ -120,8 +121,7 @@ void PageRecovery::page_ended(PageEnd end) {
     const std::string address = window_.address();
     if (came_back_.pending() && setup_.failure_page && !is_failure_page(address)) {
         // It ended again soon after: the reason, and the user decides.
-        std::fprintf(stderr, "the page of window %s ended again (%s): showing the failure page\n",
-                     window_.label().c_str(), std::string(page_end_reason(end)).c_str());
+        std::fprintf(stderr, "%s\n", log_texts::page_ended_again(window_.label(), page_end_reason(end)).c_str());
         came_back_.cancel();
         notice_.cancel();
         window_.show_notice({});
@@ -132,8 +132,7 @@ void PageRecovery::page_ended(PageEnd end) {
         show(failure_page_url(setup_.local_origin, *setup_.failure_page, page_end_reason(end), address));
         return;
     }
-    std::fprintf(stderr, "the page of window %s ended (%s): loading it again\n", window_.label().c_str(),
-                 std::string(page_end_reason(end)).c_str());
+    std::fprintf(stderr, "%s\n", log_texts::page_ended(window_.label(), page_end_reason(end)).c_str());
     came_back_.start(setup_.timing.ends_again_within, [] {});
     window_.show_notice(std::string(RecoveryWords(setup_.language).page_reloaded()));
     notice_.start(setup_.timing.notice_for, [this] { window_.show_notice({}); });

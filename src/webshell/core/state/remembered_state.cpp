@@ -1,4 +1,5 @@
 #include "webshell/core/state/remembered_state.h"
+#include "webshell/core/text/user_texts.h"
 
 #include <cstdio>
 
@@ -9,7 +10,7 @@ RememberedState::RememberedState(std::unique_ptr<StateStorage> storage, StateWri
     if (!storage_) return;
     if (writes == StateWrites::in_background) {
         writer_ = std::make_unique<StateWriter>(*storage_, [](const std::string& reason) {
-            std::fprintf(stderr, "cannot keep the remembered state: %s\n", reason.c_str());
+            std::fprintf(stderr, "%s\n", log_texts::cannot_keep_state(reason).c_str());
         });
     }
     // A store that reads more than it may hold is not ours, whatever the

@@ -219,6 +219,25 @@ std::string cannot_write_image(std::string_view reason) { return join({"cannot w
 
 }  // namespace desktop_texts
 
+namespace log_texts {
+
+std::string cannot_open_child_window(std::string_view reason) { return join({"cannot open a child window: ", reason}); }
+std::string cannot_remember_zoom(std::string_view reason) { return join({"cannot remember the zoom level: ", reason}); }
+std::string cannot_keep_state(std::string_view reason) { return join({"cannot keep the remembered state: ", reason}); }
+std::string download_failed(std::string_view detail) { return join({"a download failed: ", detail}); }
+std::string dropping_notifications(std::string_view window, unsigned most, long long seconds) {
+    return join({"dropping notifications of window ", window, ": more than ", std::to_string(most), " in ",
+                 std::to_string(seconds), " s"});
+}
+std::string page_ended(std::string_view window, std::string_view reason) {
+    return join({"the page of window ", window, " ended (", reason, "): loading it again"});
+}
+std::string page_ended_again(std::string_view window, std::string_view reason) {
+    return join({"the page of window ", window, " ended again (", reason, "): showing the failure page"});
+}
+
+}  // namespace log_texts
+
 bool right_to_left(Language language) { return language == Language::persian; }
 
 }  // namespace webshell

@@ -150,6 +150,21 @@ std::string cannot_write_image(std::string_view reason);
 
 }  // namespace desktop_texts
 
+// The lines the core writes to the shell's log about its own work; the same
+// in every language, like the desktop's.
+namespace log_texts {
+
+std::string cannot_open_child_window(std::string_view reason);
+std::string cannot_remember_zoom(std::string_view reason);
+std::string cannot_keep_state(std::string_view reason);
+std::string download_failed(std::string_view detail);
+std::string dropping_notifications(std::string_view window, unsigned most, long long seconds);
+// `reason` is page_end_reason's.
+std::string page_ended(std::string_view window, std::string_view reason);
+std::string page_ended_again(std::string_view window, std::string_view reason);
+
+}  // namespace log_texts
+
 // The direction a menu's or a prompt's text reads in: right to left for a
 // Persian interface.
 bool right_to_left(Language language);
