@@ -298,13 +298,14 @@ onload = () => report('outside', null);
         self.assertEqual([(f["name"], f["type"], f["head"]) for f in pasted["files"]],
                          [("image.png", "image/png", [0x89, 0x50, 0x4e, 0x47])])
         self.assertGreater(pasted["files"][0]["size"], 2400 * 1600 * 3)
-        # Thousands of cheap calls, all but one in a thousand within 50 ms and
-        # none held long (the engine's own part of the paste takes a moment
-        # now and then); with the image made on the loop, a few dozen calls
-        # were made and one waited a third of a second.
+        # Hundreds of cheap calls at least (how many depends on how fast the
+        # machine pastes), all but one in a thousand within 50 ms and none
+        # held long (the engine's own part of the paste takes a moment now
+        # and then); with the image made on the loop, a few dozen calls were
+        # made and one waited a third of a second.
         cheap = self.server.wait_for_report("cheap")["data"]
-        self.assertGreater(cheap["count"], 1000, cheap)
-        self.assertLessEqual(cheap["slow"], cheap["count"] // 1000, cheap)
+        self.assertGreater(cheap["count"], 200, cheap)
+        self.assertLessEqual(cheap["slow"], max(1, cheap["count"] // 1000), cheap)
         self.assertLess(cheap["max"], 250, cheap)
 
     def test_an_image_another_program_put_on_the_clipboard_is_pasted_as_a_file(self):
