@@ -104,6 +104,9 @@ class WindowEvents {
     // document's at once, PageScript::answer_print; a frame's when the
     // engine brings it). The core decides whether the dialog opens.
     virtual void on_print_asked(NativeWindow& window) { (void)window; }
+    // A drag ended in a drop on the window's view, and what its addresses
+    // name is being looked at (off the loop): its on_drop_received follows.
+    virtual void on_drop_being_looked_at(NativeWindow& window) { (void)window; }
     // A drag ended in a drop on the window's view naming `files`;
     // `from_this_program` when it began in one of the shell's own views
     // (page_files/file_handover.h).
@@ -119,18 +122,18 @@ class WindowEvents {
         return false;
     }
     // The page took a drop of file addresses in a frame of `frame_origin`:
-    // the ticket that brings it the dropped files, or none (it then gets the
-    // drop as the engine gave it, without files).
-    virtual std::optional<HandoverTicket> on_page_drop(NativeWindow& window, const std::string& frame_origin) {
+    // `answer` gets the ticket that brings it the dropped files, or none (it
+    // then gets the drop as the engine gave it, without files); now, or
+    // later while a drop's addresses are being looked at.
+    virtual void on_page_drop(NativeWindow& window, const std::string& frame_origin, HandoverAnswer answer) {
         (void)window;
         (void)frame_origin;
-        return std::nullopt;
+        answer(std::nullopt);
     }
     // The page took a paste while the clipboard holds an image, in a frame
     // of `frame_origin`: `answer` gets the ticket that brings it the image
     // as a file, or none (it then gets the paste without it); now or later.
-    virtual void on_page_paste(NativeWindow& window, const std::string& frame_origin,
-                               std::function<void(std::optional<HandoverTicket>)> answer) {
+    virtual void on_page_paste(NativeWindow& window, const std::string& frame_origin, HandoverAnswer answer) {
         (void)window;
         (void)frame_origin;
         answer(std::nullopt);

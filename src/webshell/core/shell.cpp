@@ -265,6 +265,8 @@ void Shell::open_outside(const std::string& uri) {
     platform_.open_outside(uri, kOutsideOpenBound);
 }
 
+void Shell::on_drop_being_looked_at(NativeWindow& window) { handover_.drop_being_looked_at(window); }
+
 void Shell::on_drop_received(NativeWindow& window, bool from_this_program, std::vector<DroppedFile> files) {
     handover_.outside_drop(window, from_this_program, std::move(files));
 }
@@ -273,12 +275,11 @@ bool Shell::on_files_wanted(NativeWindow& window) {
     return handover_.may_receive(window, engine_origin(window.page_url()));
 }
 
-std::optional<HandoverTicket> Shell::on_page_drop(NativeWindow& window, const std::string& frame_origin) {
-    return handover_.page_dropped(window, frame_origin);
+void Shell::on_page_drop(NativeWindow& window, const std::string& frame_origin, HandoverAnswer answer) {
+    handover_.page_dropped(window, frame_origin, std::move(answer));
 }
 
-void Shell::on_page_paste(NativeWindow& window, const std::string& frame_origin,
-                          std::function<void(std::optional<HandoverTicket>)> answer) {
+void Shell::on_page_paste(NativeWindow& window, const std::string& frame_origin, HandoverAnswer answer) {
     handover_.page_pasted(window, frame_origin, std::move(answer));
 }
 

@@ -90,11 +90,11 @@ class Shell final : public App, private WindowEvents {
     bool on_button_down(NativeWindow& window, MouseButton button) override;
     void on_frame_input(NativeWindow& window, const std::string& frame_origin) override;
     void on_print_asked(NativeWindow& window) override;
+    void on_drop_being_looked_at(NativeWindow& window) override;
     void on_drop_received(NativeWindow& window, bool from_this_program, std::vector<DroppedFile> files) override;
     bool on_files_wanted(NativeWindow& window) override;
-    std::optional<HandoverTicket> on_page_drop(NativeWindow& window, const std::string& frame_origin) override;
-    void on_page_paste(NativeWindow& window, const std::string& frame_origin,
-                       std::function<void(std::optional<HandoverTicket>)> answer) override;
+    void on_page_drop(NativeWindow& window, const std::string& frame_origin, HandoverAnswer answer) override;
+    void on_page_paste(NativeWindow& window, const std::string& frame_origin, HandoverAnswer answer) override;
     std::optional<std::vector<std::string>> on_file_chooser(NativeWindow& window,
                                                             const std::vector<std::string>& types) override;
     bool on_load_failed(NativeWindow& window, const std::string& address, LoadError error) override;

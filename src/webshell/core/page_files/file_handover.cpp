@@ -32,7 +32,18 @@ std::string hand_over_script(std::uint64_t number, const std::optional<HandoverT
     return script;
 }
 
+void FileHandover::drop_being_looked_at(const NativeWindow& window) { ++looking_[&window].drops; }
+
 void FileHandover::outside_drop(NativeWindow& window, bool from_this_program, std::vector<DroppedFile> files) {
+    remember_drop(window, from_this_program, std::move(files));
+    // The page's drops that waited are answered once no drop is looked at.
+    auto looking = looking_.find(&window);
+    if (looking == looking_.end()) return;
+    if (looking->second.drops > 0) --looking->second.drops;
+    if (looking->second.drops == 0) answer_held_drops(window);
+}
+
+void FileHandover::remember_drop(const NativeWindow& window, bool from_this_program, std::vector<DroppedFile> files) {
     drops_.erase(&window);
     // A page's own drag names whatever it wrote: never a file to give.
     if (from_this_program) return;
@@ -54,7 +65,34 @@ bool FileHandover::may_receive(const NativeWindow& window, std::string_view fram
     return frame_origin == page && seam_.covered(page);
 }
 
-std::optional<HandoverTicket> FileHandover::page_dropped(NativeWindow& window, std::string_view frame_origin) {
+void FileHandover::page_dropped(NativeWindow& window, std::string_view frame_origin, HandoverAnswer answer) {
+    auto looking = looking_.find(&window);
+    if (looking == looking_.end() || looking->second.drops == 0) {
+        answer(take_drop(window, frame_origin));
+        return;
+    }
+    // Its drop's addresses may still be being looked at: a file system that
+    // hangs holds it no longer than the bound, and then it goes on with
+    // what there is.
+    Looking& waits = looking->second;
+    waits.held.push_back(Looking::Held{std::string(frame_origin), std::move(answer)});
+    if (!waits.expiry) {
+        const NativeWindow* key = &window;
+        waits.expiry = seam_.start_timer(kDroppedFilesLookedAtWithin, [this, key] { answer_held_drops(*key); });
+    }
+}
+
+void FileHandover::answer_held_drops(const NativeWindow& window) {
+    auto looking = looking_.find(&window);
+    if (looking == looking_.end()) return;
+    auto held = std::exchange(looking->second.held, {});
+    looking->second.expiry.reset();
+    if (looking->second.drops == 0) looking_.erase(looking);
+    // In the order the page took them; the first takes the drop.
+    for (auto& drop : held) drop.answer(take_drop(window, drop.frame_origin));
+}
+
+std::optional<HandoverTicket> FileHandover::take_drop(const NativeWindow& window, std::string_view frame_origin) {
     auto drop = drops_.find(&window);
     if (drop == drops_.end()) return std::nullopt;
     // Each outside drop is taken once, whoever took it.
@@ -64,8 +102,7 @@ std::optional<HandoverTicket> FileHandover::page_dropped(NativeWindow& window, s
     return issue(window, std::move(paths), true);
 }
 
-void FileHandover::page_pasted(NativeWindow& window, std::string_view frame_origin,
-                               std::function<void(std::optional<HandoverTicket>)> answer) {
+void FileHandover::page_pasted(NativeWindow& window, std::string_view frame_origin, HandoverAnswer answer) {
     if (seam_.clipboard == nullptr || seam_.pasted_folder.empty() || !may_receive(window, frame_origin)) {
         answer(std::nullopt);
         return;
@@ -140,6 +177,11 @@ void FileHandover::remove_pasted(const NativeWindow& window) {
 
 void FileHandover::document_changed(const NativeWindow& window) {
     drops_.erase(&window);
+    // The drops still looked at stay counted: their reports come all the same.
+    if (auto looking = looking_.find(&window); looking != looking_.end()) {
+        looking->second.held.clear();
+        looking->second.expiry.reset();
+    }
     tickets_.erase(&window);
     // The page's File objects go with its document, and with them the
     // need for their files.
@@ -149,6 +191,7 @@ void FileHandover::document_changed(const NativeWindow& window) {
 
 void FileHandover::window_gone(const NativeWindow& window) {
     document_changed(window);
+    looking_.erase(&window);
     documents_.erase(&window);
 }
 

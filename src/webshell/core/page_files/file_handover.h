@@ -11,8 +11,9 @@
 // origin: never another origin's frame, a window a page opened or an
 // outside page); which drops count (one that just came from another
 // program's drag, never a drag that began in the shell's own views, each
-// drop once); which files go (plain files, each once, in the order dropped);
-// that the chooser answered is the one the hand-over opened (a one-time
+// drop once; a page's drop waits, within a bound, while the view looks at
+// what a drop's addresses name); which files go (plain files, each once, in
+// the order dropped); that the chooser answered is the one the hand-over opened (a one-time
 // token in its accepted types, for a short time only); and where a pasted
 // image is written (a folder of its own under the application's cache
 // folder) and that it goes with the document it was pasted into.
@@ -62,11 +63,15 @@ std::string random_handover_token();
 // ticket, the event goes on without files.
 std::string hand_over_script(std::uint64_t number, const std::optional<HandoverTicket>& ticket);
 
-// How long the page side's held-back drop waits for the backend to have
-// looked at what the drop's addresses name (off the loop, for
-// on_drop_received): a local disk answers at once; a mount that hangs past
-// it, and the page gets its drop without files.
+// How long the page side's held-back drop waits while the backend looks at
+// what a drop's addresses name (off the loop, between
+// on_drop_being_looked_at and on_drop_received): a local disk answers at
+// once; a mount that hangs past it, and the page gets its drop without files.
 inline constexpr std::chrono::milliseconds kDroppedFilesLookedAtWithin{1'000};
+
+// Gets the ticket a page's held-back drop or paste is answered with, or
+// none; now or later.
+using HandoverAnswer = std::function<void(std::optional<HandoverTicket>)>;
 
 struct HandoverTiming {
     // A page's drop counts for an outside drop this recent.
@@ -96,27 +101,32 @@ class FileHandover {
     FileHandover(const FileHandover&) = delete;
     FileHandover& operator=(const FileHandover&) = delete;
 
+    // A drag ended in a drop on `window`'s view, and the backend looks at
+    // what its addresses name: outside_drop follows once it has.
+    void drop_being_looked_at(const NativeWindow& window);
     // A drag ended in a drop on `window`'s view, naming `files`;
     // `from_this_program` when the drag began in one of the shell's own
     // views (a page's own drag, which may name any file it likes).
     void outside_drop(NativeWindow& window, bool from_this_program, std::vector<DroppedFile> files);
     // The page took a drop of file addresses in a frame of `frame_origin`:
-    // the ticket that brings it the files of the outside drop, or none.
-    std::optional<HandoverTicket> page_dropped(NativeWindow& window, std::string_view frame_origin);
+    // `answer` gets the ticket that brings it the files of the outside
+    // drop, or none; at once, or while a drop's addresses are looked at,
+    // once they all have been or kDroppedFilesLookedAtWithin has passed.
+    void page_dropped(NativeWindow& window, std::string_view frame_origin, HandoverAnswer answer);
     // Whether a frame of `frame_origin` in `window` may be given files at all.
     bool may_receive(const NativeWindow& window, std::string_view frame_origin) const;
     // The page took a paste while the clipboard holds an image, in a frame
     // of `frame_origin`: `answer` gets the ticket that brings it the image
     // as a file, or none; later, once the image is written.
-    void page_pasted(NativeWindow& window, std::string_view frame_origin,
-                     std::function<void(std::optional<HandoverTicket>)> answer);
+    void page_pasted(NativeWindow& window, std::string_view frame_origin, HandoverAnswer answer);
     // A file chooser opened in `window`, accepting `types`: the files it is
     // answered with when it is a ticket's; an empty list (it is cancelled,
     // never shown) when it names a hand-over no ticket holds (one taken, or
     // too late); none for every other chooser (the page's own, which the
     // user answers).
     std::optional<std::vector<std::string>> chooser_opened(NativeWindow& window, const std::vector<std::string>& types);
-    // The window's document changed, or the window went: what waited for it goes.
+    // The window's document changed, or the window went: what waited for it
+    // goes (a held drop unanswered: its document is gone).
     void document_changed(const NativeWindow& window);
     void window_gone(const NativeWindow& window);
     // The shell ends: every pasted image's file goes.
@@ -132,11 +142,26 @@ class FileHandover {
         std::vector<std::string> paths;
         std::unique_ptr<LoopTimer> expiry;
     };
+    // The drops a window's view has reported but not yet looked at, and
+    // the page's drops that wait for them, at most until `expiry`.
+    struct Looking {
+        int drops = 0;
+        struct Held {
+            std::string frame_origin;
+            HandoverAnswer answer;
+        };
+        std::vector<Held> held;
+        std::unique_ptr<LoopTimer> expiry;
+    };
+    void remember_drop(const NativeWindow& window, bool from_this_program, std::vector<DroppedFile> files);
+    std::optional<HandoverTicket> take_drop(const NativeWindow& window, std::string_view frame_origin);
+    void answer_held_drops(const NativeWindow& window);
     HandoverTicket issue(const NativeWindow& window, std::vector<std::string> paths, bool several);
     void remove_pasted(const NativeWindow& window);
 
     Seam seam_;
     std::map<const NativeWindow*, Waiting> drops_;                    // the last outside drop of each window
+    std::map<const NativeWindow*, Looking> looking_;                  // drops still being looked at
     std::map<const NativeWindow*, std::vector<Ticket>> tickets_;      // tickets not yet answered
     std::map<const NativeWindow*, std::vector<std::string>> pasted_;  // the files of each window's document
     std::map<const NativeWindow*, std::uint64_t> documents_;          // each window's documents so far

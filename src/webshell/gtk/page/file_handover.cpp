@@ -6,7 +6,6 @@
 
 #include "handles/glib_handles.h"
 #include "webshell/core/page_files/file_handover.h"
-#include "webshell/gtk/gobject/glib_loop_timer.h"
 #include "webshell/gtk/transport/transport_protocol.h"
 
 namespace webshell::gtk {
@@ -115,7 +114,7 @@ void FileHandoverRelay::report_drop() {
     dropped_ = has_uris_ = false;
     // A file system that hangs (a network mount) must not hold the window:
     // each address is looked at off the loop.
-    ++drops_checked_;
+    events_.on_drop_being_looked_at(window_);
     const std::weak_ptr<FileHandoverRelay*> alive = alive_;
     run_off_loop_([uris = std::exchange(uris_, {}), from_this_program = from_this_program_,
                    alive]() -> LoopContinuation {
@@ -126,15 +125,8 @@ void FileHandoverRelay::report_drop() {
             if (!self_ptr) return;
             FileHandoverRelay* self = *self_ptr;
             self->events_.on_drop_received(self->window_, from_this_program, std::move(files));
-            if (--self->drops_checked_ == 0) self->answer_held_drops();
         };
     });
-}
-
-void FileHandoverRelay::answer_held_drops() {
-    held_drops_expire_.reset();
-    for (const auto& held : std::exchange(held_drops_, {}))
-        run_hand_over(view_, held.number, events_.on_page_drop(window_, held.origin));
 }
 
 bool FileHandoverRelay::take_message(WebKitUserMessage* message) {
@@ -147,22 +139,19 @@ bool FileHandoverRelay::take_message(WebKitUserMessage* message) {
     guint64 number = 0;
     const gchar* origin = nullptr;
     g_variant_get(parameters, "(&st&s)", &kind, &number, &origin);
+    // The core may answer later (a drop's addresses being looked at, an
+    // image being written), when the view may be gone.
+    auto view = std::make_shared<WeakRef<WebKitWebView>>(view_);
+    auto answer = [view, number](std::optional<HandoverTicket> ticket) {
+        if (auto alive = view->get()) run_hand_over(alive.get(), number, ticket);
+    };
     if (std::string_view(kind) == "paste") {
-        // Answered once the image is written, when the view may be gone.
-        auto view = std::make_shared<WeakRef<WebKitWebView>>(view_);
-        events_.on_page_paste(window_, origin, [view, number](std::optional<HandoverTicket> ticket) {
-            if (auto alive = view->get()) run_hand_over(alive.get(), number, ticket);
-        });
-        return true;
+        events_.on_page_paste(window_, origin, std::move(answer));
+    } else if (std::string_view(kind) == "drop") {
+        events_.on_page_drop(window_, origin, std::move(answer));
+    } else {
+        answer(std::nullopt);
     }
-    if (std::string_view(kind) == "drop" && drops_checked_ > 0) {
-        // Its drop's addresses are still being looked at.
-        held_drops_.push_back(HeldDrop{number, origin});
-        if (!held_drops_expire_) held_drops_expire_ = start_glib_timer(kDroppedFilesLookedAtWithin, [this] { answer_held_drops(); });
-        return true;
-    }
-    run_hand_over(view_, number,
-                  std::string_view(kind) == "drop" ? events_.on_page_drop(window_, origin) : std::nullopt);
     return true;
 }
 

@@ -9,13 +9,11 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "webshell/core/loop_timer.h"
 #include "webshell/core/native_platform.h"
 #include "webshell/core/off_loop_worker.h"
 #include "webshell/gtk/gobject/signal_connection.h"
@@ -45,11 +43,9 @@ class FileHandoverRelay {
     // Asks what the clipboard holds, and tells the page side.
     void look_at_clipboard();
     void tell_page();
-    // Reports the drop once both it and its addresses have come, and what
-    // each address names on disk has been looked at off the loop.
+    // Reports the drop once both it and its addresses have come, and again
+    // once what each address names on disk has been looked at off the loop.
     void report_drop();
-    // The page's drops held while a drop's addresses were looked at.
-    void answer_held_drops();
 
     WebKitWebView* view_;
     NativeWindow& window_;
@@ -62,15 +58,6 @@ class FileHandoverRelay {
     bool has_uris_ = false;
     bool dropped_ = false;
     bool clipboard_has_image_ = false;
-    // Drops whose addresses are being looked at, and the page's drops that
-    // wait for them (at most kHeldDropWaits, for a file system that hangs).
-    int drops_checked_ = 0;
-    struct HeldDrop {
-        std::uint64_t number;
-        std::string origin;
-    };
-    std::vector<HeldDrop> held_drops_;
-    std::unique_ptr<LoopTimer> held_drops_expire_;
     // Answers still to come hold this; they tell nobody once it is gone.
     std::shared_ptr<FileHandoverRelay*> alive_ = std::make_shared<FileHandoverRelay*>(this);
     SignalConnection received_, drop_, chooser_, clipboard_, loads_;

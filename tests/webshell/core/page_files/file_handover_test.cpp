@@ -1,6 +1,7 @@
 // Files from other programs handed to pages, over the fake backend: which
-// drops and pages get them, which files go, and the one chooser a ticket
-// answers.
+// drops and pages get them, how long a page's drop waits for the view to
+// look at the drop's addresses, which files go, and the one chooser a
+// ticket answers.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -80,6 +81,24 @@ class FileHandoverTest : public ::testing::Test {
         }));
     }
 
+    // The page's drop in a frame of `origin`: what it is answered with, if
+    // it has been yet.
+    using DropAnswer = std::shared_ptr<std::optional<std::optional<HandoverTicket>>>;
+    DropAnswer page_drop_later(NativeWindow& window, const std::string& origin) {
+        auto answered = std::make_shared<std::optional<std::optional<HandoverTicket>>>();
+        events().on_page_drop(window, origin, [answered](std::optional<HandoverTicket> ticket) {
+            EXPECT_FALSE(*answered) << "answered twice";
+            *answered = std::move(ticket);
+        });
+        return answered;
+    }
+    // With no drop being looked at, the page's drop is answered at once.
+    std::optional<HandoverTicket> page_drop(NativeWindow& window, const std::string& origin) {
+        auto answered = page_drop_later(window, origin);
+        EXPECT_TRUE(*answered) << "not answered at once";
+        return answered->value_or(std::nullopt);
+    }
+
     // Pastes in a frame of `origin`; `pasted` then reads "" until answered,
     // "none" for no ticket, else the ticket's token.
     void paste(const std::string& origin) {
@@ -99,7 +118,7 @@ class FileHandoverTest : public ::testing::Test {
 
 TEST_F(FileHandoverTest, AnOutsideDropGivesThePageItsPlainFilesThroughOneChooser) {
     drop(*main);
-    auto ticket = events().on_page_drop(*main, kPanel);
+    auto ticket = page_drop(*main, kPanel);
     ASSERT_TRUE(ticket);
     EXPECT_TRUE(ticket->several);
     // The page's own choosers, and a chooser naming a token besides others,
@@ -113,7 +132,7 @@ TEST_F(FileHandoverTest, AnOutsideDropGivesThePageItsPlainFilesThroughOneChooser
     EXPECT_EQ(answer(*main, ticket->token), (std::vector<std::string>{"/home/u/a.webm", "/home/u/b.txt"}));
     // A token answers once; the drop was taken once.
     EXPECT_EQ(answer(*main, ticket->token), cancelled);
-    EXPECT_FALSE(events().on_page_drop(*main, kPanel));
+    EXPECT_FALSE(page_drop(*main, kPanel));
 }
 
 TEST_F(FileHandoverTest, DropsAndPagesThatGetNoFiles) {
@@ -125,54 +144,54 @@ TEST_F(FileHandoverTest, DropsAndPagesThatGetNoFiles) {
         {"a drag that began in the shell's own view",
          [&] {
              drop(*main, true);
-             return events().on_page_drop(*main, kPanel);
+             return page_drop(*main, kPanel);
          }},
-        {"no drop came", [&] { return events().on_page_drop(*main, kPanel); }},
+        {"no drop came", [&] { return page_drop(*main, kPanel); }},
         {"only folders and what is gone",
          [&] {
              events().on_drop_received(*main, false, {{"/home/u/folder", false}, {"", false}});
-             return events().on_page_drop(*main, kPanel);
+             return page_drop(*main, kPanel);
          }},
         {"a frame of another origin",
          [&] {
              drop(*main);
-             return events().on_page_drop(*main, "https://evil.example");
+             return page_drop(*main, "https://evil.example");
          }},
         {"a frame of another covered origin",
          [&] {
              drop(*main);
-             return events().on_page_drop(*main, "https://help.kivro.io");
+             return page_drop(*main, "https://help.kivro.io");
          }},
         {"an outside page in the main window",
          [&] {
              main->page_address = "https://evil.example/";
              drop(*main);
-             return events().on_page_drop(*main, "https://evil.example");
+             return page_drop(*main, "https://evil.example");
          }},
         {"a drop some seconds old",
          [&] {
              drop(*main);
              platform.clock.advance(3s);
-             return events().on_page_drop(*main, kPanel);
+             return page_drop(*main, kPanel);
          }},
         {"a new document since the drop",
          [&] {
              drop(*main);
              events().on_new_document(*main);
-             return events().on_page_drop(*main, kPanel);
+             return page_drop(*main, kPanel);
          }},
         {"a drop the refused frame took first",
          [&] {
              drop(*main);
-             EXPECT_FALSE(events().on_page_drop(*main, "https://evil.example"));
-             return events().on_page_drop(*main, kPanel);
+             EXPECT_FALSE(page_drop(*main, "https://evil.example"));
+             return page_drop(*main, kPanel);
          }},
         {"a window the panel opened",
          [&] {
              FakeWindow* child = open_child();
              child->page_address = std::string(kPanel) + "/popup";
              drop(*child);
-             return events().on_page_drop(*child, kPanel);
+             return page_drop(*child, kPanel);
          }},
     };
     for (const auto& c : cases) {
@@ -180,6 +199,56 @@ TEST_F(FileHandoverTest, DropsAndPagesThatGetNoFiles) {
         main->page_address = std::string(kPanel) + "/app/editor";
         EXPECT_FALSE(c.attempt());
     }
+}
+
+TEST_F(FileHandoverTest, APageDropWaitsWhileTheViewLooksAtWhatTheDropsAddressesName) {
+    // Answered once every drop looked at has been reported: the first of
+    // the page's drops takes the files, in the order they came.
+    events().on_drop_being_looked_at(*main);
+    events().on_drop_being_looked_at(*main);
+    auto first = page_drop_later(*main, kPanel);
+    auto second = page_drop_later(*main, kPanel);
+    events().on_drop_received(*main, false, {{"/home/u/old.txt", true}});
+    EXPECT_FALSE(*first);
+    drop(*main);
+    ASSERT_TRUE(*first && **first);
+    ASSERT_TRUE(*second);
+    EXPECT_FALSE(**second);
+    EXPECT_EQ(answer(*main, (*first)->value().token), (std::vector<std::string>{"/home/u/a.webm", "/home/u/b.txt"}));
+
+    // A mount that hangs: at the bound, the page's drop goes on without
+    // files; the next waits again while that look is still out.
+    events().on_drop_being_looked_at(*main);
+    auto hung = page_drop_later(*main, kPanel);
+    platform.clock.advance(kDroppedFilesLookedAtWithin - 1ms);
+    EXPECT_FALSE(*hung);
+    platform.clock.advance(1ms);
+    ASSERT_TRUE(*hung);
+    EXPECT_FALSE(**hung);
+    auto next = page_drop_later(*main, kPanel);
+    EXPECT_FALSE(*next);
+    drop(*main);
+    ASSERT_TRUE(*next && **next);
+    // Nothing looked at any more: answered at once.
+    drop(*main);
+    EXPECT_TRUE(page_drop(*main, kPanel));
+}
+
+TEST_F(FileHandoverTest, ADropThatWaitedGoesWithItsDocumentOrWindow) {
+    events().on_drop_being_looked_at(*main);
+    auto waited = page_drop_later(*main, kPanel);
+    events().on_new_document(*main);
+    platform.clock.advance(kDroppedFilesLookedAtWithin);
+    drop(*main);
+    EXPECT_FALSE(*waited);
+
+    FakeWindow* child = open_child();
+    child->page_address = std::string(kPanel) + "/popup";
+    events().on_drop_being_looked_at(*child);
+    auto gone = page_drop_later(*child, kPanel);
+    events().on_destroyed(*child);
+    platform.clock.advance(kDroppedFilesLookedAtWithin);
+    EXPECT_FALSE(*gone);
 }
 
 TEST_F(FileHandoverTest, OnlyTheApplicationsWindowsWithACoveredTopDocumentWantFiles) {
@@ -193,14 +262,14 @@ TEST_F(FileHandoverTest, OnlyTheApplicationsWindowsWithACoveredTopDocumentWantFi
 
 TEST_F(FileHandoverTest, ATicketLastsAShortTimeAndOnlyForItsDocumentAndWindow) {
     drop(*main);
-    auto late = events().on_page_drop(*main, kPanel);
+    auto late = page_drop(*main, kPanel);
     ASSERT_TRUE(late);
     platform.clock.advance(5s);
     const std::vector<std::string> cancelled;
     EXPECT_EQ(answer(*main, late->token), cancelled);
 
     drop(*main);
-    auto gone = events().on_page_drop(*main, kPanel);
+    auto gone = page_drop(*main, kPanel);
     ASSERT_TRUE(gone);
     events().on_new_document(*main);
     EXPECT_EQ(answer(*main, gone->token), cancelled);
@@ -208,7 +277,7 @@ TEST_F(FileHandoverTest, ATicketLastsAShortTimeAndOnlyForItsDocumentAndWindow) {
     // Another window's chooser does not take it.
     FakeWindow* child = open_child();
     drop(*main);
-    auto ticket = events().on_page_drop(*main, kPanel);
+    auto ticket = page_drop(*main, kPanel);
     ASSERT_TRUE(ticket);
     EXPECT_EQ(answer(*child, ticket->token), cancelled);
     EXPECT_EQ(answer(*main, ticket->token), (std::vector<std::string>{"/home/u/a.webm", "/home/u/b.txt"}));
