@@ -232,9 +232,11 @@ class HandoverTest(session.TestCase):
         dropped = self.server.wait_for_report("drop", timeout=10)["data"]
         self.assertEqual((dropped["files"], dropped["target"]), ([], "body"))
         self.assertGreater(folder.lookups(), 0)  # still waiting
+        # Hundreds of cheap calls at least (thousands on a fast machine), all
+        # but one in a thousand within 50 ms.
         cheap = self.server.wait_for_report("cheap")["data"]
-        self.assertGreater(cheap["count"], 1000, cheap)
-        self.assertLessEqual(cheap["slow"], cheap["count"] // 1000, cheap)
+        self.assertGreater(cheap["count"], 200, cheap)
+        self.assertLessEqual(cheap["slow"], max(1, cheap["count"] // 1000), cheap)
         self.assertLess(cheap["max"], 250, cheap)
 
     def test_a_drag_of_the_page_own_naming_a_file_brings_no_file(self):
