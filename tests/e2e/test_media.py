@@ -221,8 +221,11 @@ class ProfileCase(MediaCase):
         return program, got["data"]
 
     def close(self, program):
+        started = program.processes()
         self.display.close(program.window())
         self.assertEqual(program.wait(), 0)
+        # What the tests read next on disk is what every process left.
+        program.wait_for_ended(started)
 
     def prompts(self):
         return self.display.windows(name=PROMPT)

@@ -136,6 +136,24 @@ class App:
     def running(self):
         return self.process is not None and self.process.poll() is None
 
+    def wait_for_ended(self, pids, timeout=10.0):
+        """Waits until each of `pids` (taken from processes() while the
+        program ran) has ended: the engine's web and network processes may
+        still finish their writes after the program itself has exited."""
+        deadline = time.monotonic() + timeout
+        for pid in pids:
+            while True:
+                try:
+                    with open("/proc/%d/stat" % pid) as stat:
+                        if stat.read().rsplit(")", 1)[1].split()[0] in ("Z", "X"):
+                            break
+                except (OSError, IndexError):
+                    break
+                if time.monotonic() >= deadline:
+                    raise TimeoutError("process %d of %s still running %.0f s after it ended"
+                                       % (pid, self.binary, timeout))
+                time.sleep(0.02)
+
     @property
     def stdout(self):
         with open(self.stdout_path, "rb") as out:
