@@ -1,6 +1,7 @@
 #include "webshell/gtk/engine/page_scripts.h"
 
 #include <span>
+#include <string>
 
 #include "webshell/core/browsing/child_window.h"
 #include "webshell/core/call_text.h"
@@ -10,9 +11,14 @@
 namespace webshell::gtk {
 namespace {
 
-// The bytes are the core's, embedded for the life of the program.
+// A script as a nul-terminated byte string. The engine carries the
+// initialization data to each web process as text: there a byte string that
+// ends in a nul is one quoted string, any other a list of its bytes, read
+// back one value at a time, and that cost the web process's heap some
+// 200 times the scripts' size (measured: 64 KiB more data, 15 MB more heap).
 GVariant* bytes_of(std::span<const unsigned char> bytes) {
-    return g_variant_new_from_data(G_VARIANT_TYPE_BYTESTRING, bytes.data(), bytes.size(), TRUE, nullptr, nullptr);
+    const std::string text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return g_variant_new_bytestring(text.c_str());
 }
 
 }  // namespace

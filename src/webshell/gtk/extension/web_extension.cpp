@@ -412,14 +412,14 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(W
     webshell::GVariantPtr script_owner(script);
     webshell::GVariantPtr scripts_owner(scripts);
     settings.page_api = page_api;
-    settings.api_script = std::string(webshell::gtk::byte_view(script));
+    settings.api_script = g_variant_get_bytestring(script);
     settings.call_limit = limit;
     settings.apart_from_opener = apart_from_opener != FALSE;
     // Both sides are built together: the UI process sends every script.
     const gsize count = std::min<gsize>(g_variant_n_children(scripts), settings.scripts.size());
     for (gsize i = 0; i < count; ++i) {
         webshell::GVariantPtr one(g_variant_get_child_value(scripts, i));
-        settings.scripts[i] = std::string(webshell::gtk::byte_view(one.get()));
+        settings.scripts[i] = g_variant_get_bytestring(one.get());
     }
     origin_world = webkit_script_world_new_with_name(webshell::gtk::transport::kOurWorld);
 

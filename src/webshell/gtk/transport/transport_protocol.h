@@ -74,7 +74,7 @@ inline constexpr const char* kEventType = "(ayay)";
 // shell API script, the largest call text in bytes, whether the documents of
 // a window a page opened are set apart from its opener's, and the core's
 // page scripts in PageScript order (webshell/core/page_scripts.h), as
-// "(baytbaay)".
+// "(baytbaay)"; each script a nul-terminated byte string.
 inline constexpr const char* kInitType = "(baytbaay)";
 
 }  // namespace webshell::gtk::transport
