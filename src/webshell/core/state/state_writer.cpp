@@ -10,9 +10,9 @@ StateWriter::StateWriter(StateStorage& storage, std::function<void(const std::st
     : storage_(storage), failed_(std::move(failed)) {}
 
 StateWriter::~StateWriter() {
+    finish();
     {
-        std::unique_lock hold(lock_);
-        changed_.wait(hold, [this] { return !next_ && !writing_; });
+        std::lock_guard hold(lock_);
         stopping_ = true;
     }
     changed_.notify_all();

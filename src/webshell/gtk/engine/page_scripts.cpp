@@ -16,7 +16,7 @@ namespace {
 // ends in a nul is one quoted string, any other a list of its bytes, read
 // back one value at a time, and that cost the web process's heap some
 // 200 times the scripts' size (measured: 64 KiB more data, 15 MB more heap).
-GVariant* bytes_of(std::span<const unsigned char> bytes) {
+GVariant* nul_terminated(std::span<const unsigned char> bytes) {
     const std::string text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     return g_variant_new_bytestring(text.c_str());
 }
@@ -27,10 +27,10 @@ GVariant* extension_settings(bool page_api) {
     GVariantBuilder scripts;
     g_variant_builder_init(&scripts, G_VARIANT_TYPE("aay"));
     for (int i = 0; i < kPageScriptCount; ++i) {
-        g_variant_builder_add_value(&scripts, bytes_of(page_script(static_cast<PageScript>(i))));
+        g_variant_builder_add_value(&scripts, nul_terminated(page_script(static_cast<PageScript>(i))));
     }
     // Of transport::kInitType.
-    return g_variant_new("(b@aytb@aay)", page_api ? TRUE : FALSE, bytes_of(shell_api_script_source()),
+    return g_variant_new("(b@aytb@aay)", page_api ? TRUE : FALSE, nul_terminated(shell_api_script_source()),
                          static_cast<guint64>(kMaxCallText), kChildApartFromOpener ? TRUE : FALSE,
                          g_variant_builder_end(&scripts));
 }
